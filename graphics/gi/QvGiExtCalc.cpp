@@ -10,6 +10,7 @@
 #include "graphics/gi/QvGiPolyline.h"
 #include "graphics/gi/QvGiRasterImage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -69,9 +70,11 @@ void QvGiExtAccum::addPoints(std::int64_t count, const QvGePoint3d* points, cons
 
 namespace {
 
-// The box of a circular arc without the general ellipse's work, which allocates: its end
-// points and, per axis, each extreme its sweep passes. False for a sweep or values that
-// are not finite, or a negative sweep, which the general path takes.
+// The box of a circular arc without the general ellipse's work, which allocates: along
+// each axis the arc reaches furthest where its tangent is square to the axis, at the
+// length of the axis's share of the arc's plane, when its sweep passes there; elsewhere at
+// its end points. False for a sweep or values that are not finite, or a negative sweep,
+// which the general path takes.
 bool addCircularArc(const QvGeCircArc3d& arc, QvGeExtents3d& box)
 {
   const double start = arc.startAngle();
@@ -82,24 +85,46 @@ bool addCircularArc(const QvGeCircArc3d& arc, QvGeExtents3d& box)
   if (!(sweep >= 0.0) ||
       !std::isfinite(start + sweep + u.x + u.y + u.z + v.x + v.y + v.z + centre.x + centre.y + centre.z))
     return false;
+  const double alongU[] = {u.x, u.y, u.z};
+  const double alongV[] = {v.x, v.y, v.z};
+  const double middle[] = {centre.x, centre.y, centre.z};
+  double low[3];
+  double high[3];
   const bool whole = sweep >= kGeTwoPi;
-  const auto addIfPassed = [&](double angle) {
+  if (whole) {
+    for (int axis = 0; axis < 3; ++axis) {
+      const double reach = std::hypot(alongU[axis], alongV[axis]);
+      low[axis] = middle[axis] - reach;
+      high[axis] = middle[axis] + reach;
+    }
+    box.addPoint(QvGePoint3d(low[0], low[1], low[2]));
+    box.addPoint(QvGePoint3d(high[0], high[1], high[2]));
+    return true;
+  }
+  const double startCos = std::cos(start);
+  const double startSin = std::sin(start);
+  const double endCos = std::cos(start + sweep);
+  const double endSin = std::sin(start + sweep);
+  const auto passes = [&](double angle) {
     double from = std::fmod(angle - start, kGeTwoPi);
     if (from < 0.0)
       from += kGeTwoPi;
-    if (whole || from <= sweep)
-      box.addPoint(arc.evaluate(angle));
+    return from <= sweep;
   };
-  // Along an axis the arc reaches furthest where its tangent is square to the axis.
-  for (const auto& [along, across] : {std::pair{u.x, v.x}, {u.y, v.y}, {u.z, v.z}}) {
-    const double toward = std::atan2(across, along);
-    addIfPassed(toward);
-    addIfPassed(toward + kGePi);
+  for (int axis = 0; axis < 3; ++axis) {
+    const double first = middle[axis] + startCos * alongU[axis] + startSin * alongV[axis];
+    const double last = middle[axis] + endCos * alongU[axis] + endSin * alongV[axis];
+    low[axis] = std::min(first, last);
+    high[axis] = std::max(first, last);
+    const double toward = std::atan2(alongV[axis], alongU[axis]);
+    const double reach = std::hypot(alongU[axis], alongV[axis]);
+    if (passes(toward))
+      high[axis] = middle[axis] + reach;
+    if (passes(toward + kGePi))
+      low[axis] = middle[axis] - reach;
   }
-  if (!whole) {
-    box.addPoint(arc.evaluate(start));
-    box.addPoint(arc.evaluate(start + sweep));
-  }
+  box.addPoint(QvGePoint3d(low[0], low[1], low[2]));
+  box.addPoint(QvGePoint3d(high[0], high[1], high[2]));
   return true;
 }
 
@@ -197,6 +222,15 @@ void QvGiExtAccum::emitCircle3Points(const QvGePoint3d& first, const QvGePoint3d
 void QvGiExtAccum::emitCircle(const QvGePoint3d& centre, double radius, const QvGeVector3d& normal,
                               const QvGeVector3d* extrusion)
 {
+  // Along each axis a circle reaches its radius times the axis's share of its plane.
+  const double length = normal.norm();
+  if (length > geGlobalTolerance.equalVector && std::isfinite(length + radius + centre.x + centre.y + centre.z)) {
+    const QvGeVector3d unit = normal / length;
+    const auto reach = [&](double across) { return std::abs(radius) * std::sqrt(std::max(0.0, 1.0 - across * across)); };
+    const QvGeVector3d half(reach(unit.x), reach(unit.y), reach(unit.z));
+    addBox(QvGeExtents3d(centre - half, centre + half), extrusion);
+    return;
+  }
   QvGeCircArc3d circle;
   circle.assignCircle(centre, normal, radius);
   addArc(circle, extrusion);

@@ -15,9 +15,9 @@ QvGeVector3d atAngle(double degrees)
   return QvGeVector3d(std::cos(degrees * kGePi / 180), std::sin(degrees * kGePi / 180), 0.0);
 }
 
-// The box of an arc is the box of its points: it holds each end and reaches each side the
-// arc passes, whatever the arc's plane, start and direction.
-TEST(QvGiExtAccumTest, ArcsMeasureTheBoxOfTheirPoints)
+// The box of an arc or circle is the box of its points: it holds each end and reaches each
+// side the arc passes, whatever the arc's plane, start and direction.
+TEST(QvGiExtAccumTest, ArcsAndCirclesMeasureTheBoxOfTheirPoints)
 {
   const double half = std::sqrt(0.5);
   const double cos10 = std::cos(10 * kGePi / 180);
@@ -33,6 +33,8 @@ TEST(QvGiExtAccumTest, ArcsMeasureTheBoxOfTheirPoints)
     std::int32_t kind;
     QvGePoint3d low;
     QvGePoint3d high;
+    // Drawn as a circle (the sweep and start unused).
+    bool circle = false;
   };
   const Case cases[] = {
       {"whole circle", {1, 2, 3}, 2, {0, 0, 1}, {1, 0, 0}, 2 * kGePi, kGiArcSimple, {-1, 0, 3}, {3, 4, 3}},
@@ -75,11 +77,26 @@ TEST(QvGiExtAccumTest, ArcsMeasureTheBoxOfTheirPoints)
        kGiArcSector,
        {-half, 0, 0},
        {half, 1, 0}},
+      {"circle", {1, 2, 3}, 2, {0, 0, 1}, {}, 0, kGiArcSimple, {-1, 0, 3}, {3, 4, 3}, true},
+      {"tilted circle of a long normal and a negative radius",
+       {1, 0, 0},
+       -1,
+       {0, 3, 3},
+       {},
+       0,
+       kGiArcSimple,
+       {0, -half, -half},
+       {2, half, half},
+       true},
+      {"circle of a normal along x", {0, 0, 0}, 2, {5, 0, 0}, {}, 0, kGiArcSimple, {0, -2, -2}, {0, 2, 2}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QvStaticRxObject<QvGiExtAccum> accumulator;
-    accumulator.emitArc(c.centre, c.radius, c.normal, c.start, c.sweep, c.kind, nullptr);
+    if (c.circle)
+      accumulator.emitCircle(c.centre, c.radius, c.normal, nullptr);
+    else
+      accumulator.emitArc(c.centre, c.radius, c.normal, c.start, c.sweep, c.kind, nullptr);
     QvGeExtents3d box;
     ASSERT_TRUE(accumulator.extentsOut(box));
     EXPECT_NEAR(box.minPoint().x, c.low.x, 1e-12);
