@@ -38,6 +38,24 @@ private:
   Restore m_restore;
 };
 
+// A buffer kept between calls, lent empty to one call at a time and taken back when the
+// call ends: a call made while it is lent gets a buffer of its own.
+struct LentSamples
+{
+  explicit LentSamples(QvGePoint3dArray& kept)
+      : kept(kept)
+  {
+    samples.swap(kept);
+    samples.clear();
+  }
+  ~LentSamples() { samples.swap(kept); }
+  LentSamples(const LentSamples&) = delete;
+  LentSamples& operator=(const LentSamples&) = delete;
+
+  QvGePoint3dArray& kept;
+  QvGePoint3dArray samples;
+};
+
 } // namespace
 
 QvGiGeometrySimplifier::QvGiGeometrySimplifier()
@@ -115,7 +133,8 @@ void QvGiGeometrySimplifier::emitCircle(const QvGePoint3d& centre, double radius
 {
   QvGeCircArc3d arc;
   arc.assignCircle(centre, normal, radius);
-  QvGePoint3dArray samples;
+  LentSamples lent(m_arcSamples);
+  QvGePoint3dArray& samples = lent.samples;
   arc.samplePointsBetween(0.0, kGeTwoPi, deviationFor(kDeviationCircle, centre), samples, nullptr);
   samples.setAt(samples.length() - 1, samples.first());
   emitPolyline(std::int32_t(samples.length()), samples.begin(), &normal, extrusion, -1);
@@ -152,7 +171,8 @@ void QvGiGeometrySimplifier::emitArc(const QvGePoint3d& centre, double radius, c
   arc.assignArc(centre, normal, startVector.unitCopy(), radius, 0.0, sweepAngle);
   QvGeParamRange range;
   arc.getParamRange(range);
-  QvGePoint3dArray samples;
+  LentSamples lent(m_arcSamples);
+  QvGePoint3dArray& samples = lent.samples;
   arc.samplePointsBetween(range.lower, range.upper, deviation, samples, nullptr);
   emitSampledArc(arcKind, centre, samples, &normal, extrusion);
 }

@@ -196,6 +196,9 @@ private:
   const VertexAttributes* m_vertexAttributes = nullptr;
   QvArray<QvGePoint2d> m_projected;
   QvGePoint3dArray m_gathered;
+  // The sample points of the last circle or arc, kept for the next: each frame samples
+  // every circle and arc it draws.
+  QvGePoint3dArray m_arcSamples;
   const QvGiDeviation* m_deviation = nullptr;
   QvArray<double> m_deviations;
   std::int32_t m_renderMode = 0;

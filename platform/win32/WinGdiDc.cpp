@@ -166,12 +166,21 @@ void drawLoops(DcObject& dc, const std::vector<GdiLoop>& loops)
   }
 }
 
-GdiLoop loopOf(const DcObject& dc, const POINT* points, int count)
+// The most points of a loop kept for the next.
+constexpr std::size_t kKeptLoopPoints = 4096;
+
+void setLoop(const DcObject& dc, const POINT* points, int count, GdiLoop& loop)
 {
-  GdiLoop loop;
+  loop.clear();
   loop.reserve(std::size_t(count));
   for (int i = 0; i < count; ++i)
     loop.push_back(devicePoint(dc, points[i].x, points[i].y));
+}
+
+GdiLoop loopOf(const DcObject& dc, const POINT* points, int count)
+{
+  GdiLoop loop;
+  setLoop(dc, points, count, loop);
   return loop;
 }
 
@@ -839,7 +848,13 @@ BOOL Polygon(HDC dc, const POINT* points, int count)
   const DcRef object = findDc(dc);
   if (!object || !points || count < 2)
     return 0;
-  drawLoops(*object, {loopOf(*object, points, count)});
+  // Kept by the thread from polygon to polygon, unless large: a frame fills one for
+  // many entities.
+  thread_local std::vector<GdiLoop> polygon(1);
+  setLoop(*object, points, count, polygon.front());
+  drawLoops(*object, polygon);
+  if (polygon.front().capacity() > kKeptLoopPoints)
+    GdiLoop().swap(polygon.front());
   return 1;
 }
 

@@ -100,7 +100,22 @@ void forEachSpan(const std::vector<GdiLoop>& loops, int fillMode, const RECT& bo
     double x0, y0, x1, y1;
     int direction;
   };
-  std::vector<Edge> edges;
+  // Kept by the thread from fill to fill, unless large: a frame fills a small polygon for
+  // many entities.
+  thread_local std::vector<Edge> edges;
+  thread_local std::vector<std::pair<double, int>> crossings;
+  constexpr std::size_t kKeptEdges = 4096;
+  struct Trim
+  {
+    ~Trim()
+    {
+      if (edges.capacity() > kKeptEdges)
+        std::vector<Edge>().swap(edges);
+      if (crossings.capacity() > kKeptEdges)
+        std::vector<std::pair<double, int>>().swap(crossings);
+    }
+  } trim;
+  edges.clear();
   double top = HUGE_VAL, bottom = -HUGE_VAL;
   for (const GdiLoop& loop : loops) {
     for (std::size_t i = 0; i < loop.size(); ++i) {
@@ -118,7 +133,6 @@ void forEachSpan(const std::vector<GdiLoop>& loops, int fillMode, const RECT& bo
   const std::int64_t firstRow = std::max<std::int64_t>(bounds.top, std::int64_t(std::max(std::ceil(top - 0.5), -1.0)));
   const std::int64_t lastRow =
       std::min<std::int64_t>(bounds.bottom, std::int64_t(std::min(std::ceil(bottom - 0.5), 1e9)));
-  std::vector<std::pair<double, int>> crossings;
   for (std::int64_t y = firstRow; y < lastRow; ++y) {
     const double sy = double(y) + 0.5;
     crossings.clear();
