@@ -47,6 +47,17 @@ protected:
   QvRxObject& operator=(const QvRxObject&) = default;
 };
 
+// The object as a T: at once when its class is T itself, else through the search of a
+// cast, for the casts made once for every entity of a frame.
+template <class T, class Object>
+auto* castToClassFirst(Object* object)
+{
+  using Target = std::conditional_t<std::is_const_v<Object>, const T, T>;
+  if (object && object->classOf() == T::classDescriptor())
+    return static_cast<Target*>(object);
+  return dynamic_cast<Target*>(object);
+}
+
 // Counted layer for heap objects: the count lies after all of T's data, starts at 1
 // (owned by the creator) and the release that reaches 0 destroys the object.
 template <class T>

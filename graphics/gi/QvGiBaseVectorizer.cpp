@@ -354,13 +354,13 @@ void QvGiBaseVectorizer::resolveTraits(const SubEntityTraitsRecord* byBlock, Sub
   const auto lookUpLayer = [&] {
     if (traits.layerId != m_layerCacheKey) {
       m_layerCacheKey = traits.layerId;
-      if (const auto known = m_knownLayers.find(traits.layerId); known != m_knownLayers.end()) {
+      if (const auto known = m_knownLayers.find(traits.layerId.stub()); known != m_knownLayers.end()) {
         m_layerCacheId = known->second.id;
         m_layerTraits = known->second.traits;
       }
       else {
         m_layerCacheId = layerTraitsFor(traits.layerId);
-        m_knownLayers.emplace(traits.layerId, KnownLayer{m_layerCacheId, m_layerTraits});
+        m_knownLayers.emplace(traits.layerId.stub(), KnownLayer{m_layerCacheId, m_layerTraits});
       }
     }
     const std::uint32_t layer = m_layerTraits.flags;

@@ -10,7 +10,7 @@
 #include "graphics/gi/QvGiXform.h"
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -304,14 +304,15 @@ private:
   mutable QvDbObjectId m_layerCacheKey;
   mutable QvGiLayerTraitsData m_layerTraits;
   mutable QvDbObjectId m_layerCacheId;
-  // Every layer met since the traits were last forgotten: entities change layers far
-  // more often than a layer changes, and opening one for each entity is costly.
+  // Every layer met since the traits were last forgotten, by the stub its entities name
+  // it by: entities change layers far more often than a layer changes, and opening one
+  // for each entity is costly.
   struct KnownLayer
   {
     QvDbObjectId id;
     QvGiLayerTraitsData traits;
   };
-  mutable std::map<QvDbObjectId, KnownLayer> m_knownLayers;
+  mutable std::unordered_map<const QvIdStub*, KnownLayer> m_knownLayers;
   std::int32_t m_subentMarker = -1;
   mutable bool m_traitsDirty = true;
   QvGiTextStyle m_textStyle;

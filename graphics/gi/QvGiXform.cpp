@@ -61,6 +61,10 @@ const T* reverseEdges(const T* values, std::vector<T>& buffer, const std::vector
 
 void QvGiXform::setTransform(const QvGeMatrix4x4& matrix)
 {
+  // The same matrix again (each model transform pushed or popped sets the eye stage's
+  // anew) leaves everything as it is.
+  if (std::memcmp(&matrix, &m_matrix, sizeof m_matrix) == 0)
+    return;
   const bool wasIdentity = m_kind == XformKind::Identity;
   m_matrix = matrix;
   m_normalKept = false;

@@ -475,7 +475,7 @@ void QvGsBaseModel::markPath(const QvGiPathNode* path, bool on)
 
 QvGsLayerNode* QvGsBaseModel::layerNodeFor(const QvDbObjectId& layerId)
 {
-  if (auto* node = dynamic_cast<QvGsLayerNode*>(findNode(layerId)))
+  if (auto* node = castToClassFirst<QvGsLayerNode>(findNode(layerId)))
     return node;
   const QvSmartPtr<QvGiDrawable> layer = openDrawable(layerId);
   if (!layer)

@@ -291,7 +291,8 @@ QvSmartPtr<QvRxObject> ExGDIVectorizeView::createDrawableMetafile()
 
 void ExGDIVectorizeView::beginDrawableMetafile(QvRxObject* metafile)
 {
-  auto* recording = dynamic_cast<QvGiGeometryMetafile*>(metafile);
+  // Its own recordings, known by their class at once.
+  auto* recording = castToClassFirst<QvGiGeometryMetafile>(metafile);
   if (recording)
     recording->clear();
   attachOutputTo(m_recorder.inputSide());
@@ -306,12 +307,7 @@ void ExGDIVectorizeView::endDrawableMetafile(QvRxObject*)
 
 void ExGDIVectorizeView::playDrawableMetafile(const QvRxObject* metafile)
 {
-  // The recordings this view makes are known by their class at once, without the search
-  // of a cast, once for every entity of every frame.
-  const auto* recording = metafile && metafile->classOf() == QvGiGeometryMetafile::classDescriptor()
-                              ? static_cast<const QvGiGeometryMetafile*>(metafile)
-                              : dynamic_cast<const QvGiGeometryMetafile*>(metafile);
-  if (recording)
+  if (const QvGiGeometryMetafile* recording = castToClassFirst<QvGiGeometryMetafile>(metafile))
     recording->play(*m_connector.target(), &vectorizer());
 }
 
