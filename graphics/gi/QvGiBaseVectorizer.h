@@ -10,9 +10,9 @@
 #include "graphics/gi/QvGiXform.h"
 
 #include <cstdint>
-#include <unordered_map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QvGiDeviation;

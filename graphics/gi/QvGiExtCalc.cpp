@@ -226,7 +226,9 @@ void QvGiExtAccum::emitCircle(const QvGePoint3d& centre, double radius, const Qv
   const double length = normal.norm();
   if (length > geGlobalTolerance.equalVector && std::isfinite(length + radius + centre.x + centre.y + centre.z)) {
     const QvGeVector3d unit = normal / length;
-    const auto reach = [&](double across) { return std::abs(radius) * std::sqrt(std::max(0.0, 1.0 - across * across)); };
+    const auto reach = [&](double across) {
+      return std::abs(radius) * std::sqrt(std::max(0.0, 1.0 - across * across));
+    };
     const QvGeVector3d half(reach(unit.x), reach(unit.y), reach(unit.z));
     addBox(QvGeExtents3d(centre - half, centre + half), extrusion);
     return;
