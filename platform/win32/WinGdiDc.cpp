@@ -166,9 +166,6 @@ void drawLoops(DcObject& dc, const std::vector<GdiLoop>& loops)
   }
 }
 
-// The most points of a loop kept for the next.
-constexpr std::size_t kKeptLoopPoints = 4096;
-
 void setLoop(const DcObject& dc, const POINT* points, int count, GdiLoop& loop)
 {
   loop.clear();
@@ -848,13 +845,10 @@ BOOL Polygon(HDC dc, const POINT* points, int count)
   const DcRef object = findDc(dc);
   if (!object || !points || count < 2)
     return 0;
-  // Kept by the thread from polygon to polygon, unless large: a frame fills one for
-  // many entities.
   thread_local std::vector<GdiLoop> polygon(1);
   setLoop(*object, points, count, polygon.front());
   drawLoops(*object, polygon);
-  if (polygon.front().capacity() > kKeptLoopPoints)
-    GdiLoop().swap(polygon.front());
+  gdiraster::releaseIfLarge(polygon.front());
   return 1;
 }
 

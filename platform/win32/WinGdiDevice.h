@@ -355,6 +355,16 @@ bool haveQtApplication();
 // Rasterisation into a DC, device coordinates; all clip to the DC's bitmap and clip region.
 namespace gdiraster {
 
+// A buffer a thread keeps from shape to shape (a frame draws a small shape for many
+// entities) is let go once a large shape has grown it.
+template <class T>
+void releaseIfLarge(std::vector<T>& kept)
+{
+  constexpr std::size_t kKeptElements = 4096;
+  if (kept.capacity() > kKeptElements)
+    std::vector<T>().swap(kept);
+}
+
 // Fills the pixels whose centres lie inside the loops with the DC's brush.
 void fillLoops(DcObject& dc, const std::vector<GdiLoop>& loops, int fillMode, const BrushObject& brush);
 // Draws the outline with the DC's pen; closed adds the segment back to the first point.

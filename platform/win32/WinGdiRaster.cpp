@@ -100,21 +100,16 @@ void forEachSpan(const std::vector<GdiLoop>& loops, int fillMode, const RECT& bo
     double x0, y0, x1, y1;
     int direction;
   };
-  // Kept by the thread from fill to fill, unless large: a frame fills a small polygon for
-  // many entities.
   thread_local std::vector<Edge> edges;
   thread_local std::vector<std::pair<double, int>> crossings;
-  constexpr std::size_t kKeptEdges = 4096;
-  struct Trim
+  struct Release
   {
-    ~Trim()
+    ~Release()
     {
-      if (edges.capacity() > kKeptEdges)
-        std::vector<Edge>().swap(edges);
-      if (crossings.capacity() > kKeptEdges)
-        std::vector<std::pair<double, int>>().swap(crossings);
+      gdiraster::releaseIfLarge(edges);
+      gdiraster::releaseIfLarge(crossings);
     }
-  } trim;
+  } release;
   edges.clear();
   double top = HUGE_VAL, bottom = -HUGE_VAL;
   for (const GdiLoop& loop : loops) {
