@@ -122,6 +122,7 @@ class QvDbBlockReference : public QvDbEntity
   // the attributes (not when drawing for explode). A block that does not open draws
   // nothing; references nested deeper than kMaxNesting draw nothing.
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
+  bool drawsAsPixelWhenTiny() const override { return true; }
   // eCannotScaleNonUniformly for a matrix that does not keep shapes; the attributes and
   // the extended data follow.
   int transformInPlace(const QvGeMatrix4x4& matrix) override;

@@ -126,6 +126,7 @@ public:
   // their underlines and overlines, turned into the MText's plane and direction at its
   // location.
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
+  bool drawsAsPixelWhenTiny() const override { return true; }
   // What its drawing makes: a text for each run, lines for its under- and overlines,
   // solids for its background mask.
   int explode(QvArray<QvRxObjectPtr>& pieces) const override { return explodeGeometry(pieces); }

@@ -163,6 +163,7 @@ public:
   bool isPlanar() const override { return true; }
   // The contents in the style's fonts at the insertion point, turned by the rotation.
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
+  bool drawsAsPixelWhenTiny() const override { return true; }
   // eCannotScaleNonUniformly for a matrix that is not conformal; mirrored text turns over
   // only under MIRRTEXT (always without a database).
   int transformInPlace(const QvGeMatrix4x4& matrix) override;

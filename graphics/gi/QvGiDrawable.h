@@ -33,4 +33,7 @@ class QvGiDrawable : public QvRxObject
   virtual std::uint32_t reservedDrawableQuery() const { return 0; }
   // A result code; the base has no extents (eInvalidExtents) and leaves them as they are.
   virtual int geometricExtents(QvGeExtents3d& extents) const { return eInvalidExtents; }
+  // True when, on a screen, the whole of it under a pixel across may draw as one pixel in
+  // its first colour: a text's glyphs or a reference's contents show nothing at that size.
+  virtual bool drawsAsPixelWhenTiny() const { return false; }
 };

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <forward_list>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 QV_DEFINE_MEMBERS(QvGiGeometryMetafile, QvGiMetafile, u"QvGiGeometryMetafile")
@@ -209,7 +210,12 @@ template <class Visit> void QvGiGeometryMetafile::visitEntries(Visit visit) cons
     std::memcpy(&header, m_entries + offset, sizeof header);
     offset += sizeof header;
     const std::uint32_t size = header & kSizeMask;
-    visit(header >> kKindShift, m_entries + offset, size);
+    if constexpr (std::is_same_v<decltype(visit(0u, m_entries, 0u)), bool>) {
+      if (!visit(header >> kKindShift, m_entries + offset, size))
+        return;
+    } else {
+      visit(header >> kKindShift, m_entries + offset, size);
+    }
     offset += size;
   }
 }
@@ -238,6 +244,19 @@ void QvGiGeometryMetafile::play(QvGiConveyorGeometry& geometry, QvGiConveyorCont
     else
       recordAt(bytes).play(geometry, context);
   });
+}
+
+bool QvGiGeometryMetafile::playFirstTraits(QvGiConveyorContext* context) const
+{
+  bool applied = false;
+  visitEntries([&](std::uint32_t kind, const std::uint8_t* bytes, std::uint32_t) {
+    if (kind != kEntryTraits)
+      return true;
+    applyTraits(traitsAt(bytes).traits, context);
+    applied = true;
+    return false;
+  });
+  return applied;
 }
 
 void QvGiGeometryMetafile::copyContentsFrom(const QvRxObject* source)

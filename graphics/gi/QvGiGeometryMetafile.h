@@ -40,6 +40,8 @@ class QvGiGeometryMetafile : public QvGiMetafile
   static QvSmartPtr<QvGiGeometryMetafile> createObject();
 
   void play(QvGiConveyorGeometry& geometry, QvGiConveyorContext* context) const;
+  // Applies the traits of the first entry that sets traits; false when none does.
+  bool playFirstTraits(QvGiConveyorContext* context) const;
   void clear();
   // Appends the record after the last entry; the metafile owns it from then on.
   void appendRecord(std::unique_ptr<Record> record);
@@ -62,7 +64,7 @@ private:
   void appendEntry(std::uint32_t kind, const void* bytes, std::size_t size);
   // Moves the entries into a block of capacity bytes; 0 frees it.
   void resizeBuffer(std::uint32_t capacity);
-  // Calls visit(kind, bytes, size) for each entry in order.
+  // Calls visit(kind, bytes, size) for each entry in order; a visit that answers false ends it.
   template <class Visit> void visitEntries(Visit visit) const;
   void playCalls(const std::uint8_t* bytes, std::uint32_t size, QvGiConveyorGeometry& geometry) const;
   const Record& recordAt(const std::uint8_t* bytes) const;

@@ -271,6 +271,12 @@ public:
   virtual void beginDrawableMetafile(QvRxObject*) {}
   virtual void endDrawableMetafile(QvRxObject*) {}
   virtual void playDrawableMetafile(const QvRxObject*) {}
+  // Draws the pixel at the point, in world coordinates, in the traits the recording starts
+  // with; false when the view draws no such pixel or the recording sets no traits.
+  virtual bool playDrawableMetafileAsPixel(const QvRxObject*, const QvGePoint3d&) { return false; }
+  // Whether a box in world coordinates spans under a pixel each way, in a parallel view
+  // of render mode 0.
+  bool coversUnderAPixel(const QvGeExtents3d& box) const;
   bool isNodePlayback() const { return (m_flags & kViewNodePlayback) != 0; }
   void setNodePlayback(bool on) { m_flags = on ? m_flags | kViewNodePlayback : m_flags & ~kViewNodePlayback; }
   // Runs draw, which draws the drawable (by its id, or the drawable itself outside a

@@ -129,6 +129,18 @@ void QvGsEntityNode::Metafile::play(QvGsBaseVectorizeView& view) const
   }
 }
 
+bool QvGsEntityNode::Metafile::playAsPixel(QvGsBaseVectorizeView& view, const QvGePoint3d& point) const
+{
+  const QvGiContext* context = view.drawingContext();
+  const bool plotting = context && context->isPlotGeneration();
+  for (const QvGsLayerRecord* record = &first; record; record = record->next.get()) {
+    if (record->geometry && (!record->layerNode || record->layerNode->shows(plotting)))
+      return view.playDrawableMetafileAsPixel(record->geometry.get(), point);
+  }
+  // Nothing shows: nothing to draw either way.
+  return true;
+}
+
 bool QvGsEntityNode::Metafile::tooCoarseFor(const QvGsBaseVectorizeView& view) const
 {
   const std::array<double, 5>* recorded = deviations();
@@ -381,6 +393,7 @@ void QvGsEntityNode::update(QvGsBaseVectorizeView& view, QvGsContainerNode* cont
   {
     const RecordingScope recording(model(), view, records);
     if (const QvSmartPtr<QvGiDrawable> drawable = underlyingDrawable()) {
+      setFlag(kNodeTinyAsPixel, drawable->drawsAsPixelWhenTiny());
       drawn = view.drawLeavingOutFailure(drawableId(), drawable.get(), [&] {
         const PathMarkScope marked(view, hasFlag(kNodePathMarked));
         view.drawCachedDrawable(drawable.get());
@@ -415,6 +428,9 @@ void QvGsEntityNode::update(QvGsBaseVectorizeView& view, QvGsContainerNode* cont
 void QvGsEntityNode::play(QvGsBaseVectorizeView& view, const Metafile& metafile)
 {
   const PathMarkScope marked(view, hasFlag(kNodePathMarked));
+  if (hasFlag(kNodeTinyAsPixel) && hasFlag(kNodeValid) && view.coversUnderAPixel(m_extents) &&
+      metafile.playAsPixel(view, m_extents.minPoint() + (m_extents.maxPoint() - m_extents.minPoint()) * 0.5))
+    return;
   metafile.play(view);
 }
 

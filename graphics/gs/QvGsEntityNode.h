@@ -35,6 +35,9 @@ class QvGsEntityNode : public QvGsNode, public QvSiEntity
 
     // Plays each record whose layer shows.
     void play(QvGsBaseVectorizeView& view) const;
+    // Draws the pixel at the point in the traits the first record whose layer shows starts
+    // with; false when the view draws no such pixel, to play the whole instead.
+    bool playAsPixel(QvGsBaseVectorizeView& view, const QvGePoint3d& point) const;
     // True when a record's layer node is stale.
     bool usesChangedLayer() const;
     // The regeneration kind it was recorded in; 0 when it does not depend on it.

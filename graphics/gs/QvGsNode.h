@@ -32,6 +32,8 @@ enum QvGsNodeFlags : std::uint32_t
   kNodeChildOfContainer = 0x200,
   // Entity: recorded, waiting to join its container's index.
   kNodeIndexPending = 0x400,
+  // Entity: its drawable may draw as a pixel on a screen when its box is under one.
+  kNodeTinyAsPixel = 0x800,
 };
 
 // What the graphics system caches; not counted: the model owns it.

@@ -311,6 +311,17 @@ void ExGDIVectorizeView::playDrawableMetafile(const QvRxObject* metafile)
     recording->play(*m_connector.target(), &vectorizer());
 }
 
+bool ExGDIVectorizeView::playDrawableMetafileAsPixel(const QvRxObject* metafile, const QvGePoint3d& point)
+{
+  if (selectionActive() || draggingActive())
+    return false;
+  const QvGiGeometryMetafile* recording = castToClassFirst<QvGiGeometryMetafile>(metafile);
+  if (!recording || !recording->playFirstTraits(&vectorizer()))
+    return false;
+  m_connector.target()->emitPolyline(1, &point, nullptr, nullptr, -1);
+  return true;
+}
+
 void ExGDIVectorizeView::ownerDrawDc(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
                                      const QvGiSelfGdiDrawable& drawable, bool dcAligned, bool clippingAllowed)
 {

@@ -46,6 +46,9 @@ public:
   void beginDrawableMetafile(QvRxObject* metafile) override;
   void endDrawableMetafile(QvRxObject* metafile) override;
   void playDrawableMetafile(const QvRxObject* metafile) override;
+  // The pixel through the first transform, as the recording's geometry would go; not for
+  // a selection's highlight or a drag.
+  bool playDrawableMetafileAsPixel(const QvRxObject* metafile, const QvGePoint3d& point) override;
 
   // An object that draws itself on a DC into the parallelogram at origin, in model
   // coordinates: recorded while the view records a drawable, else drawn at once; nothing

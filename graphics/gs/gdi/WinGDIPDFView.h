@@ -16,6 +16,8 @@ public:
   void setRenderMode(std::int32_t mode) override;
 
   ExGiGDIGeometry* targetGeometry() const override;
+  // A page has no pixels: tiny texts and references draw whole.
+  bool playDrawableMetafileAsPixel(const QvRxObject*, const QvGePoint3d&) override { return false; }
   // Drawn by the raster-only stage, which draws nothing in a render mode other than 0.
   void drawOwnerDcOnDevice(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
                            const QvGiSelfGdiDrawable& drawable, bool dcAligned, bool clippingAllowed) override;

@@ -9,6 +9,7 @@
 #include "graphics/gi/QvGiExtCalc.h"
 #include "graphics/gs/gdi/ExGsGDIVectorizeDevice.h"
 #include "graphics/gs/QvGsBaseVectorizeView.h"
+#include "graphics/gs/QvGsModel.h"
 #include "platform/QvRasterDecoder.h"
 #include "platform/win32/WinGdi.h"
 #include "QvTestSupport.h"
@@ -134,6 +135,32 @@ protected:
     bitmap.setPalette(palette.data(), std::uint32_t(palette.size()));
     bitmap.setBackground(0);
     return device;
+  }
+
+  // A bitmap device of the size drawing through the context, its one view of thin lines,
+  // and a cache model for the view's drawables when asked for (else null).
+  struct ViewOnDevice
+  {
+    QvSmartPtr<QvGsDevice> device;
+    ExGsGDIBitmapVectorizeDevice* bitmap = nullptr;
+    QvSmartPtr<QvGsModel> model;
+    QvSmartPtr<QvGsBaseVectorizeView> view;
+  };
+  ViewOnDevice newViewOnDevice(QvGiContext& context, int width, int height, bool cached)
+  {
+    ViewOnDevice made;
+    made.device = newBitmapDevice();
+    made.bitmap = &dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*made.device);
+    made.bitmap->setDrawingContext(&context);
+    made.bitmap->setOutputRect(GsDeviceRect{0, height, width, 0});
+    if (cached) {
+      made.model = made.bitmap->newModel();
+      dynamic_cast<QvGsBaseModel&>(*made.model).setOpenDrawableFn(&openForCache);
+    }
+    made.view = made.bitmap->newView();
+    made.bitmap->appendView(made.view.get());
+    made.view->setLineweightScale(0.0);
+    return made;
   }
 
   // Sets up the device and its view before the drawing, when given.

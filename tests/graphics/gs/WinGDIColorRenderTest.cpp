@@ -76,16 +76,10 @@ TEST_F(ColorRenderTest, ForegroundEntitiesDrawWhiteOnBlackInEveryFrameDirectOrCa
   ForegroundLine foregroundLine;
   for (const bool cached : {false, true}) {
     SCOPED_TRACE(cached ? "cached" : "direct");
-    const QvSmartPtr<QvGsDevice> device = newBitmapDevice();
-    auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*device);
-    bitmap.setDrawingContext(&context);
-    bitmap.setOutputRect(GsDeviceRect{0, 64, 64, 0});
-    const QvSmartPtr<QvGsModel> model = cached ? bitmap.newModel() : nullptr;
-    if (model)
-      dynamic_cast<QvGsBaseModel&>(*model).setOpenDrawableFn(&openForCache);
-    const QvSmartPtr<QvGsBaseVectorizeView> view = bitmap.newView();
-    bitmap.appendView(view.get());
-    view->setLineweightScale(0.0);
+    const ViewOnDevice made = newViewOnDevice(context, 64, 64, cached);
+    ExGsGDIBitmapVectorizeDevice& bitmap = *made.bitmap;
+    const QvSmartPtr<QvGsModel>& model = made.model;
+    const QvSmartPtr<QvGsBaseVectorizeView>& view = made.view;
     view->setCamera(QvGePoint3d(0, 0, 1), QvGePoint3d(), QvGeVector3d(0, 1, 0), 64, 64, 0);
     view->addDrawable(&foregroundLine, model.get());
     view->addDrawable(modelSpace.get(), model.get());
