@@ -455,8 +455,10 @@ bool QvGiBaseVectorizer::passesGate()
 const QvGeVector3d* QvGiBaseVectorizer::extrusionFor(const QvGeVector3d& normal)
 {
   const double thickness = currentEffectiveTraits().thickness;
+  if (std::fabs(thickness) <= kThinThickness)
+    return nullptr;
   const double length = normal.norm();
-  if (std::fabs(thickness) <= kThinThickness || length == 0.0)
+  if (length == 0.0)
     return nullptr;
   m_extrusion = normal * (thickness / length);
   return &m_extrusion;

@@ -22,12 +22,6 @@ double tableEntry(const QvArray<double>& table, std::int32_t kind)
 
 } // namespace
 
-struct QvGiModelToViewProc::ModelNode
-{
-  QvGeMatrix4x4 modelToWorld;
-  std::unique_ptr<ModelNode> next;
-};
-
 // One pushed boundary: its clipper in the boundary's clip space, then the transform
 // from that clip space to the next boundary's, or to output space.
 struct QvGiModelToViewProc::ClipStage : public QvGiDeviation
@@ -75,15 +69,13 @@ QvGiModelToViewProc::QvGiModelToViewProc()
 QvGiModelToViewProc::~QvGiModelToViewProc()
 {
   // Unlinked one by one, so a deep stack does not recurse.
-  while (m_modelStack)
-    m_modelStack = std::move(m_modelStack->next);
   while (m_topClip)
     m_topClip = std::move(m_topClip->next);
 }
 
 const QvGeMatrix4x4* QvGiModelToViewProc::head() const
 {
-  return m_modelStack ? &m_modelStack->modelToWorld : nullptr;
+  return m_modelStack.empty() ? nullptr : &m_modelStack.back();
 }
 
 void QvGiModelToViewProc::makeEyeToWorldValid()
@@ -111,13 +103,13 @@ const QvGeMatrix4x4& QvGiModelToViewProc::eyeToModelMatrix()
 
 const QvGeMatrix4x4& QvGiModelToViewProc::modelToWorldMatrix() const
 {
-  return m_modelStack ? m_modelStack->modelToWorld : kIdentity;
+  return m_modelStack.empty() ? kIdentity : m_modelStack.back();
 }
 
 const QvGeMatrix4x4& QvGiModelToViewProc::worldToModelMatrix()
 {
   if (!m_worldToModelValid) {
-    m_worldToModel = m_modelStack ? m_modelStack->modelToWorld.inverseCopy() : kIdentity;
+    m_worldToModel = m_modelStack.empty() ? kIdentity : m_modelStack.back().inverseCopy();
     m_worldToModelValid = true;
   }
   return m_worldToModel;
@@ -137,13 +129,15 @@ void QvGiModelToViewProc::rebuildTransforms()
     m_eyeXform.setTransform(k * m_eyeToWorld);
     return;
   }
-  m_modelXform.setTransform(m_eyeToOutput * m_modelToEye);
+  // A recording's output is its eye space: nothing to multiply with at each push and pop.
+  m_modelXform.setTransform(m_outputIsEye ? m_modelToEye : m_eyeToOutput * m_modelToEye);
   m_eyeXform.setTransform(m_eyeToOutput);
 }
 
 void QvGiModelToViewProc::setEyeToOutputMatrix(const QvGeMatrix4x4& matrix)
 {
   m_eyeToOutput = matrix;
+  m_outputIsEye = isExactIdentity(matrix);
   rebuildTransforms();
 }
 
@@ -175,7 +169,7 @@ void QvGiModelToViewProc::viewChanged(bool wasTransformed)
   m_viewTransformed = !isExactIdentity(m_worldToEye);
   if (!m_viewTransformed && !wasTransformed)
     return;
-  if (m_modelStack) {
+  if (!m_modelStack.empty()) {
     m_eyeToModelValid = false;
   } else {
     m_eyeToModel = m_worldToEye.inverseCopy();
@@ -186,10 +180,8 @@ void QvGiModelToViewProc::viewChanged(bool wasTransformed)
 
 void QvGiModelToViewProc::pushModelTransform(const QvGeMatrix4x4& matrix)
 {
-  auto node = std::make_unique<ModelNode>();
-  node->modelToWorld = m_modelStack ? m_modelStack->modelToWorld * matrix : matrix;
-  node->next = std::move(m_modelStack);
-  m_modelStack = std::move(node);
+  // Kept in a vector whose room stays: a block reference pushes and pops for each drawing.
+  m_modelStack.push_back(m_modelStack.empty() ? matrix : m_modelStack.back() * matrix);
   m_worldToModelValid = false;
   m_eyeToModelValid = false;
   rebuildTransforms();
@@ -197,9 +189,9 @@ void QvGiModelToViewProc::pushModelTransform(const QvGeMatrix4x4& matrix)
 
 void QvGiModelToViewProc::popModelTransform()
 {
-  if (!m_modelStack)
+  if (m_modelStack.empty())
     return;
-  m_modelStack = std::move(m_modelStack->next);
+  m_modelStack.pop_back();
   m_worldToModelValid = false;
   m_eyeToModelValid = false;
   rebuildTransforms();
@@ -220,7 +212,7 @@ void QvGiModelToViewProc::pushClipBoundary(const QvGiClipBoundary& boundary)
   const QvGeMatrix4x4 fromClip = boundary.inverseBlockTransform * boundary.toClipSpace.inverseCopy();
   const QvGeMatrix4x4 toClip = boundary.toClipSpace * boundary.inverseBlockTransform.inverseCopy();
   added.modelToClip = toClip * worldToModelMatrix();
-  added.clipToOuter = m_modelStack ? m_modelStack->modelToWorld * fromClip : fromClip;
+  added.clipToOuter = m_modelStack.empty() ? fromClip : m_modelStack.back() * fromClip;
 
   m_modelXform.setTransform(toClip);
   added.input().attachSource(m_modelXform.outputSide());

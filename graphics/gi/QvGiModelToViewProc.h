@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // The head of a vectorizer's conveyor. Geometry enters in model coordinates (what
 // drawables draw, under the pushed model transforms) or in eye coordinates, and
@@ -60,7 +61,6 @@ class QvGiModelToViewProc : public QvRxObject, public QvGiConveyorOutput, public
 
 private:
   struct ClipStage;
-  struct ModelNode;
   class ModelDeviation : public QvGiDeviation
   {
   public:
@@ -102,6 +102,7 @@ private:
   QvStaticRxObject<QvGiXform> m_modelXform;
   QvStaticRxObject<QvGiXform> m_eyeXform;
   QvGeMatrix4x4 m_eyeToOutput;
+  bool m_outputIsEye = true;
   QvGeMatrix4x4 m_worldToEye;
   QvGeMatrix4x4 m_eyeToWorld;
   bool m_eyeToWorldValid = true;
@@ -109,7 +110,8 @@ private:
   QvGeMatrix4x4 m_eyeToModel;
   bool m_eyeToModelValid = true;
   bool m_viewTransformed = false;
-  std::unique_ptr<ModelNode> m_modelStack;
+  // Model to world of each pushed transform, the innermost last.
+  std::vector<QvGeMatrix4x4> m_modelStack;
   QvGeMatrix4x4 m_worldToModel;
   bool m_worldToModelValid = true;
   std::unique_ptr<ClipStage> m_topClip;

@@ -577,6 +577,9 @@ void QvDbFieldList::writeDxfData(QvDbDxfFiler* filer) const
 
 std::optional<QvString> heldFieldText(const QvDbObject& holder, std::int32_t mode)
 {
+  // Fields hang from the extension dictionary, which most holders have not.
+  if (holder.extensionDictionaryId().isNullId())
+    return std::nullopt;
   try {
     const QvDbObjectId fieldId = holder.fieldIdByName(u"TEXT");
     if (fieldId.isNullId())

@@ -313,7 +313,12 @@ void ExGDIVectorizeView::playDrawableMetafile(const QvRxObject* metafile)
 
 bool ExGDIVectorizeView::playDrawableMetafileAsPixel(const QvRxObject* metafile, const QvGePoint3d& point)
 {
-  if (selectionActive() || draggingActive())
+  // Asked for each tiny drawable: the device found once, as for the traits.
+  const ExGsGDIVectorizeDevice* device = gdiDevice();
+  if (!device)
+    return false;
+  const QvCommonDeviceProps& properties = *device;
+  if (properties.drawSelection() || properties.drawDragging())
     return false;
   const QvGiGeometryMetafile* recording = castToClassFirst<QvGiGeometryMetafile>(metafile);
   if (!recording || !recording->playFirstTraits(&vectorizer()))
