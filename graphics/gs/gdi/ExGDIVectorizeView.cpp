@@ -314,14 +314,15 @@ void ExGDIVectorizeView::playDrawableMetafile(const QvRxObject* metafile)
 bool ExGDIVectorizeView::playDrawableMetafileAsPixel(const QvRxObject* metafile, const QvGePoint3d& point)
 {
   // Asked for each tiny drawable: the device found once, as for the traits.
-  const ExGsGDIVectorizeDevice* device = gdiDevice();
+  ExGsGDIVectorizeDevice* device = gdiDevice();
   if (!device)
     return false;
   const QvCommonDeviceProps& properties = *device;
   if (properties.drawSelection() || properties.drawDragging())
     return false;
   const QvGiGeometryMetafile* recording = castToClassFirst<QvGiGeometryMetafile>(metafile);
-  if (!recording || !recording->playFirstTraits(&vectorizer()))
+  // A pen wider than a pixel paints a dot of its width: the whole is played for it.
+  if (!recording || !recording->playFirstTraits(&vectorizer()) || device->geometry().lineWidth() > 1)
     return false;
   m_connector.target()->emitPolyline(1, &point, nullptr, nullptr, -1);
   return true;

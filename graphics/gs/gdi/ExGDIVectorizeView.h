@@ -47,7 +47,7 @@ public:
   void endDrawableMetafile(QvRxObject* metafile) override;
   void playDrawableMetafile(const QvRxObject* metafile) override;
   // The pixel through the first transform, as the recording's geometry would go; not for
-  // a selection's highlight or a drag.
+  // a selection's highlight, a drag or a pen wider than a pixel.
   bool playDrawableMetafileAsPixel(const QvRxObject* metafile, const QvGePoint3d& point) override;
 
   // An object that draws itself on a DC into the parallelogram at origin, in model

@@ -1,3 +1,4 @@
+#include "database/core/QvDbPropertyUtils.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
@@ -24,6 +25,8 @@ constexpr int kSize = 64;
 constexpr std::int16_t kTextColor = 1;
 constexpr std::int16_t kReferenceColor = 3;
 constexpr std::int16_t kLineColor = 5;
+// 2 mm: two pixels wide at a lineweight scale of 0.01.
+constexpr std::int16_t kReferenceLineweight = 200;
 
 class TinyDrawableRenderTest : public SampleDeviceTest
 {
@@ -40,11 +43,13 @@ protected:
     diagonal->putStartPoint(QvGePoint3d(0, 0, 0));
     diagonal->putEndPoint(QvGePoint3d(0.6, 0.6, 0));
     diagonal->setColorIndex(kColorIndexByBlock);
+    diagonal->setLineWeight(kLineweightByBlock);
     block->appendEntity(diagonal.get());
     const QvSmartPtr<QvDbCircle> circle = QvDbCircle::makeObject();
     circle->putCenter(QvGePoint3d(0.3, 0.3, 0));
     circle->putRadius(0.3);
     circle->setColorIndex(kColorIndexByBlock);
+    circle->setLineWeight(kLineweightByBlock);
     block->appendEntity(circle.get());
 
     QvSmartPtr<QvDbBlockTableRecord> space(modelSpaceRecordId(drawing.get()).openObjectOrThrow(kForWrite));
@@ -61,6 +66,7 @@ protected:
     reference->setBlockTableRecord(block->objectImpl()->objectId());
     reference->setPosition(QvGePoint3d(6, 2, 0));
     reference->setColorIndex(kReferenceColor);
+    reference->setLineWeight(kReferenceLineweight);
     const QvSmartPtr<QvDbLine> line = QvDbLine::makeObject();
     line->setPropertiesFromDatabase(drawing.get());
     line->putStartPoint(QvGePoint3d(10, 2, 0));
@@ -84,8 +90,9 @@ protected:
   }
 
   // Model space drawn by a bitmap device, from a cache model or directly, in a plan view
-  // of the field's width around (6, 2.3): its pixels row by row, top down.
-  std::vector<COLORREF> render(double field, bool cached)
+  // of the field's width around (6, 2.3), lineweights shown at the scale: its pixels row by
+  // row, top down.
+  std::vector<COLORREF> render(double field, bool cached, double lineweightScale = 0.0)
   {
     const QvSmartPtr<QvDbBlockTableRecord> modelSpace(modelSpaceRecordId(drawing.get()).openObjectOrThrow(kForRead));
     QvStaticRxObject<QvGiContextForDbDatabase> context;
@@ -93,6 +100,7 @@ protected:
     std::vector<COLORREF> pixels;
     {
       const ViewOnDevice made = newViewOnDevice(context, kSize, kSize, cached);
+      made.view->setLineweightScale(lineweightScale);
       made.view->setCamera(kTarget + QvGeVector3d(0, 0, 1), kTarget, QvGeVector3d(0, 1, 0), field, field, 0);
       made.view->addDrawable(modelSpace.get(), made.model.get());
       made.bitmap->updateViews();
@@ -147,6 +155,11 @@ TEST_F(TinyDrawableRenderTest, TextsAndReferencesUnderAPixelDrawTheirMiddlePixel
   EXPECT_GT(pixelsOf(direct, kReferenceColor).size(), 1u);
   EXPECT_FALSE(pixelsOf(cached, kLineColor).empty());
   EXPECT_EQ(pixelsOf(cached, kLineColor), pixelsOf(direct, kLineColor));
+  // Lineweights shown, the reference's pen two pixels wide paints a dot of its width as
+  // it does directly.
+  const std::vector<int> heavy = pixelsOf(render(kTiny, true, 0.01), kReferenceColor);
+  EXPECT_GT(heavy.size(), 1u);
+  EXPECT_EQ(heavy, pixelsOf(render(kTiny, false, 0.01), kReferenceColor));
 
   // Four pixels a unit: the text is over three pixels long and the reference over two
   // across, and the cache draws what direct drawing draws.
