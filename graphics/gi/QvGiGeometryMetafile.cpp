@@ -325,6 +325,10 @@ void QvGiMetafiler::setMetafile(QvGiGeometryMetafile* metafile)
   if (m_metafile && m_metafile.get() != metafile)
     m_metafile->shrinkToFit();
   m_metafile = metafile;
+  // Room at once for the few entries most recordings hold, instead of growing by steps: the
+  // end of the recording gives back what it left unused.
+  if (metafile && metafile->m_capacity == 0)
+    metafile->resizeBuffer(kFirstRoom);
 }
 
 void QvGiMetafiler::addTraits(const SubEntityTraitsRecord& traits)

@@ -115,6 +115,8 @@ private:
   // holds them without a record of its own.
   std::array<QvSmartPtr<QvGiGeometryMetafile::SharedTraits>, 32> m_recentTraits;
   std::size_t m_oldestTraits = 0;
+  // The room a newly attached metafile gets, in bytes.
+  static constexpr std::uint32_t kFirstRoom = 256;
   // Where each call is encoded before the metafile appends it whole.
   std::vector<std::uint8_t> m_scratch;
 };
