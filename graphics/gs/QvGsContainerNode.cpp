@@ -95,7 +95,7 @@ public:
       m_container.addChild(m_waiting[m_nextWaiting].get());
     else
       m_waiting.emplace_back();
-    m_waiting[m_nextWaiting] = QvSmartPtr<QvGiDrawable>(drawable);
+    m_waiting[m_nextWaiting] = QvSmartPtr<const QvGiDrawable>(drawable);
     m_nextWaiting = (m_nextWaiting + 1) % kWaiting;
     return true;
   }
@@ -118,7 +118,8 @@ private:
   std::vector<QvGeMatrix4x4> m_transforms;
   // The drawables not yet added, a ring of at most kWaiting whose oldest is at
   // m_nextWaiting once full.
-  std::vector<QvSmartPtr<QvGiDrawable>> m_waiting;
+  // Held as given: a drawable needs no protocol query to be held.
+  std::vector<QvSmartPtr<const QvGiDrawable>> m_waiting;
   std::size_t m_nextWaiting = 0;
 };
 
