@@ -14,8 +14,15 @@ QvSmartPtr<QvDbObject> QvDbObjectId::fetchObject(int mode, bool openErased) cons
     return nullptr;
 
   QvSmartPtr<QvDbObject> object;
-  if (m_stub->object)
-    object = QvSmartPtr<QvDbObject>(kQvNoCheck, m_stub->object.get());
+  QvRxObject* held = m_stub->object.get();
+  // A database object answers as itself, so its class is enough, for the opens made for
+  // every entity of a frame; anything else held (a resolver that loads the object when
+  // asked) is asked.
+  const QvRxClass* heldClass = held ? held->classOf() : nullptr;
+  if (heldClass && heldClass->inheritsFrom(QvDbObject::classDescriptor()))
+    object = static_cast<QvDbObject*>(held);
+  else if (held)
+    object = QvSmartPtr<QvDbObject>(kQvNoCheck, held);
   if (object)
     object->openThroughId(*this, mode);
   else
