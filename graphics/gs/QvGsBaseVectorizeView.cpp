@@ -722,12 +722,12 @@ bool QvGsBaseVectorizeView::coversUnderAPixel(const QvGeExtents3d& box) const
 {
   if (usesPerspective() || m_renderMode != 0)
     return false;
-  worldToDeviceMatrix();
+  const QvGeMatrix4x4 toDevice = worldToDeviceMatrix();
   const QvGeVector3d size = box.maxPoint() - box.minPoint();
   // The device box of a box under an affine map: each row's weights, taken whole.
   const auto span = [&](int row) {
-    return std::fabs(m_worldToDevice(row, 0)) * size.x + std::fabs(m_worldToDevice(row, 1)) * size.y +
-           std::fabs(m_worldToDevice(row, 2)) * size.z;
+    return std::fabs(toDevice(row, 0)) * size.x + std::fabs(toDevice(row, 1)) * size.y +
+           std::fabs(toDevice(row, 2)) * size.z;
   };
   return span(0) < 1.0 && span(1) < 1.0;
 }
