@@ -25,29 +25,52 @@ packages+=(xdg-utils)
 # Only the tests need these: pdfinfo and pdftoppm read back the PDF pages the viewer writes.
 test_packages=(poppler-utils)
 
-# Installs what is missing of the packages named.
+# How long, in seconds, the package steps wait for another package manager (an update at
+# boot, another install) to let go of its lock before they give up.
+lock_timeout=300
+
+# Reads the package lists anew. apt-get does not wait for the lists' lock, so the wait
+# is here: while another package manager holds it, say so and try again.
+update_package_lists() {
+  local log deadline=$((SECONDS + lock_timeout))
+  log=$(mktemp)
+  until $sudo apt-get update >"$log" 2>&1; do
+    local held
+    held=$(grep -m1 -o "Could not get lock .*" "$log") && [ "$SECONDS" -lt "$deadline" ] || {
+      cat "$log" >&2
+      rm -f "$log"
+      return 1
+    }
+    echo "Waiting for the package lists: $held" >&2
+    sleep 5
+  done
+  cat "$log"
+  rm -f "$log"
+}
+
+# Installs what is missing of the packages named. apt-get waits for the package lock
+# itself and says that it is waiting.
 install_missing() {
   local missing=()
   for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
-    local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+    update_package_lists
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout="$lock_timeout" install -y \
+      --no-install-recommends "${missing[@]}"
   fi
 }
 
 # The tests check that formatting ignores a process locale with a decimal comma.
 ensure_test_locale() {
   locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8' && return
-  local sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
   echo "de_DE.UTF-8 UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
   $sudo locale-gen de_DE.UTF-8
 }
 
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
 jobs=$(nproc 2>/dev/null || echo 2)
 
 case "${1:-}" in
