@@ -427,7 +427,7 @@ std::int32_t QvBrLoopEdgeTraverser::getParamCurve(QvGeNurbCurve2d& curve) const
   const auto* pcurve = dynamic_cast<const PCurve*>(coedge->pcurve());
   const QvGeNurbCurve2d* source = pcurve ? pcurve->parameterCurve() : nullptr;
   if (!source)
-    return kBrNoGeometry;
+    return kBrNoLoopElement;
   curve = *source;
   if (!coedge->isForward())
     curve.reverseParameter();

@@ -137,7 +137,7 @@ public:
   // A new curve owned by the caller, running in loop direction; null without a curve.
   QvGeCurve3d* getOrientedCurve() const;
   // The edge's curve in the parameter plane of the loop's face, running along the edge;
-  // kBrNoGeometry when the model has none.
+  // kBrNoLoopElement when the model has none.
   std::int32_t getParamCurve(QvGeNurbCurve2d& curve) const;
 };
 

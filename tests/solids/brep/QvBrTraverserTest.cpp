@@ -64,6 +64,9 @@ TEST(QvBrTraverser, SampleSolidWalksEveryRingOnce)
         QvBrVertex first;
         ASSERT_TRUE(loopEdges.getEdgeOrientToLoop() ? edge.getVertex1(first) : edge.getVertex2(first));
         EXPECT_TRUE(first.isEqualTo(loopVertices.getVertex()));
+        // The sample's coedges keep no curve in their face's parameter plane.
+        QvGeNurbCurve2d paramCurve;
+        EXPECT_EQ(loopEdges.getParamCurve(paramCurve), kBrNoLoopElement);
         // Each edge lies between two faces; the first loop is its own coedge's.
         QvBrEdgeLoopTraverser around;
         ASSERT_EQ(around.setEdge(edge), kBrOk);
