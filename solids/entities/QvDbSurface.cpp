@@ -5,7 +5,9 @@
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDwgFieldIo.h"
 #include "database/core/QvDxfFieldIo.h"
+#include "database/core/QvRoundTripXrecord.h"
 #include "entities/QvDbHelix.h"
+#include "fileio/dwg/QvDwgFileController.h"
 #include "fileio/dwg/QvDwgFileStream.h"
 #include "solids/entities/QvDb3dSolid.h"
 #include "solids/entities/QvDbBody.h"
@@ -54,11 +56,16 @@ QvSmartPtr<QvDbEntity> modelerEntity(std::int32_t code, QvModelerGeometry* geome
   return made;
 }
 
-// An empty entity of the type code; null when no class of the database module has it.
-QvSmartPtr<QvDbEntity> entityOfType(std::int32_t code)
+// An empty entity of the type code: a helix for its own code; else the class a DWG
+// loader reading the record has for the number, whose error for a number it has none for
+// ends the read; else the database module's fixed class. Null for a class that is no
+// entity, and without a loader for a number the module lacks.
+QvSmartPtr<QvDbEntity> entityOfType(std::int32_t code, const QvDbFiler* filer)
 {
   if (code == QvDbSurfaceSource::kHelix)
     return QvDbHelix::instantiate();
+  if (const QvSmartPtr<QvDwgInController> loader = QvDwgInController::cast(filer->controller()))
+    return QvDbEntity::cast(loader->classForTypeNumber(code)->instantiate().get());
   QvDbDwgClassMap* classes = databaseModule();
   if (!classes || code <= 0 || code >= QvDbDwgClassMap::kEntryCount)
     return nullptr;
@@ -104,7 +111,7 @@ void QvDbSurfaceSource::readDwg(QvDbDwgFiler* filer)
     entity = modelerEntity(typeCode, geometry.get());
     return;
   }
-  entity = entityOfType(typeCode);
+  entity = entityOfType(typeCode, filer);
   bitSize = filer->readInt32();
   const std::uint32_t count = std::uint32_t(bitSize / 8);
   if (bitSize < 0 || count > bytesLeft(filer))
@@ -138,7 +145,7 @@ int QvDbSurfaceSource::readDxf(QvDbDxfFiler* filer, std::int32_t code)
     entity = modelerEntity(typeCode, QvDbModelerGeometryImpl::readSatDxf(filer).get());
     return eOk;
   }
-  entity = entityOfType(typeCode);
+  entity = entityOfType(typeCode, filer);
   if (filer->atFieldsEnd() || filer->nextCode() != kBitSizeCode)
     return eBadDxfSequence;
   bitSize = filer->readInt32();
@@ -177,6 +184,13 @@ void QvDbSurfaceSource::writeDxf(QvDbDxfFiler* filer, int code) const
 }
 
 // ---- Surface ----
+
+void QvDbSurfaceImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
+{
+  QvDbModelerGeometryImpl::writeRoundTripData(object, mode, version);
+  if (version <= kDwgR12)
+    replaceByExplosion(object, version);
+}
 
 int QvDbSurface::readDwgData(QvDbDwgFiler* filer)
 {

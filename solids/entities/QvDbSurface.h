@@ -16,7 +16,8 @@ struct QvDbSurfaceSource
   static constexpr std::int32_t kHelix = 501;
 
   bool isEmpty() const { return typeCode == kNone; }
-  // DWG: Int32 type code, then the model or the bit size and bytes.
+  // DWG: Int32 type code, then the model or the bit size and bytes. A type number that
+  // the file's loader has no class for throws the loader's error.
   void readDwg(QvDbDwgFiler* filer);
   void writeDwg(QvDbDwgFiler* filer) const;
   // DXF, after the group of the type code was taken: the model's groups, or 90 and the
@@ -27,7 +28,8 @@ struct QvDbSurfaceSource
   void writeDxf(QvDbDxfFiler* filer, int code) const;
 
   std::int32_t typeCode = kNone;
-  // The entity of the type code, outside any database; null when its class is unknown.
+  // The entity of the type code, outside any database; null when its class is no entity,
+  // or is unknown to a reader without a DWG loader.
   QvSmartPtr<QvDbEntity> entity;
   std::int32_t bitSize = 0;
   QvBinaryData data;
@@ -36,6 +38,10 @@ struct QvDbSurfaceSource
 class QvDbSurfaceImpl : public QvDbModelerGeometryImpl
 {
 public:
+  // R12 and older releases know no surface: the simple entities of its drawing take its
+  // place.
+  void writeRoundTripData(QvDbObject* object, int mode, int version) override;
+
   std::int16_t uIsolines = 0;
   std::int16_t vIsolines = 0;
 };

@@ -7,6 +7,7 @@
 #include "entities/QvEntityContainer.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "entities/QvDbSpline.h"
+#include "fileio/dwg/QvDwgFileController.h"
 #include "fileio/dwg/QvDwgFileStream.h"
 #include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
 #include "fileio/dxf/QvDbBinaryDxfFilerImpl.h"
@@ -91,9 +92,9 @@ QvDbObjectId EntityTest::addToDrawing(QvDbObject* object)
   return named->setAt(QvString::fromUtf8("TEST" + std::to_string(named->numEntries())), object);
 }
 
-QvSmartPtr<QvDbFilerController> EntityTest::controllerOver(QvStreamBuf* stream, int version)
+QvSmartPtr<QvDbFilerController> EntityTest::controllerOver(QvStreamBuf* stream, int version,
+                                                           QvSmartPtr<QvDbFilerController> controller)
 {
-  QvSmartPtr<QvDbFilerController> controller = QvRxObjectImpl<QvDbFilerController>::createObject();
   controller->setStream(stream);
   controller->setFileVersion(version, 0);
   controller->setDatabase(m_database.get());
@@ -112,7 +113,9 @@ EntityTest::DwgBits EntityTest::writeDwgBits(const QvDbObject* source, int versi
 EntityTest::DwgReader EntityTest::dwgReaderInto(QvDbObject* target, const DwgBits& bits, int version)
 {
   addToDrawing(target);
-  DwgReader reader{controllerOver(nullptr, version), QvRxObjectImpl<QvDwgFileStream>::createObject()};
+  // A DWG loader controls the reads, as it does those of a file's records.
+  DwgReader reader{controllerOver(nullptr, version, QvRxObjectImpl<QvDwgInController>::createObject()),
+                   QvRxObjectImpl<QvDwgFileStream>::createObject()};
   reader.filer->openOnBuffer(bits.bytes.data(), std::uint32_t(bits.bytes.size()), reader.controller.get());
   reader.filer->bits().setBitLength(bits.bitLength);
   return reader;

@@ -150,7 +150,9 @@ private:
   void readDwgInto(QvDbObject* target, const DwgBits& bits, int version);
   int readDwgCode(QvDbObject* target, const DwgBits& bits, int version);
   void readDxfInto(QvDbObject* target, const std::string& bytes, DxfForm form);
-  QvSmartPtr<QvDbFilerController> controllerOver(QvStreamBuf* stream, int version);
+  QvSmartPtr<QvDbFilerController> controllerOver(
+      QvStreamBuf* stream, int version,
+      QvSmartPtr<QvDbFilerController> controller = QvRxObjectImpl<QvDbFilerController>::createObject());
 
   // Host services that keep the warnings in the test's list.
   class RecordingHost : public QvDbHostAppServices

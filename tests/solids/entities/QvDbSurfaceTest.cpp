@@ -1,6 +1,9 @@
 #include "SolidTestSupport.h"
+#include "database/classes/QvDbDwgClassMap.h"
 #include "database/graphics/QvGiContextForDbDatabase.h"
+#include "entities/block/QvDbBlockReference.h"
 #include "entities/QvDbHelix.h"
+#include "entities/QvDbPolyFaceMesh.h"
 #include "solids/entities/QvDbSurface.h"
 
 #include <gtest/gtest.h>
@@ -300,6 +303,56 @@ TEST_F(SurfaceTest, DamagedRecordsFailWithBadSequence)
   EXPECT_EQ(cut->transform()(0, 0), 2.0);
   EXPECT_EQ(cut->transform()(3, 3), 1.0);
   EXPECT_EQ(cut->extrusion(), QvGeVector3d(0, 0, 7));
+}
+
+// Through a DWG loader a record's type number makes the loader's class; a number the
+// loader has no class for fails the read as the loader says, not as an empty entity.
+TEST_F(SurfaceTest, SourceTypeNumbersTakeTheLoadersClasses)
+{
+  const int lineType = databaseModule()->typeNumberOf(QvDbLine::classDescriptor());
+  ASSERT_GT(lineType, 0);
+  const auto extrudedFrom = [&](int typeNumber) {
+    const QvSmartPtr<QvDbExtrudedSurface> surface = QvDbExtrudedSurface::makeObject();
+    const std::string source = "90\n" + std::to_string(typeNumber) + "\n90\n16\n310\nABCD\n";
+    EXPECT_EQ(readDxfTextInto(surface.get(), surfaceDxf("EXTRUDEDSURFACE", "100\nAcDbExtrudedSurface\n" + source)),
+              eOk);
+    return surface;
+  };
+  const QvSmartPtr<QvDbExtrudedSurface> fromLine = throughDwg(extrudedFrom(lineType).get(), kDwgR2007);
+  EXPECT_TRUE(QvDbLine::cast(fromLine->source().entity.get()));
+  EXPECT_EQ(fromLine->source().data.length(), 2u);
+
+  for (const int unknown : {600, 5000}) {
+    SCOPED_TRACE(unknown);
+    EXPECT_EQ(readCutDwg(extrudedFrom(unknown).get(), kDwgR2007, 0), eDwgNeedsRecovery);
+  }
+}
+
+// Saved for R12 or older, a surface leaves its place to the entities its drawing makes;
+// later releases keep it.
+TEST_F(SurfaceTest, OlderReleasesTakeTheExplodedSurfaceInItsPlace)
+{
+  QvSmartPtr<QvDb3dSolid> box = QvDb3dSolid::makeObject();
+  box->createBox(2, 3, 4);
+  for (const int version : {kDwgR2000, kDwgR14, kDwgR12}) {
+    SCOPED_TRACE(version);
+    const QvSmartPtr<QvDbPlaneSurface> surface = QvDbPlaneSurface::makeObject();
+    const QvDbObjectId id = addToModelSpace(surface.get());
+    surface->setModelerGeometry(box->modelerGeometry().get());
+    surface->objectImpl()->writeRoundTripData(surface.get(), 0, version);
+    const QvSmartPtr<QvDbObject> standing = id.openObjectOrThrow(kForRead);
+    EXPECT_EQ(bool(QvDbSurface::cast(standing.get())), version > kDwgR12);
+    if (version > kDwgR12)
+      continue;
+    const QvSmartPtr<QvDbBlockReference> reference = QvDbBlockReference::cast(standing.get());
+    ASSERT_TRUE(reference);
+    const QvSmartPtr<QvDbBlockTableRecord> block(reference->blockTableRecord().openObjectOrThrow(kForRead));
+    // The box's six faces, each a mesh.
+    int meshes = 0;
+    for (const QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(); !it->done(); it->step())
+      meshes += bool(QvDbPolyFaceMesh::cast(it->entity(kForRead).get()));
+    EXPECT_EQ(meshes, 6);
+  }
 }
 
 // The default sweep settings' groups, and a first matrix of 12 groups filling three rows.
