@@ -192,8 +192,8 @@ public:
   // The rotate command: turns the view by the angle the rotate dialog gives.
   void rotateView();
   // Rolls the view by the degrees about its line of sight (the drawing turns clockwise on
-  // the screen) and redraws at once. The markups keep their drawing points, so they turn
-  // with the drawing.
+  // the screen) and redraws at once. Every markup stays on what it marks as the drawing
+  // turns; a note's frame shows upright at its size, its text wrapped as before.
   void rotateViewBy(double degrees);
   void toggleFullScreen();
   int fitToExtents();

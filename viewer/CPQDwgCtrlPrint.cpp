@@ -178,6 +178,8 @@ bool CPQDwgCtrl::renderToDc(HDC dc, const RECT& drawRect, const PrintOptions& se
       return false;
     setPrintWindow(windowToWorld(0.0, 0.0), windowToWorld(double(width()), double(height())));
   }
+  // The screen's camera, taken before the conversions turn to the page's view.
+  const QvGsBaseVectorizeView* shown = firstView();
   m_printHelper = nullptr;
   try {
     const QvSmartPtr<QvGsDevice> made = loadGdiModule(false);
@@ -203,6 +205,11 @@ bool CPQDwgCtrl::renderToDc(HDC dc, const RECT& drawRect, const PrintOptions& se
       m_printing = 0;
       return false;
     }
+    // The page looks at the drawing as the screen does, turned by the same roll; the fits
+    // below keep that direction and size the field.
+    if (shown)
+      view->setCamera(shown->cameraPosition(), shown->cameraTarget(), shown->cameraUp(), shown->viewFieldWidth(),
+                      shown->viewFieldHeight(), view->usesPerspective() ? 1 : 0);
     if (settings.fitToPaper) {
       if (settings.area != 1) {
         // The page takes the window's shape; the rest of it stays empty.

@@ -15,7 +15,6 @@
 #include "viewer/QtStrings.h"
 #include "viewer/WaitCursor.h"
 #include "viewer/WindowPixels.h"
-#include "viewer/markups/MarkupRotation.h"
 #include "views/QvAbstractViewPE.h"
 #include "views/QvGsLayoutHelper.h"
 
@@ -233,12 +232,9 @@ void CPQDwgCtrl::rotateViewBy(double degrees)
   const double radians = degrees * kGePi / 180.0;
   try {
     view->roll(radians);
-    // The notes of this layout turn with the view about its camera, so each keeps its
-    // place in the window while its pointer follows the drawing.
-    MarkupRotation rotation;
-    rotation.setCentre(view->cameraPosition().x, view->cameraPosition().y);
-    rotation.setAngle(radians);
-    m_markups.rotateNotes(m_layoutName, rotation);
+    // The markups' window conversions follow the roll, so every markup stays on what it
+    // marks; the notes' frames only turn back about their centres to stand upright.
+    m_markups.rotateNotes(m_layoutName, radians);
   }
   catch (const QvError&) {
   }

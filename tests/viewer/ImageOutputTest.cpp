@@ -4,6 +4,8 @@
 #include "viewer/CImageOutputDlg.h"
 #include "viewer/CQuovelApp.h"
 #include "viewer/ImageOutput.h"
+#include "viewer/markups/CPQMarkerRect.h"
+#include "viewer/markups/CPQMarkerText.h"
 
 #include <QComboBox>
 #include <QImageReader>
@@ -41,6 +43,17 @@ std::set<QRgb> coloursOf(const QImage& image)
     for (int x = 0; x < plain.width(); ++x)
       colours.insert(plain.pixel(x, y) & 0xFFFFFF);
   return colours;
+}
+
+// The box of the image's pixels of the colour; empty when there are none.
+QRect colourBox(const QImage& image, QRgb colour)
+{
+  QRect box;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+        box |= QRect(x, y, 1, 1);
+  return box;
 }
 
 class ImageOutputTest : public DwgCtrlTest
@@ -93,6 +106,67 @@ TEST_F(ImageOutputTest, EachFormatOpensAtTheSizeAsked)
   ASSERT_GT(header.size(), 10u);
   EXPECT_EQ(2 << (header[10] & 7), 2);
   EXPECT_EQ(coloursOf(image), (std::set<QRgb>{0x000000, 0xFFFFFF}));
+}
+
+TEST_F(ImageOutputTest, TheDisplayOfATurnedViewShowsTheDrawingAndTheNotesAsTheScreenDoes)
+{
+  ASSERT_EQ(m_control.OpenDwg(samplePath("2000/Polygon.dwg")), 1);
+  // A yellow text box centred on a vertex and a cyan rectangle pointing at another (the
+  // saving program's vertices).
+  const POINT noted = m_control.worldToWindow(QvGePoint3d(28.9217, 8.88171, 0.0));
+  auto box = std::make_unique<CPQMarkerText>();
+  box->initFromWindowRect(noted.x - 40, noted.y - 12, noted.x + 40, noted.y + 12);
+  box->content = "VERTEX";
+  box->fillColor = 0x00FFFF;
+  auto rectangle = std::make_unique<CPQMarkerRect>();
+  rectangle->initFromWindowRect(20, 20, 80, 60);
+  rectangle->markPoint = CPQGePoint(30.6459, 5.29844);
+  rectangle->fillColor = 0xFFFF00;
+  box->setLayoutName(m_control.layoutName());
+  rectangle->setLayoutName(m_control.layoutName());
+  m_control.markups().append(std::move(box));
+  m_control.markups().append(std::move(rectangle));
+  m_control.rotateViewBy(90);
+  const QImage shown = m_control.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ImageOutputRequest asked = request("turned.bmp", QvImageFormat::Bmp);
+  asked.width = m_control.width();
+  asked.height = m_control.height();
+  asked.area = 2;
+  asked.withMarkups = 1;
+  ASSERT_EQ(writeDrawingImage(m_control, asked), QString());
+  const QImage written = QImage(asked.path).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(written.size(), shown.size());
+
+  // Each note where the screen shows it, within the rounding of the image's fit.
+  QRect notes;
+  for (const QRgb fill : {qRgb(0xFF, 0xFF, 0), qRgb(0, 0xFF, 0xFF)}) {
+    const QRect onScreen = colourBox(shown, fill), onImage = colourBox(written, fill);
+    ASSERT_FALSE(onScreen.isEmpty());
+    for (const auto& [screen, image] : {std::pair{onScreen.left(), onImage.left()}, {onScreen.top(), onImage.top()},
+                                        {onScreen.right(), onImage.right()}, {onScreen.bottom(), onImage.bottom()}})
+      EXPECT_NEAR(image, screen, 2);
+    notes |= onScreen.adjusted(-3, -3, 3, 3);
+  }
+  // The drawing turned as on the screen: its ink there beside the notes lies on ink of
+  // the image within two pixels.
+  const COLORREF background = m_control.getBackgroundColor();
+  const QRgb screenBackground = qRgb(GetRValue(background), GetGValue(background), GetBValue(background)) & 0xFFFFFF;
+  const auto inkNear = [&written](int x, int y) {
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx)
+        if (written.valid(x + dx, y + dy) && (written.pixel(x + dx, y + dy) & 0xFFFFFF) != 0xFFFFFF)
+          return true;
+    return false;
+  };
+  int ink = 0, matched = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x)
+      if ((shown.pixel(x, y) & 0xFFFFFF) != screenBackground && !notes.contains(x, y)) {
+        ++ink;
+        matched += inkNear(x, y) ? 1 : 0;
+      }
+  EXPECT_GT(ink, 200);
+  EXPECT_GT(matched, ink * 95 / 100);
 }
 
 TEST_F(ImageOutputTest, AFileThatCannotBeWrittenStaysAsItWasAndTheReasonIsTold)

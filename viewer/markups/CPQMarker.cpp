@@ -434,24 +434,23 @@ void CPQMarker::resetFont()
   std::memcpy(logFont.lfFaceName, face, LF_FACESIZE);
 }
 
-void CPQMarker::rotateAbout(const MarkupRotation& rotation)
+void CPQMarker::followRoll(double radians)
 {
+  // The roll turned the frame on the screen with the drawing; turned back about its centre,
+  // it shows upright at its size again while the centre and the mark point, drawing points
+  // both, stay on what they mark.
+  MarkupRotation rotation;
+  rotation.setCentre((boxMin.x + boxMax.x) / 2, (boxMin.y + boxMax.y) / 2);
+  rotation.setAngle(radians);
   for (CPQGePoint* point : {&boxMin, &boxMax, &textMaxPoint, &textMinPoint})
     rotation.rotatePoint(*point);
-  // A pointer's tip marks a place on the drawing and stays there; a mark point kept at the
-  // frame's centre turns with the frame.
-  if (markFollowsCentre())
-    rotation.rotatePoint(markPoint);
   // A turn trades the corners' roles: each box is kept lower-left to upper-right.
   CPQGePoint::orderCorners(boxMin, boxMax);
   CPQGePoint::orderCorners(textMinPoint, textMaxPoint);
   for (CPQGePoint& position : linePositions)
     rotation.rotatePoint(position);
-  for (CPQGridPoint& grip : grips) {
-    CPQGePoint position = grip.position();
-    rotation.rotatePoint(position);
-    grip.setPosition(position);
-  }
+  if (!grips.empty())
+    computeGrips();
 }
 
 int CPQMarker::drawBase(HDC dc)

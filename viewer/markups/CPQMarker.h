@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-class MarkupRotation;
 class XmlNode;
 
 // The window frame of a boxed markup: its corners ordered (top < bottom), its mark point.
@@ -149,10 +148,11 @@ public:
   void stampDate();
   // The font description: the text height in pixels, the default character set.
   void resetFont();
-  // Turns the frame, the text box, the rows and the grips with the view's roll, so the
-  // note keeps its place in the window while a pointer's tip stays on the drawing; the
+  // After the view rolled by the angle (a quarter turn or several): turns the frame, the
+  // text box and the rows about the frame's centre by it, so the note stays on the drawing
+  // where it was and shows at its size with its text upright and wrapped as before; the
   // boxes stay ordered lower-left to upper-right in the drawing.
-  void rotateAbout(const MarkupRotation& rotation);
+  void followRoll(double radians);
 
   // Selection by a span enclosing the frame or a point near a side (drawing units);
   // disabled markups are never hit.

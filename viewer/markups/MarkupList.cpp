@@ -118,11 +118,11 @@ void MarkupList::draw(HDC dc, const QString& layout, bool black) const
   }
 }
 
-void MarkupList::rotateNotes(const QString& layout, const MarkupRotation& rotation)
+void MarkupList::rotateNotes(const QString& layout, double radians)
 {
   for (const std::unique_ptr<CPQEntity>& markup : m_markups)
     if (auto* marker = dynamic_cast<CPQMarker*>(markup.get()); marker && marker->isOnLayout(layout))
-      marker->rotateAbout(rotation);
+      marker->followRoll(radians);
 }
 
 std::string MarkupList::toText(const DimensionInputSettings& dimension) const

@@ -10,7 +10,6 @@
 #include <vector>
 
 struct DimensionInputSettings;
-class MarkupRotation;
 
 // The drawing control's markups, oldest first. Deleted markups stay until the list is
 // cleared; ids count up from 0 after every clear and are never given twice.
@@ -38,8 +37,9 @@ public:
   // Draws the live, shown markups of the layout in list order; black draws them in
   // black for a monochrome print.
   void draw(HDC dc, const QString& layout, bool black) const;
-  // Turns the boxed notes made on the layout, hidden ones too, with the view's roll.
-  void rotateNotes(const QString& layout, const MarkupRotation& rotation);
+  // Keeps the boxed notes made on the layout, hidden ones too, upright on the drawing
+  // after the view rolled by the angle.
+  void rotateNotes(const QString& layout, double radians);
 
   // The markup file's text (UTF-8): every live markup of every layout, then the
   // dimension input tool's settings.

@@ -5,8 +5,8 @@
 // length kept.
 using PlaneVector = CPQVector;
 
-// Turns (x, y) pairs counter-clockwise about a centre by an angle in radians: the rotate
-// command turns the boxed notes with it as it rolls the view.
+// Turns (x, y) pairs counter-clockwise about a centre by an angle in radians: a boxed note
+// turns its frame about the frame's centre with it as the view rolls.
 class MarkupRotation
 {
 public:
