@@ -125,6 +125,26 @@ void BM_Open50SheetPackage(benchmark::State& state)
 }
 BENCHMARK(BM_Open50SheetPackage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A sheet of the generated stream drawn at 1280 by 800 as it opens, without (0) and with
+// (1) a text of 1,000,000 characters fitted into bounds a tenth of the sheet wide.
+void BM_W2dFittedTextDraw(benchmark::State& state)
+{
+  W2dStream stream(true);
+  stream.raw(generatedStream(64 * 1024).substr(12));
+  if (state.range(0) != 0) {
+    stream.extended("Font (Name \"Arial\") (Height 100) (Flags 8192)");
+    stream.extended("Text 0,0 \"" + std::string(1000000, 'x') + "\" (Bounds 0,0 10000,0 10000,200 0,200)");
+  }
+  ViewerServices services;
+  TempFolder folder;
+  const std::string path = folder.write("sheet.w2d", stream.bytes());
+  QvSmartPtr<QvDbDatabase> database = services.hostServices().makeDatabase(true, 1);
+  importerOf(database.get(), path)->import();
+  for (auto _ : state)
+    drawCurrentLayout(database.get(), 1280, 800);
+}
+BENCHMARK(BM_W2dFittedTextDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 // A 1024 by 1024 image of each raw format, its data turned into the BMP it is kept as.
 void BM_W2dImageDecode(benchmark::State& state)
 {

@@ -82,6 +82,8 @@ class QvFont : public QvRxObject
   virtual double overlinePosition(double textSize) const { return 1.2 * textSize; }
   virtual bool isShxFont() const { return true; }
   virtual double averageWidth() const { return 0.0; }
+  // The widest advance of any character; 0 when the font does not say.
+  virtual double widestAdvance() const { return 0.0; }
   // The advance as drawCharacter gives it and the end points of the character's overline
   // and underline; a null pointer skips that line.
   virtual void scoreLines(std::uint16_t code, QvGePoint2d& advance, QvGePoint3d* overline, QvGePoint3d* underline,

@@ -293,6 +293,7 @@ bool QvTrueTypeFont::createFont(const QvString& path, const QvFontDescriptor& de
   const double averageWidth = os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : face->max_advance_width / 2.0;
   const double cell = os2 ? double(os2->usWinAscent) + os2->usWinDescent : double(face->ascender) - face->descender;
   m_averageWidth = averageWidth * m_scale;
+  m_widestAdvance = face->max_advance_width * m_scale;
   // The leading inside the cell, above the em.
   m_internalLeading = std::max(0.0, cell - face->units_per_EM) * m_scale;
   m_languageInfo = faceLanguageInfo(face);

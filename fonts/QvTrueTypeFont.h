@@ -45,6 +45,7 @@ class QvTrueTypeFont : public QvFont
   bool isShxFont() const override { return false; }
   double internalLeading() const override { return m_internalLeading; }
   double averageWidth() const override { return m_averageWidth; }
+  double widestAdvance() const override { return m_widestAdvance; }
 
   // One character's outline: closed contours, the shell's face list and the advance.
   struct Glyph : QvPolyPolygon3d
@@ -105,6 +106,7 @@ private:
   double m_ascent = 0.0;
   double m_height = 0.0;
   double m_averageWidth = 0.0;
+  double m_widestAdvance = 0.0;
   double m_internalLeading = 0.0;
   bool m_syntheticItalic = false;
   bool m_syntheticBold = false;

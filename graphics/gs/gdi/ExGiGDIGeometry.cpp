@@ -1,5 +1,6 @@
 #include "graphics/gs/gdi/ExGiGDIGeometry.h"
 
+#include "fonts/QvFont.h"
 #include "graphics/gi/QvGiContext.h"
 #include "graphics/gi/QvGiConveyorNode.h"
 #include "graphics/gi/QvGiDrawableTraits.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <vector>
 
 namespace {
@@ -577,6 +579,67 @@ void ExGiGDIGeometry::emitRay(const QvGePoint3d& base, const QvGePoint3d& throug
   emitXline(base, through);
 }
 
+namespace {
+
+// Whether every character cell of the style's font, with its tracking, is narrower than a
+// pixel along u; false when the font does not say how wide its characters get.
+bool cellsUnderAPixelWide(const QvGiTextStyle& style, const QvGeVector3d& u)
+{
+  const QvFont* font = style.font.get();
+  if (!font || style.bigFont || !(font->above() > 0.0) || !(font->widestAdvance() > 0.0))
+    return false;
+  const double cell = font->widestAdvance() + std::max(0.0, (style.tracking - 1.0) * font->averageWidth());
+  return cell / font->above() * u.norm() < 1.0;
+}
+
+// The rows that glyphs narrower than a pixel reach in each pixel column: a glyph's fill
+// and outline paint no more than that span of its column, whatever its shape.
+class ColumnSpans : public QvGiEmptyGeometry
+{
+public:
+  struct Span
+  {
+    double low;
+    double high;
+  };
+
+  void emitPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d*, const QvGeVector3d*,
+                    std::int32_t) override
+  {
+    add(count, points);
+  }
+  void emitShell(std::int32_t count, const QvGePoint3d* points, std::int32_t, const std::int32_t*,
+                 const EdgeAttributes*, const FaceAttributes*, const VertexAttributes*) override
+  {
+    add(count, points);
+  }
+
+  const std::map<long, Span>& spans() const { return m_spans; }
+
+private:
+  void add(std::int32_t count, const QvGePoint3d* points)
+  {
+    if (count <= 0)
+      return;
+    double left = points[0].x, right = left, low = points[0].y, high = low;
+    for (std::int32_t i = 1; i < count; ++i) {
+      left = std::min(left, points[i].x);
+      right = std::max(right, points[i].x);
+      low = std::min(low, points[i].y);
+      high = std::max(high, points[i].y);
+    }
+    if (!std::isfinite(left + right + low + high))
+      return;
+    const auto [at, added] = m_spans.try_emplace(std::lround((left + right) / 2.0), Span{low, high});
+    if (!added)
+      at->second = Span{std::min(at->second.low, low), std::max(at->second.high, high)};
+  }
+
+  std::map<long, Span> m_spans;
+};
+
+} // namespace
+
 void ExGiGDIGeometry::emitText(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v,
                                const char16_t* characters, std::int32_t length, bool raw, const QvGiTextStyle& style,
                                const QvGeVector3d* extrusion)
@@ -593,6 +656,17 @@ void ExGiGDIGeometry::emitText(const QvGePoint3d& position, const QvGeVector3d& 
                                position + u * high.x + v * high.y, position + u * low.x + v * high.y};
     if (low.x < high.x || low.y < high.y)
       sinkPolygon(4, box, nullptr);
+    return;
+  }
+  // Glyphs each under a pixel wide draw as the span of rows they reach in each pixel
+  // column: one line a column instead of an outline and a fill a glyph.
+  if (drawContext && cellsUnderAPixelWide(style, u)) {
+    ColumnSpans columns;
+    drawContext->textToGeometry(columns, position, u, v, characters, length, raw, style, nullptr);
+    for (const auto& [column, span] : columns.spans()) {
+      const QvGePoint3d line[] = {{double(column), span.low, 0.0}, {double(column), span.high, 0.0}};
+      sinkPolyline(2, line);
+    }
     return;
   }
   QvGiGeometrySimplifier::emitText(position, u, v, characters, length, raw, style, extrusion);

@@ -92,6 +92,27 @@ TEST_F(W2dSheetRenderTest, TextDrawsInsideItsBox)
   EXPECT_EQ(split(shown, 19, 29, 121, 97, 2.0).outside, 0);
 }
 
+// A fitted text of glyphs far under a pixel wide keeps its whole string and draws, pixel
+// column by column, the rows its glyphs reach there: low dots, then tall bars.
+TEST_F(W2dSheetRenderTest, FittedGlyphsUnderAPixelDrawTheRowsTheyReach)
+{
+  const std::string string = std::string(20000, '.') + std::string(20000, 'l');
+  const Rendering shown = imported([&](W2dStream& s) {
+    s.extended("Font (Name \"Arial\") (Height 40) (Flags 8192)");
+    s.extended("Text 20,120 \"" + string + "\" (Bounds 20,120 220,120 220,160 20,160)");
+  });
+  const auto entities = modelEntities();
+  ASSERT_EQ(entities.size(), 1u);
+  EXPECT_EQ(dynamic_cast<const QvDbText&>(*entities[0]).textString().length(), string.size());
+  // The baseline runs from (20, 80) to (120, 80) in the drawing, the glyphs 20 tall.
+  EXPECT_EQ(split(shown, 20, 80, 120, 100, 2.0).outside, 0);
+  const Split dots = split(shown, 22, 80, 68, 100, 0.0);
+  const Split bars = split(shown, 72, 80, 118, 100, 0.0);
+  EXPECT_GT(bars.inside, 3 * dots.inside);
+  EXPECT_GT(dots.inside, 0);
+  EXPECT_EQ(split(shown, 22, 84, 68, 100, 0.0).inside, 0);
+}
+
 TEST_F(W2dSheetRenderTest, AnImageDrawsItsPixelsInItsFrame)
 {
   // Two columns, red then blue, over (20, 40) to (60, 60) in the drawing.
