@@ -13,6 +13,7 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
+#include "database/tables/QvSymbolNames.h"
 #include "entities/QvDbCurve.h"
 #include "entities/QvDbLoadChecks.h"
 #include "entities/QvDbSequenceEnd.h"
@@ -112,7 +113,8 @@ bool isUnitZ(const QvGeVector3d& normal)
 
 // Names a block after the whole file is read: an R12 file may define its blocks after
 // the references to them. A name still absent becomes a new empty block, reported; an
-// empty name, which no block can hold, a new empty anonymous block.
+// empty name, which no block can hold, a new empty anonymous block, and an anonymous name
+// (*U99) one of its kind (*U), which the table numbers.
 class BlockNameResolver final : public QvDxfLoadResolver
 {
 public:
@@ -131,11 +133,13 @@ public:
     if (blockId.isNullId()) {
       const QvSmartPtr<QvDbSymbolTable> blocks(database->blockTableId().openObjectOrThrow(kForWrite).get());
       const QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::makeObject();
-      block->setName(nameless ? QvString(u"*U") : m_name);
+      const bool anonymous = !nameless && m_name[0] == u'*' && !isModelOrPaperSpaceName(m_name);
+      block->setName(nameless ? QvString(u"*U") : anonymous ? m_name.firstChars(2) : m_name);
       blockId = blocks->add(block.get());
       const QvString missing =
           nameless ? auditMessage(database, kMessageEmptyName) : auditMessage(database, kMessageMissing, m_name.text());
-      const QvString made = nameless ? u"Set to " + block->getName() : auditMessage(database, kMessageCreated);
+      const QvString made =
+          nameless || anonymous ? u"Set to " + block->getName() : auditMessage(database, kMessageCreated);
       if (m_info) {
         m_info->printError(reference.get(), missing, auditMessage(database, kMessageInvalid), made);
         m_info->addErrorsFound(1);

@@ -36,19 +36,6 @@ int hexDigitValue(char ch)
   return 0;
 }
 
-// A value read for a width keeps its low bits when it fits the width read as signed or
-// as unsigned (writers put 16-bit values either way); a value beyond both is refused
-// rather than narrowed into a small number that would pass the reader's range checks.
-template <class Unsigned>
-Unsigned narrowed(std::int64_t value)
-{
-  constexpr std::int64_t low = -(std::int64_t(std::numeric_limits<Unsigned>::max()) / 2) - 1;
-  constexpr std::int64_t high = std::numeric_limits<Unsigned>::max();
-  if (value < low || value > high)
-    throw QvError(eOutOfRange);
-  return Unsigned(value);
-}
-
 // Fixed notation keeps its trailing zeros out, but never the digit right after the point.
 void trimTrailingZeros(std::string& text)
 {
@@ -160,9 +147,41 @@ std::int32_t QvDbAsciiDxfFilerImpl::tell() const
 
 QvError QvDbAsciiDxfFilerImpl::lineError(int resultCode) const
 {
-  if (m_line == kUnknownLine)
-    return QvError(resultCode);
-  return QvError_WithDetail(resultCode, QvString::format(u"(line %lld)", static_cast<long long>(m_line)));
+  const std::int64_t line = m_line == kUnknownLine ? linesBefore(m_groupStart) + 1 : m_line;
+  return QvError_WithDetail(resultCode, QvString::format(u"(line %lld)", static_cast<long long>(line)));
+}
+
+std::int64_t QvDbAsciiDxfFilerImpl::linesBefore(std::int32_t offset) const
+{
+  // Only errors ask, after a seek: the bytes before are counted again.
+  QvStreamBuf* input = stream();
+  const std::uint32_t kept = input->position();
+  const std::uint32_t end = std::min<std::uint32_t>(std::uint32_t(std::max(offset, 0)), input->size());
+  std::string bytes(end, '\0');
+  input->moveTo(0, kSeekFromStart);
+  input->readBlock(bytes.data(), end);
+  input->moveTo(std::int32_t(kept), kSeekFromStart);
+  std::int64_t lines = 0;
+  for (const char* at = bytes.data(); at < bytes.data() + end;) {
+    const char* stop = dxfLineEnd(at, bytes.data() + end);
+    if (stop == bytes.data() + end)
+      break;
+    ++lines;
+    at = stop + dxfLineEndLength(stop[0], stop + 1 < bytes.data() + end ? stop[1] : '\0');
+  }
+  return lines;
+}
+
+QvString QvDbAsciiDxfFilerImpl::placeOf(std::int32_t groupStart) const
+{
+  const bool known = groupStart == m_groupStart && m_groupLine != kUnknownLine;
+  const std::int64_t line = (known ? m_groupLine : linesBefore(groupStart)) + 1;
+  return QvString::format(u"line %lld", static_cast<long long>(line));
+}
+
+QvString QvDbAsciiDxfFilerImpl::lastGroupPlace() const
+{
+  return placeOf(m_groupStart);
 }
 
 void QvDbAsciiDxfFilerImpl::setPrecision(int digits)
@@ -392,6 +411,16 @@ std::int64_t QvDbAsciiDxfFilerImpl::parseInteger() const
   return negative ? -value : value;
 }
 
+std::int64_t QvDbAsciiDxfFilerImpl::parseIntegerOfWidth(int bytes) const
+{
+  const std::int64_t high = (std::int64_t(1) << (8 * bytes)) - 1;
+  const std::int64_t low = -(high / 2) - 1;
+  const std::int64_t value = parseInteger();
+  if (value < low || value > high)
+    throw lineError(eOutOfRange);
+  return value;
+}
+
 double QvDbAsciiDxfFilerImpl::parseDouble() const
 {
   return m_hasReal ? m_real : dxfRealValue(m_value);
@@ -404,32 +433,32 @@ bool QvDbAsciiDxfFilerImpl::readBool()
 
 std::int8_t QvDbAsciiDxfFilerImpl::readInt8()
 {
-  return std::int8_t(narrowed<std::uint8_t>(parseInteger()));
+  return std::int8_t(std::uint8_t(parseIntegerOfWidth(1)));
 }
 
 std::int16_t QvDbAsciiDxfFilerImpl::readInt16()
 {
-  return std::int16_t(narrowed<std::uint16_t>(parseInteger()));
+  return std::int16_t(std::uint16_t(parseIntegerOfWidth(2)));
 }
 
 std::int32_t QvDbAsciiDxfFilerImpl::readInt32()
 {
-  return std::int32_t(narrowed<std::uint32_t>(parseInteger()));
+  return std::int32_t(std::uint32_t(parseIntegerOfWidth(4)));
 }
 
 std::uint8_t QvDbAsciiDxfFilerImpl::readUInt8()
 {
-  return narrowed<std::uint8_t>(parseInteger());
+  return std::uint8_t(parseIntegerOfWidth(1));
 }
 
 std::uint16_t QvDbAsciiDxfFilerImpl::readUInt16()
 {
-  return narrowed<std::uint16_t>(parseInteger());
+  return std::uint16_t(parseIntegerOfWidth(2));
 }
 
 std::uint32_t QvDbAsciiDxfFilerImpl::readUInt32()
 {
-  return narrowed<std::uint32_t>(parseInteger());
+  return std::uint32_t(parseIntegerOfWidth(4));
 }
 
 QvDbHandleValue QvDbAsciiDxfFilerImpl::readHandle()

@@ -37,6 +37,8 @@ public:
   bool atSubclass(const QvString& name) override;
   std::int32_t nextCode() override;
   void pushBackItem() override { m_pending = true; }
+  QvString placeOf(std::int32_t groupStart) const override;
+  QvString lastGroupPlace() const override;
 
   QvString readString() override;
   bool readBool() override;
@@ -107,11 +109,19 @@ private:
   // Starts the scan of groups ahead of the reading when the bytes are many enough.
   void startScan(const char* bytes, std::uint32_t size, std::uint32_t from);
   static std::size_t parsedGroupSlot(std::uint32_t start);
-  // The error with the number of the line last read, when it is known.
+  // The error with the number of the line last read (counted from the file's start when
+  // a seek left it unknown).
   QvError lineError(int resultCode) const;
+  // The number of the lines that end before the offset.
+  std::int64_t linesBefore(std::int32_t offset) const;
   // The value's number under the integer rules: blanks, a sign, digits; 0 without any.
   // A number beyond 64 bits throws eOutOfRange.
   std::int64_t parseInteger() const;
+  // The value's number for a width of bytes. It keeps its low bits when it fits the width
+  // read as signed or as unsigned (writers put 16-bit values either way); a value beyond
+  // both throws eOutOfRange rather than be narrowed into a small number that would pass
+  // the reader's range checks.
+  std::int64_t parseIntegerOfWidth(int bytes) const;
   double parseDouble() const;
   // The next group must carry the code; otherwise it stays pending. True when read.
   bool takeGroupWithCode(int code);

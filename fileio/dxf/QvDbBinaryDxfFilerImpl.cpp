@@ -66,7 +66,10 @@ int QvDbBinaryDxfFilerImpl::startOfGroups(QvStreamBuf* stream)
   std::uint8_t first[2];
   stream->readBlock(first, 2);
   stream->moveTo(std::int32_t(kFirstGroupOffset), kSeekFromStart);
-  return first[0] == 0 && first[1] == 0 ? 2 : 1;
+  // The first group is 0 "SECTION", or 2 "HEADER" when its SECTION is lost: the byte
+  // after a code of one byte is the first letter of the value, after the low byte of a
+  // code of two it is 0.
+  return first[1] == 0 ? 2 : 1;
 }
 
 // ---- Reading ----
@@ -100,6 +103,11 @@ double QvDbBinaryDxfFilerImpl::readDoubleValue()
   return storedDouble(readScalar<double>());
 }
 
+QvString QvDbBinaryDxfFilerImpl::placeOf(std::int32_t groupStart) const
+{
+  return QvString::format(u"offset %u", unsigned(groupStart));
+}
+
 std::int32_t QvDbBinaryDxfFilerImpl::nextCode()
 {
   try {
@@ -107,7 +115,7 @@ std::int32_t QvDbBinaryDxfFilerImpl::nextCode()
   }
   catch (const QvError& error) {
     // The reader's message names where the damaged group starts.
-    throw QvError_WithDetail(error.resultCode(), QvString::format(u"(offset %u)", unsigned(m_itemStart)));
+    throw QvError_WithDetail(error.resultCode(), u"(" + lastGroupPlace() + u")");
   }
 }
 

@@ -34,6 +34,8 @@ public:
   bool atSubclass(const QvString& name) override;
   std::int32_t nextCode() override;
   void pushBackItem() override;
+  QvString placeOf(std::int32_t groupStart) const override;
+  QvString lastGroupPlace() const override { return placeOf(std::int32_t(m_itemStart)); }
 
   QvString readString() override { return decodedValue()->getString(); }
   bool readBool() override { return decodedValue()->getBool(); }

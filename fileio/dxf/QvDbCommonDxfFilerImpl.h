@@ -22,6 +22,11 @@ public:
   // stand in it end no section.
   void setMarkerlessRecord(std::int32_t groupsStart) { m_markerlessStart = groupsStart; }
   std::int32_t markerlessRecord() const { return m_markerlessStart; }
+  // Where a group that starts at the offset lies, as errors name it: "line N" (its code
+  // line) in a text file, "offset N" in a binary one.
+  virtual QvString placeOf(std::int32_t groupStart) const = 0;
+  // The place of the group read last.
+  virtual QvString lastGroupPlace() const = 0;
 
 protected:
   // Whether the code ends the fields of a section: 0, 1001 and, outside a marker-less

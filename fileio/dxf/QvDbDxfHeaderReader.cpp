@@ -284,13 +284,18 @@ const std::map<std::u16string, HeaderReader>& headerReaders()
 std::int32_t QvDbDxfLoader::scanHeaderVersion(int& version, QvDbHandleValue& handseed)
 {
   std::int32_t position = 0;
-  for (;;) {
+  for (bool first = true;; first = false) {
     const int code = m_filer->nextCode();
     if (code == 0) {
       if (m_filer->readString().compareNoCase(u"SECTION") != 0 || m_filer->nextCode() != 2 ||
           m_filer->readString().compareNoCase(u"HEADER") != 0)
         return position;
       position = m_filer->tell();
+    }
+    else if (code == 2 && first) {
+      // A HEADER section whose SECTION is missing begins with its name.
+      if (m_filer->readString().compareNoCase(u"HEADER") == 0)
+        position = m_filer->tell();
     }
     else if (code == kVariableNameCode) {
       QvString name = m_filer->readString();
@@ -315,8 +320,14 @@ void QvDbDxfLoader::readHeaderSection()
   HeaderContext context{*this, m_filer.get(), database(), m_pending, QvString()};
   const auto& readers = headerReaders();
   while (!m_filer->atFieldsEnd()) {
-    if (m_filer->nextCode() != kVariableNameCode)
-      throw QvError(eInvalidGroupCode);
+    if (const int code = m_filer->nextCode(); code != kVariableNameCode) {
+      // A group that is no variable's: a recovery passes over it to the next variable.
+      if (!auditInfo())
+        throwMisplaced(eInvalidGroupCode, QvString::format(u"group code %d", code), u"a variable (group code 9)");
+      report(u"HEADER", lastGroupPlace(), QvString::format(u"Group code %d out of place", code), u"Skip");
+      skipToNextVariable();
+      continue;
+    }
     QvString name = m_filer->readString();
     m_filer->nextCode();
     name.stripTrailingBlanks();
@@ -338,11 +349,16 @@ void QvDbDxfLoader::readHeaderSection()
     else {
       reportValue(context, name, u"Unknown variable");
     }
-    int code = m_filer->nextCode();
-    while (code != 0 && code != kVariableNameCode)
-      code = m_filer->nextCode();
-    m_filer->pushBackItem();
+    skipToNextVariable();
   }
+}
+
+void QvDbDxfLoader::skipToNextVariable()
+{
+  int code = m_filer->nextCode();
+  while (code != 0 && code != kVariableNameCode)
+    code = m_filer->nextCode();
+  m_filer->pushBackItem();
 }
 
 // ---- Completion ----

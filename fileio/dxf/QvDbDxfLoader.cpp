@@ -53,6 +53,7 @@ constexpr int kPaperSpaceCode = 67;
 constexpr int kOwnerCode = 330;
 constexpr int kApplicationCode = 102;
 constexpr int kExtensionDictionaryCode = 360;
+constexpr const char16_t* kLayoutDictionaryName = u"ACAD_LAYOUT";
 // The name a nameless block is given: an anonymous one, which the table numbers.
 constexpr const char16_t* kAnonymousBlockName = u"*U";
 
@@ -320,6 +321,33 @@ std::int64_t lastSectionStart(QvStreamBuf* input, bool binary)
   return code == "0" ? std::int64_t(from + codeStart) : -1;
 }
 
+// A group found where another was expected, as errors and reports name it.
+QvString groupCodeText(int code)
+{
+  return QvString::format(u"group code %d", code);
+}
+
+QvString recordText(const QvString& name)
+{
+  // Control characters of a damaged name are shown in caret notation.
+  QvString shown;
+  for (int i = 0; i < name.length(); ++i) {
+    if (name[i] < u' ') {
+      shown += u'^';
+      shown += char16_t(name[i] + u'@');
+    }
+    else {
+      shown += name[i];
+    }
+  }
+  return u"record \"" + shown + u"\"";
+}
+
+bool isSectionMarker(const QvString& name)
+{
+  return name.compareNoCase(u"SECTION") == 0 || name.compareNoCase(u"EOF") == 0;
+}
+
 // Binds a new object to an id that may already stand for it (references read ahead).
 void placeObject(QvDbDatabase* database, QvDbObject* object, const QvDbObjectId& id)
 {
@@ -509,6 +537,41 @@ void QvDbDxfLoader::report(const QvString& item, const QvString& value, const Qv
   }
 }
 
+QvString QvDbDxfLoader::lastGroupPlace() const
+{
+  return static_cast<const QvDbCommonDxfFilerImpl*>(m_filer.get())->lastGroupPlace();
+}
+
+QvString QvDbDxfLoader::placeOf(std::int32_t groupStart) const
+{
+  return static_cast<const QvDbCommonDxfFilerImpl*>(m_filer.get())->placeOf(groupStart);
+}
+
+void QvDbDxfLoader::throwMisplaced(int resultCode, const QvString& found, const QvString& expected) const
+{
+  throw QvError_WithDetail(resultCode, u"(" + lastGroupPlace() + u": " + found + u" where " + expected +
+                                           u" was expected)");
+}
+
+void QvDbDxfLoader::inferStructure(const QvString& item, const QvString& value, const QvString& validation,
+                                   const QvString& found, const QvString& expected)
+{
+  if (!auditInfo())
+    throwMisplaced(eBadDxfSequence, found, expected);
+  report(item, value, validation, u"Recovered");
+}
+
+QvError QvDbDxfLoader::placedError(const QvError& error, const QvString& within) const
+{
+  if (!QvError_DrawingFile::reasonOf(error).isEmpty() || isRefusalOfTheFile(error))
+    return error;
+  const int code = error.resultCode();
+  const QvString what = errorMessageServices().messageText(code);
+  if (isDamageResult(code))
+    return QvError_WithDetail(code, u"(" + lastGroupPlace() + u": in " + within + u")");
+  return QvError_WithDetail(eDwgObjectImproperlyRead, u"(" + lastGroupPlace() + u": " + what + u" in " + within + u")");
+}
+
 void QvDbDxfLoader::progress()
 {
   const std::uint32_t target = std::uint32_t(m_filer->tell()) / m_progressStep;
@@ -551,8 +614,19 @@ void QvDbDxfLoader::loadDrawing()
     if (version <= kDwgVersionAC1009)
       drawing->createDefaultContents(0);
     if (headerAt != 0) {
+      // A HEADER section whose SECTION is missing begins with its name.
+      if (m_filer->nextCode() == kNameCode)
+        inferStructure(u"HEADER", lastGroupPlace(), u"SECTION missing", groupCodeText(kNameCode), u"SECTION");
       m_filer->seek(headerAt, kSeekFromStart);
-      readHeaderSection();
+      m_section = u"HEADER";
+      m_inSection = true;
+      m_sectionClosed = false;
+      try {
+        readHeaderSection();
+      }
+      catch (const QvError& error) {
+        throw placedError(error, u"the HEADER section");
+      }
     }
   }
   try {
@@ -560,12 +634,15 @@ void QvDbDxfLoader::loadDrawing()
   }
   catch (const QvError& error) {
     if (error.resultCode() != eEndOfFile || !auditInfo())
-      throw;
+      throw placedError(error, u"the " + m_section + u" section");
     report(u"Dwg file", u"File too short", QvString(), QvString());
   }
   if (empty) {
     makeMissingTables();
     data->ensureDefaultRecords(auditInfo(), true);
+    // Files of R2000 and later keep their layouts in the layout dictionary.
+    if (version >= kDwgVersionAC1015)
+      restoreLayoutDictionary();
     if (version > kDwgVersionAC1015)
       ensureLayoutsAfterLoad(drawing);
     for (const QvDbObjectId& space : {drawing->modelSpaceRecordId(), drawing->paperSpaceRecordId()}) {
@@ -601,6 +678,28 @@ void QvDbDxfLoader::makeMissingTables()
     const QvSmartPtr<QvDbDictionary> root = QvDbDictionary::makeObject();
     data->namedObjectsDictionaryId = drawing->addObject(root.get());
     report(u"Database", u"Named objects dictionary", u"Missing", u"Created");
+  }
+}
+
+void QvDbDxfLoader::restoreLayoutDictionary()
+{
+  QvDbDatabase* drawing = database();
+  const QvSmartPtr<QvDbDictionary> root(drawing->namedObjectsDictionaryId().openObjectOrThrow(kForWrite));
+  const QvDbObjectId lost = root->findEntryId(kLayoutDictionaryName);
+  if (lost.isNullId() || lost.fetchObject(kForRead))
+    return;
+  report(u"Database", kLayoutDictionaryName, u"Missing", u"Created");
+  root->dropEntryByName(kLayoutDictionaryName);
+  const QvSmartPtr<QvDbDictionary> layouts = QvDbDictionary::makeObject();
+  root->setAt(kLayoutDictionaryName, layouts.get());
+  // The layouts that the lost dictionary owned are those of the block records.
+  const QvSmartPtr<QvDbBlockTable> blocks(drawing->databaseImpl()->blockTableId.openObjectOrThrow(kForRead));
+  for (const QvDbObjectId& blockId : blocks->recordIds()) {
+    const QvSmartPtr<QvDbBlockTableRecord> block(kQvNoCheck, blockId.fetchObject(kForRead).get());
+    const QvSmartPtr<QvDbLayout> layout(
+        kQvNoCheck, block ? block->linkedLayoutId().fetchObject(kForWrite).get() : nullptr);
+    if (layout && layout->objectImpl()->ownerId() == lost)
+      layouts->setAt(layout->getLayoutName(), layout.get());
   }
 }
 
@@ -643,30 +742,89 @@ void QvDbDxfLoader::loadSections(bool r12)
 QvString QvDbDxfLoader::nextSection()
 {
   for (;;) {
-    if (m_filer->nextCode() != 0)
-      continue;
-    const QvString value = m_filer->readString();
-    if (value.compareNoCase(u"EOF") == 0)
-      return QvString();
-    if (value.compareNoCase(u"SECTION") != 0)
-      continue;
-    if (m_filer->nextCode() != kNameCode)
-      throw QvError(eBadDxfSequence);
-    return m_filer->readString();
+    const int code = m_filer->nextCode();
+    const bool closed = m_sectionClosed;
+    m_sectionClosed = false;
+    QvString name;
+    if (code == kNameCode && closed) {
+      name = m_filer->readString();
+      inferStructure(name, lastGroupPlace(), u"SECTION missing", groupCodeText(code), u"SECTION");
+    }
+    else {
+      if (code != 0)
+        continue;
+      const QvString value = m_filer->readString();
+      if (isSectionMarker(value) && m_inSection) {
+        m_inSection = false;
+        inferStructure(m_section, lastGroupPlace(), u"ENDSEC missing", recordText(value), u"ENDSEC");
+      }
+      if (value.compareNoCase(u"EOF") == 0)
+        return QvString();
+      if (value.compareNoCase(u"ENDSEC") == 0) {
+        m_inSection = false;
+        m_sectionClosed = true;
+        continue;
+      }
+      if (value.compareNoCase(u"SECTION") != 0)
+        continue;
+      const int nameCode = m_filer->nextCode();
+      if (nameCode != kNameCode)
+        throwMisplaced(eBadDxfSequence, groupCodeText(nameCode), u"the section's name (group code 2)");
+      name = m_filer->readString();
+    }
+    m_section = name;
+    m_inSection = true;
+    return name;
   }
 }
 
-// The value of the 0 group that must come next, upper-cased.
-static QvString recordStart(QvDbDxfFiler* filer)
+QvDbDxfLoader::RecordStart QvDbDxfLoader::nextRecordStart()
 {
-  if (filer->nextCode() != 0)
-    throw QvError(eInvalidGroupCode);
-  QvString value = filer->readString();
+  RecordStart start{m_filer->nextCode(), QvString()};
+  if (start.code != 0) {
+    m_filer->pushBackItem();
+    return start;
+  }
+  start.name = m_filer->readString();
   // Most files write the names upper-case already: the text the filer holds is kept.
-  const char16_t* chars = value.text();
-  if (std::any_of(chars, chars + value.length(), [](char16_t ch) { return qvToUpper(ch) != ch; }))
-    value.toUpperInPlace();
-  return value;
+  const char16_t* chars = start.name.text();
+  if (std::any_of(chars, chars + start.name.length(), [](char16_t ch) { return qvToUpper(ch) != ch; }))
+    start.name.toUpperInPlace();
+  return start;
+}
+
+void QvDbDxfLoader::passOverStrayGroups(const QvString& section, const QvString& expected)
+{
+  const int code = m_filer->nextCode();
+  if (!auditInfo())
+    throwMisplaced(eInvalidGroupCode, groupCodeText(code), expected);
+  report(section, lastGroupPlace(), QvString::format(u"Group code %d out of place", code), u"Skip");
+  skipToNextRecord();
+}
+
+void QvDbDxfLoader::passOverStrayRecord(const QvString& section, const QvString& name, const QvString& expected)
+{
+  if (!auditInfo())
+    throwMisplaced(eBadDxfSequence, recordText(name), expected);
+  report(section, lastGroupPlace(), recordText(name) + u" out of place", u"Skip");
+  skipToNextRecord();
+}
+
+bool QvDbDxfLoader::endsSection(const QvString& section)
+{
+  if (auditInfo()) {
+    const QvString place = lastGroupPlace();
+    const int code = m_filer->nextCode();
+    const QvString next = code == 0 ? m_filer->readString() : QvString();
+    m_filer->pushBackItem();
+    if (code == 0 && !isSectionMarker(next) && next.compareNoCase(u"ENDSEC") != 0) {
+      report(section, place, u"ENDSEC out of place", u"Ignored");
+      return false;
+    }
+  }
+  m_inSection = false;
+  m_sectionClosed = true;
+  return true;
 }
 
 void QvDbDxfLoader::skipToNextRecord()
@@ -678,9 +836,23 @@ void QvDbDxfLoader::skipToNextRecord()
 
 void QvDbDxfLoader::readClassesSection()
 {
-  for (QvString value = recordStart(m_filer.get()); value != u"ENDSEC"; value = recordStart(m_filer.get())) {
-    if (value != u"CLASS")
-      throw QvError(eBadDxfSequence);
+  for (;;) {
+    const RecordStart start = nextRecordStart();
+    if (start.code != 0) {
+      passOverStrayGroups(u"CLASSES", u"CLASS or ENDSEC");
+      continue;
+    }
+    if (start.name == u"ENDSEC") {
+      if (endsSection(u"CLASSES"))
+        return;
+      continue;
+    }
+    if (endsSectionEarly(start.name, u"CLASSES"))
+      return;
+    if (start.name != u"CLASS") {
+      passOverStrayRecord(u"CLASSES", start.name, u"CLASS or ENDSEC");
+      continue;
+    }
     QvString dxfName, className, application;
     std::uint32_t proxyFlags = 0;
     bool wasProxy = true;
@@ -708,10 +880,26 @@ void QvDbDxfLoader::readTablesSection()
 {
   QvDbDatabase* drawing = database();
   QvDbDatabaseImpl* data = drawing->databaseImpl();
-  for (QvString value = recordStart(m_filer.get()); value != u"ENDSEC"; value = recordStart(m_filer.get())) {
+  for (;;) {
+    const RecordStart start = nextRecordStart();
+    const QvString& value = start.name;
+    bool headed = start.code == 0 && value == u"TABLE";
+    if (start.code == kNameCode) {
+      // A table whose TABLE is missing begins with its name.
+      inferStructure(u"TABLES", lastGroupPlace(), u"TABLE missing", groupCodeText(start.code), u"TABLE or ENDSEC");
+      headed = true;
+    }
+    else if (start.code != 0) {
+      passOverStrayGroups(u"TABLES", u"TABLE or ENDSEC");
+      continue;
+    }
+    else if (value == u"ENDSEC") {
+      if (endsSection(u"TABLES"))
+        return;
+      continue;
+    }
     QvString name;
     QvDbHandleValue handle;
-    const bool headed = value == u"TABLE";
     if (headed) {
       while (m_filer->nextCode() != kNameCode) {
       }
@@ -719,11 +907,11 @@ void QvDbDxfLoader::readTablesSection()
       name.toUpperInPlace();
       handle = readRecordHandle();
     }
-    else if (!auditInfo()) {
-      throw QvError(eBadDxfSequence);
-    }
     else if (endsSectionEarly(value, u"TABLES")) {
       return;
+    }
+    else if (!auditInfo()) {
+      throwMisplaced(eBadDxfSequence, recordText(value), u"TABLE or ENDSEC");
     }
     else if (tableKindNamed(value)) {
       // Records whose table header is missing: the table they name as their owner
@@ -785,7 +973,8 @@ bool QvDbDxfLoader::endsSectionEarly(const QvString& start, const QvString& sect
   if (start != u"SECTION" && start != u"EOF")
     return false;
   m_filer->pushBackItem();
-  report(section, start, u"ENDSEC missing", u"Recovered");
+  inferStructure(section, start, u"ENDSEC missing", recordText(start), u"ENDSEC");
+  m_inSection = false;
   return true;
 }
 
@@ -807,22 +996,23 @@ QvDbHandleValue QvDbDxfLoader::peekOwnerHandle()
 
 void QvDbDxfLoader::readTableRecords(QvDbSymbolTable* table, const QvString& tableName)
 {
+  const QvString expected = u"a " + tableName + u" record or ENDTAB";
   for (;;) {
-    if (m_filer->nextCode() != 0)
-      throw QvError(eInvalidGroupCode);
-    QvString type = m_filer->readString();
-    if (type.compareNoCase(u"ENDTAB") == 0)
+    const RecordStart start = nextRecordStart();
+    if (start.code != 0) {
+      passOverStrayGroups(tableName, expected);
+      continue;
+    }
+    const QvString& type = start.name;
+    if (type == u"ENDTAB")
       return;
     m_filer->pushBackItem();
-    if (auditInfo()) {
-      // A table that runs into the next one, a record of another table or the end of the
-      // section ends there: what follows is read in its own place.
-      type.toUpperInPlace();
-      if (type == u"TABLE" || type == u"ENDSEC" || type == u"SECTION" || type == u"EOF" ||
-          (type != tableName && tableKindNamed(type))) {
-        report(tableName, auditIdText(table->objectImpl()->objectId()), u"ENDTAB missing", u"Recovered");
-        return;
-      }
+    // A table that runs into the next one, a record of another table or the end of the
+    // section ends there: what follows is read in its own place.
+    if (type == u"TABLE" || type == u"ENDSEC" || isSectionMarker(type) || (type != tableName && tableKindNamed(type))) {
+      inferStructure(tableName, auditIdText(table->objectImpl()->objectId()), u"ENDTAB missing", recordText(type),
+                     expected);
+      return;
     }
     // Files of R12 and older are read over a database with the standard records: a
     // record of the same name is read into the one there.
@@ -913,11 +1103,23 @@ void QvDbDxfLoader::nameStandInSpace(QvDbBlockTable* table, QvDbBlockTableRecord
 void QvDbDxfLoader::readBlocksSection()
 {
   QvDbDatabase* drawing = database();
-  for (QvString value = recordStart(m_filer.get()); value != u"ENDSEC"; value = recordStart(m_filer.get())) {
-    if (value != u"BLOCK") {
-      if (auditInfo() && endsSectionEarly(value, u"BLOCKS"))
+  for (;;) {
+    const RecordStart start = nextRecordStart();
+    if (start.code == 0 && start.name == u"ENDSEC") {
+      if (endsSection(u"BLOCKS"))
         return;
-      throw QvError(eBadDxfSequence);
+      continue;
+    }
+    if (start.code != 0) {
+      // A block whose BLOCK is missing begins with the BLOCK's own groups.
+      inferStructure(u"BLOCKS", lastGroupPlace(), u"BLOCK missing", groupCodeText(start.code), u"BLOCK or ENDSEC");
+    }
+    else if (start.name != u"BLOCK") {
+      if (endsSectionEarly(start.name, u"BLOCKS"))
+        return;
+      if (!adoptOrphanBlockRecord(start.name))
+        passOverStrayRecord(u"BLOCKS", start.name, u"BLOCK or ENDSEC");
+      continue;
     }
     QvDbObjectId recordId;
     QvDbHandleValue handle;
@@ -966,16 +1168,25 @@ void QvDbDxfLoader::readBlocksSection()
       setCurrentObjectId(QvDbObjectId());
       ownerId = begin->objectImpl()->ownerId();
       if (ownerId.isNullId())
-        throw QvError(eBadDxfSequence);
+        throwMisplaced(eBadDxfSequence, u"a BLOCK of no block record", u"its block record");
     }
     QvSmartPtr<QvDbBlockTableRecord> record(ownerId.openObjectOrThrow(kForWrite));
     if (standIn.isNullId())
       record->blockImpl()->blockBeginId = beginId;
 
+    // Another block, the end of the section or groups that start no record (those of an
+    // ENDBLK whose 0 group is lost) end a block whose ENDBLK is missing, as other readers
+    // take it; it is reported, and the block gets an ENDBLK of its own.
+    bool readEnd = true;
     for (;;) {
-      const QvString type = recordStart(m_filer.get());
-      if (type == u"ENDBLK")
+      const RecordStart next = nextRecordStart();
+      if (next.code == 0 && next.name == u"ENDBLK")
         break;
+      if (next.code != 0 || next.name == u"BLOCK" || next.name == u"ENDSEC" || isSectionMarker(next.name)) {
+        report(record->getName(), lastGroupPlace(), u"ENDBLK missing", u"Recovered");
+        readEnd = next.code != 0;
+        break;
+      }
       m_filer->pushBackItem();
       const QvSmartPtr<QvDbObject> object = loadObjectAt(0);
       if (!object)
@@ -989,20 +1200,66 @@ void QvDbDxfLoader::readBlocksSection()
       entity->assignOwner(QvDbObjectId());
       record->appendEntity(entity.get());
     }
+    if (!readEnd) {
+      m_filer->pushBackItem();
+      if (standIn.isNullId())
+        record->blockEndEntity(kForRead);
+      continue;
+    }
     if (!standIn.isNullId()) {
       skipToNextRecord();
       continue;
     }
-    const QvDbObjectId endId = claimId(readRecordHandle(), u"ENDBLK");
-    QvSmartPtr<QvDbBlockEnd> end = QvDbBlockEnd::makeObject();
-    placeObject(drawing, end.get(), endId);
-    setCurrentObjectId(endId);
-    end->readDxf(m_filer.get());
-    setCurrentObjectId(QvDbObjectId());
-    end->assignOwner(ownerId);
-    record->blockImpl()->blockEndId = endId;
+    readBlockEnd(record.get());
     progress();
   }
+}
+
+void QvDbDxfLoader::readBlockEnd(QvDbBlockTableRecord* record)
+{
+  const QvDbObjectId endId = claimId(readRecordHandle(), u"ENDBLK");
+  const QvSmartPtr<QvDbBlockEnd> end = QvDbBlockEnd::makeObject();
+  placeObject(database(), end.get(), endId);
+  setCurrentObjectId(endId);
+  end->readDxf(m_filer.get());
+  setCurrentObjectId(QvDbObjectId());
+  end->assignOwner(record->objectImpl()->objectId());
+  record->blockImpl()->blockEndId = endId;
+}
+
+bool QvDbDxfLoader::adoptOrphanBlockRecord(const QvString& name)
+{
+  if (!auditInfo() || dwgVersion() <= kDwgVersionAC1009)
+    return false;
+  m_filer->pushBackItem();
+  const std::int32_t start = m_filer->tell();
+  m_filer->nextCode();
+  m_filer->readString();
+  const QvDbHandleValue owner = peekOwnerHandle();
+  const QvSmartPtr<QvDbBlockTableRecord> record(
+      kQvNoCheck, owner.isNull() ? nullptr : database()->idFromHandle(owner).fetchObject(kForWrite).get());
+  if (!record || record->objectImpl()->ownerId() != database()->databaseImpl()->blockTableId) {
+    m_filer->seek(start, kSeekFromStart);
+    m_filer->nextCode();
+    m_filer->readString();
+    return false;
+  }
+  const QvDbObjectId recordId = record->objectImpl()->objectId();
+  if (recordId != m_orphansOwner)
+    report(record->getName(), placeOf(start), u"BLOCK missing", u"Recovered");
+  m_orphansOwner = recordId;
+  if (name == u"ENDBLK") {
+    readBlockEnd(record.get());
+    return true;
+  }
+  m_filer->seek(start, kSeekFromStart);
+  const QvSmartPtr<QvDbEntity> entity(kQvNoCheck, loadObjectAt(0).get());
+  skipToNextRecord();
+  if (entity) {
+    entity->assignOwner(QvDbObjectId());
+    record->appendEntity(entity.get());
+  }
+  return true;
 }
 
 void QvDbDxfLoader::readEntitiesSection()
@@ -1024,12 +1281,20 @@ void QvDbDxfLoader::readEntitiesSection()
       QvSmartPtr<QvDbBlockTableRecord>(paperSpace.openObjectOrThrow(kForWrite))};
   // Owners other than the spaces that entities named, each reported once.
   std::set<std::uint64_t> strangeOwners;
-  readSectionObjects([&](const QvSmartPtr<QvDbObject>& object, std::int32_t start) {
+  readSectionObjects(u"ENTITIES", [&](const QvSmartPtr<QvDbObject>& object, std::int32_t start) {
     if (!object)
       return;
     // An entity of this section belongs to model space, or to paper space when its
-    // group 67 says so, whatever owner it names.
-    const QvSmartPtr<QvDbEntity> entity(object);
+    // group 67 says so, whatever owner it names. Anything else stays in the database
+    // unowned.
+    const QvSmartPtr<QvDbEntity> entity(kQvNoCheck, object.get());
+    if (!entity) {
+      if (!auditInfo())
+        throw QvError_WithDetail(eBadDxfSequence, u"(" + placeOf(start) + u": " + object->classOf()->className() +
+                                                      u" where an entity was expected)");
+      report(u"ENTITIES", auditIdText(object->objectImpl()->objectId()), u"Not an entity", u"Skip");
+      return;
+    }
     const QvDbObjectId owner = entity->objectImpl()->ownerId();
     const QvSmartPtr<QvDbBlockTableRecord>* space = std::find_if(
         std::begin(spaces), std::end(spaces), [&](const auto& candidate) { return candidate->objectImpl()->objectId() == owner; });
@@ -1148,7 +1413,7 @@ void QvDbDxfLoader::makeSpaces()
 void QvDbDxfLoader::readObjectsSection()
 {
   bool first = true;
-  readSectionObjects([&](const QvSmartPtr<QvDbObject>& object, std::int32_t) {
+  readSectionObjects(u"OBJECTS", [&](const QvSmartPtr<QvDbObject>& object, std::int32_t) {
     if (object && first)
       database()->databaseImpl()->namedObjectsDictionaryId = object->objectImpl()->objectId();
     first = false;
@@ -1211,9 +1476,21 @@ void QvDbDxfLoader::readPrologueForPreview(QvDwgPreviewImage& preview)
 }
 
 void QvDbDxfLoader::readSectionObjects(
-    const std::function<void(const QvSmartPtr<QvDbObject>&, std::int32_t start)>& visit)
+    const QvString& section, const std::function<void(const QvSmartPtr<QvDbObject>&, std::int32_t start)>& visit)
 {
-  while (recordStart(m_filer.get()) != u"ENDSEC") {
+  for (;;) {
+    const RecordStart next = nextRecordStart();
+    if (next.code != 0) {
+      passOverStrayGroups(section, u"a record or ENDSEC");
+      continue;
+    }
+    if (next.name == u"ENDSEC") {
+      if (endsSection(section))
+        return;
+      continue;
+    }
+    if (endsSectionEarly(next.name, section))
+      return;
     m_filer->pushBackItem();
     const std::int32_t start = m_filer->tell();
     const QvSmartPtr<QvDbObject> object = loadObjectAt(0);
@@ -1300,13 +1577,15 @@ QvSmartPtr<QvDbObject> QvDbDxfLoader::readRecord(std::uint64_t position)
   QvDbDatabase* drawing = database();
   if (position != 0)
     m_filer->seek(std::int32_t(position), kSeekFromStart);
-  if (m_filer->nextCode() != 0)
-    throw QvError(eInvalidGroupCode);
+  const std::int32_t recordAt = m_filer->tell();
+  if (const int code = m_filer->nextCode(); code != 0)
+    throwMisplaced(eInvalidGroupCode, groupCodeText(code), u"a record (group code 0)");
   const QvString dxfName = m_filer->readString();
   // Records read records of their own (vertices, attributes): a file that nests them
   // without end must not take the stack.
   if (m_nesting >= kMaxNesting)
-    throw QvError(eBadDxfSequence);
+    throwMisplaced(eBadDxfSequence, recordText(dxfName), u"no record nested so deep");
+  const auto within = [&] { return u"the " + dxfName + u" record of " + placeOf(recordAt); };
   struct Nesting
   {
     int& depth;
@@ -1345,7 +1624,7 @@ QvSmartPtr<QvDbObject> QvDbDxfLoader::readRecord(std::uint64_t position)
       if (!m_recordFailed && !isFileStructure(object.get()))
         failure = error;
       else if (!auditInfo())
-        throw;
+        throw placedError(error, within());
     }
     if (result == 1 || failure) {
       // The class asks to be kept as it was read, or its own fields cannot be read: a
@@ -1361,7 +1640,7 @@ QvSmartPtr<QvDbObject> QvDbDxfLoader::readRecord(std::uint64_t position)
       catch (const QvError&) {
         // Groups that no stand-in takes are damage to the file itself.
         if (!auditInfo())
-          throw failure ? *failure : QvError(eBadDxfSequence);
+          throw placedError(failure ? *failure : QvError(eBadDxfSequence), within());
         result = eDwgObjectImproperlyRead;
       }
       if (result == eOk && failure)

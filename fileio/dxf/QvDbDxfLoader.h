@@ -77,14 +77,51 @@ private:
   QvSmartPtr<QvDbObject> readRecord(std::uint64_t position);
   void loadDrawing();
   void loadSections(bool r12);
+  // The name of the next section, empty at the end of the file. Groups between sections
+  // are passed over. A section whose SECTION is missing starts at its name right after
+  // the ENDSEC before it; a SECTION or the end of the file inside a section ends it too.
   QvString nextSection();
+  // The group that starts the next record: a 0 group, its value upper-cased, else the
+  // code of another group, which stays pending.
+  struct RecordStart
+  {
+    int code = 0;
+    QvString name;
+  };
+  RecordStart nextRecordStart();
+  // A group of a section of records that starts none (not a 0 group), the filer on it: a
+  // recovery reports it and passes over the groups up to the next record; a plain read
+  // refuses the file, naming the record expected.
+  void passOverStrayGroups(const QvString& section, const QvString& expected);
+  // A record name where a section of records reads none of its kind, the filer after it:
+  // a recovery reports it and passes over the record; a plain read refuses the file.
+  void passOverStrayRecord(const QvString& section, const QvString& name, const QvString& expected);
+  // At an ENDSEC of a section of records: whether it ends the section. When recovering,
+  // one followed by a record that starts no section stands out of place: it is reported
+  // and the section reads on.
+  bool endsSection(const QvString& section);
+  // Where the group read last lies: "line N" of a text file, "offset N" of a binary one.
+  QvString lastGroupPlace() const;
+  QvString placeOf(std::int32_t groupStart) const;
+  // Damage at the group read last: the code's text, the place, the group found there and
+  // what was expected ("Bad Dxf sequence (line 12: group code 5 where ENDSEC was expected)").
+  [[noreturn]] void throwMisplaced(int resultCode, const QvString& found, const QvString& expected) const;
+  // A structure record missing or out of place at the group read last, which the reading
+  // takes as there or passes over: a recovery reports it under the item; a plain read
+  // refuses the file with eBadDxfSequence.
+  void inferStructure(const QvString& item, const QvString& value, const QvString& validation, const QvString& found,
+                      const QvString& expected);
+  // An error of a plain read that arose within the part of the file named (a record, a
+  // section) and names no place of its own: the same with the place of the group read
+  // last and that part, under a result that says the file is damaged.
+  QvError placedError(const QvError& error, const QvString& within) const;
   void readClassesSection();
   void readTablesSection();
   // The records of the table up to its ENDTAB. When recovering, a table header, a record
   // of another table or a section marker ends the table too, with a report.
   void readTableRecords(QvDbSymbolTable* table, const QvString& tableName);
-  // When recovering: whether the record start is a section marker that comes before
-  // the section's ENDSEC; it is reported and left to be read.
+  // Whether the record start is a section marker that comes before the section's ENDSEC;
+  // a recovery reports it and leaves it to be read, a plain read refuses the file.
   bool endsSectionEarly(const QvString& start, const QvString& section);
   // The owner (330) that the record being read names before its first subclass marker;
   // the position is kept.
@@ -99,6 +136,13 @@ private:
   // index following.
   void renameBlock(QvDbBlockTableRecord* record, const QvString& name);
   void readBlocksSection();
+  // An entity or ENDBLK between blocks, whose BLOCK was lost (its groups read as the
+  // ENDBLK's before them): when recovering a file of R13 or later, it goes to the block
+  // record that its owner group names, reported once for a run of them. False, the filer
+  // after the record's 0 group, when it names none.
+  bool adoptOrphanBlockRecord(const QvString& name);
+  // The ENDBLK of the block record, the filer after its 0 group.
+  void readBlockEnd(QvDbBlockTableRecord* record);
   void readEntitiesSection();
   void readObjectsSection();
   // The THUMBNAILIMAGE section into the database's preview image; a damaged one leaves
@@ -111,10 +155,14 @@ private:
   std::vector<std::uint8_t> readThumbnail();
   // The tables, and the model and paper space, that a file left out.
   void makeMissingTables();
+  // The layout dictionary that the root dictionary names, made again with the layouts it
+  // owned when its record was lost.
+  void restoreLayoutDictionary();
   void makeSpaces();
-  // Each record up to ENDSEC, read and handed over (null when it was skipped) with the
-  // file position where the record starts.
-  void readSectionObjects(const std::function<void(const QvSmartPtr<QvDbObject>&, std::int32_t start)>& visit);
+  // Each record of the section up to its ENDSEC, read and handed over (null when it was
+  // skipped) with the file position where the record starts.
+  void readSectionObjects(const QvString& section,
+                          const std::function<void(const QvSmartPtr<QvDbObject>&, std::int32_t start)>& visit);
   QvDbHandleValue readRecordHandle();
   QvString peekName();
   // Reads ahead through the groups of the record being read, handing each code to take
@@ -122,6 +170,9 @@ private:
   // first subclass marker or extended data. The filer's position is kept.
   void peekGroups(bool wholeRecord, const std::function<bool(int code)>& take);
   void skipToNextRecord();
+  // Passes over the groups of the HEADER section up to the next variable or the
+  // section's end.
+  void skipToNextVariable();
   // The class a record of a DXF name that stands for several classes belongs to, learnt
   // from its subclass markers, from the polyline being read for a vertex, or from its
   // flags; the position is kept.
@@ -173,6 +224,13 @@ private:
   std::vector<QvDbObjectId> m_standIns;
   // Records being read inside one another.
   int m_nesting = 0;
+  // The section being read, from its SECTION to its ENDSEC.
+  QvString m_section;
+  bool m_inSection = false;
+  // The group read last ended a section, or none was read: a section's name may follow.
+  bool m_sectionClosed = true;
+  // The block record that records between blocks went to last.
+  QvDbObjectId m_orphansOwner;
   // The last record read ended in an error.
   bool m_recordFailed = false;
 };

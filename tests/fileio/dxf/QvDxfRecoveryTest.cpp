@@ -1,4 +1,5 @@
 #include "database/core/QvDbObjectIterator.h"
+#include "database/core/QvDxfGroupCodes.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
@@ -6,8 +7,11 @@
 #include "entities/QvDbEllipse.h"
 #include "entities/block/QvDbBlockReference.h"
 #include "entities/dimension/QvDbDimension.h"
+#include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
+#include "fileio/dxf/QvDbBinaryDxfFilerImpl.h"
 #include "geometry/QvGeExtents3d.h"
 #include "R12BlockDrawing.h"
+#include "runtime/QvMemoryStream.h"
 #include "TempFolder.h"
 #include "viewer/DrawingRecovery.h"
 #include "views/LayoutOnBitmapSupport.h"
@@ -158,6 +162,121 @@ TEST_F(DxfRecoveryTest, TablesRecoverFromMissingHeadersAndEnds)
               tableRecords(whole.get(), &QvDbDatabaseImpl::textStyleTableId));
     EXPECT_EQ(drawing->databaseImpl()->blockTableId.handleOf().value(), 1u);
     EXPECT_EQ(picture(drawing.get()), shown);
+  }
+}
+
+namespace {
+
+// A group of a DXF file: where it starts, its code and, for a text, its value.
+struct FileGroup
+{
+  std::size_t at;
+  int code;
+  std::string text;
+};
+
+// The groups of a DXF file, text or binary, as the file filers read them, up to EOF.
+std::vector<FileGroup> fileGroups(const std::string& bytes)
+{
+  const QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
+  stream->writeBlock(bytes.data(), std::uint32_t(bytes.size()));
+  stream->toStart();
+  const QvSmartPtr<QvDbFilerController> controller = QvRxObjectImpl<QvDbFilerController>::createObject();
+  controller->setStream(stream.get());
+  controller->setFileVersion(kDwgR2007, 0);
+  QvSmartPtr<QvDbDxfFiler> filer;
+  if (QvDbBinaryDxfFilerImpl::isBinaryDxf(stream.get()))
+    filer = QvRxObjectImpl<QvDbBinaryDxfFilerImpl>::createObject(QvDbBinaryDxfFilerImpl::startOfGroups(stream.get()));
+  else
+    filer = QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject();
+  filer->setController(controller.get());
+  std::vector<FileGroup> groups;
+  for (;;) {
+    const std::size_t at = std::size_t(filer->tell());
+    const int code = filer->nextCode();
+    groups.push_back({at, code, isTextValueType(groupCodeValueType(code)) ? filer->readString().toUtf8() : ""});
+    if (code == 0 && groups.back().text == "EOF")
+      return groups;
+  }
+}
+
+// A damaged copy of a drawing and the finding its recovery must report.
+struct StructureDamage
+{
+  std::string what;
+  std::string bytes;
+  std::string finding;
+};
+
+// Copies of the drawing, each with one structure record (TABLE, ENDTAB, BLOCK, ENDBLK,
+// SECTION, ENDSEC) removed; one with the HEADER section's ENDSEC moved into the OBJECTS
+// section; one without the layout dictionary.
+std::vector<StructureDamage> structureDamages(const std::string& bytes)
+{
+  const std::vector<FileGroup> groups = fileGroups(bytes);
+  // The bytes of the record that starts with the group of the index.
+  const auto recordEnd = [&](std::size_t index) {
+    while (groups[++index].code != 0) {
+    }
+    return groups[index].at;
+  };
+  const std::set<std::string> structure{"TABLE", "ENDTAB", "BLOCK", "ENDBLK", "SECTION", "ENDSEC"};
+  std::vector<StructureDamage> damages;
+  std::size_t headerEnd = 0;
+  std::size_t objects = 0;
+  std::size_t layouts = 0;
+  for (std::size_t i = 0; i + 1 < groups.size(); ++i) {
+    const FileGroup& group = groups[i];
+    if (group.code == 0 && structure.count(group.text)) {
+      damages.push_back({"no " + group.text + " at " + std::to_string(group.at),
+                         std::string(bytes).erase(group.at, groups[i + 1].at - group.at), group.text + " missing"});
+      if (group.text == "ENDSEC" && headerEnd == 0)
+        headerEnd = i;
+    }
+    if (group.code == 2 && group.text == "OBJECTS")
+      objects = i;
+    if (group.code == 3 && group.text == "Layout1" && layouts == 0)
+      for (layouts = i; groups[layouts].code != 0; --layouts) {
+      }
+  }
+  EXPECT_NE(objects, 0u);
+  EXPECT_NE(layouts, 0u);
+  // Into the OBJECTS section, before its fourth record.
+  std::size_t moveTo = objects;
+  for (int records = 0; records < 4; records += groups[++moveTo].code == 0) {
+  }
+  const FileGroup& end = groups[headerEnd];
+  std::string moved = bytes;
+  moved.insert(groups[moveTo].at, bytes.substr(end.at, groups[headerEnd + 1].at - end.at));
+  moved.erase(end.at, groups[headerEnd + 1].at - end.at);
+  damages.push_back({"HEADER's ENDSEC moved into OBJECTS", moved, "ENDSEC out of place"});
+  damages.push_back({"no layout dictionary", std::string(bytes).erase(groups[layouts].at, recordEnd(layouts) - groups[layouts].at),
+                     "ACAD_LAYOUT"});
+  return damages;
+}
+
+} // namespace
+
+// Copies of samples, text and binary, each with one structure record removed or moved,
+// or without the layout dictionary: the recovery infers what is missing from what
+// follows, reports it, and the drawing holds every entity of every block the whole file
+// holds. The window opens each too.
+TEST_F(DxfRecoveryTest, LostOrMovedStructureRecordsAreInferred)
+{
+  for (const char* sample : {"example_2018.dxfb", "example_2018.dxf", "example_2000.dxf"}) {
+    const std::string original = sampleBytes(sample);
+    const std::map<std::uint64_t, int> expected = entitiesByBlock(readPlainly(original).get());
+    for (const StructureDamage& damage : structureDamages(original)) {
+      SCOPED_TRACE(std::string(sample) + ": " + damage.what);
+      RecoveryReport report;
+      QvSmartPtr<QvDbDatabase> drawing;
+      ASSERT_EQ(errorCodeOf([&] { drawing = recover(damage.bytes, report); }), eOk);
+      const std::vector<std::string> lines = findings(report);
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                              [&](const std::string& line) { return line.find(damage.finding) != std::string::npos; }))
+          << ::testing::PrintToString(lines);
+      EXPECT_EQ(entitiesByBlock(drawing.get()), expected);
+    }
   }
 }
 
