@@ -367,14 +367,20 @@ bool CPQDwgCtrl::finishGripDrag()
 
 void CPQDwgCtrl::selectMarkupsAt(POINT at)
 {
+  bool selected = false;
   for (const std::unique_ptr<CPQEntity>& markup : m_markups.items()) {
     if (!markup->isShownOn(m_layoutName))
       continue;
-    if (auto* line = dynamic_cast<CPQRedLine*>(markup.get()))
+    if (auto* line = dynamic_cast<CPQRedLine*>(markup.get())) {
       line->hitTest(at.x, at.y);
-    else if (asNote(markup) && strictlyInside(*markup, at))
+    } else if (asNote(markup) && !markup->isSelected() && strictlyInside(*markup, at)) {
       markup->setSelected(true);
+      selected = selected || markup->isSelected();
+    }
   }
+  // A note shows its grips as the press selects it: the release then finds nothing changed.
+  if (selected)
+    redrawNow();
 }
 
 void CPQDwgCtrl::updateSelectionAt(POINT at)

@@ -7,6 +7,7 @@
 #include "viewer/markups/CPQMarkerRect.h"
 #include "viewer/markups/CPQMarkerText.h"
 #include "viewer/markups/MarkupMapping.h"
+#include "DwgCtrlTestSupport.h"
 #include "ViewerAppTestSupport.h"
 #include "WidgetTestSupport.h"
 
@@ -250,6 +251,34 @@ TEST_F(MarkupNotesTest, ClicksSelectOnlyStrictlyInsideTheBox)
   for (const auto& click : clicks) {
     clickAt(&control(), click.at);
     EXPECT_EQ(note->isSelected(), click.selected) << click.at.x() << "," << click.at.y();
+  }
+}
+
+TEST_F(MarkupNotesTest, AClickedNoteOfEveryKindShowsItsGripsAtOnce)
+{
+  std::vector<int> commands;
+  for (const ShapeCommand& shape : kShapeCommands)
+    commands.push_back(shape.command);
+  commands.push_back(CMainFrame::kTextBoxMarkup);
+  for (int command : commands) {
+    SCOPED_TRACE(command);
+    control().markups().clear();
+    const CPQMarker* note = command == CMainFrame::kTextBoxMarkup ? clickTextBox(QPoint(60, 50))
+                                                                  : makeNote(command, QPoint(60, 50), QPoint(230, 140));
+    ASSERT_NE(note, nullptr);
+    // Empty canvas first: the click closes a text edit and selects nothing; Escape ends
+    // the note's mode, as any view command does.
+    clickAt(&control(), QPoint(20, 300));
+    sendKey(&control(), Qt::Key_Escape);
+    settle();
+    ASSERT_EQ(control().markupMode(), PickPointTool::kNone);
+    ASSERT_FALSE(note->isSelected());
+    // The surface is what the window shows until something asks for a repaint.
+    const Picture before = surfacePicture(control());
+    clickAt(&control(), QPoint(120, 80));
+    settle();
+    EXPECT_TRUE(note->isSelected());
+    EXPECT_GT(surfacePicture(control()).differences(before), 0);
   }
 }
 
