@@ -284,6 +284,7 @@ void CPQDwgCtrl::editMarkupProperties(int id)
   note->textHeight = pixelsToDrawingUnits(note->textHeightPixels);
   note->lineGap = note->textHeight / 10.0;
   note->resetFont();
+  m_markups.setChanged(true);
   if (CMainFrame* frame = getMainWindow())
     frame->refreshMarkupList();
   update();

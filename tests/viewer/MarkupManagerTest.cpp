@@ -220,6 +220,33 @@ TEST_F(MarkupManagerTest, PropertiesChangeTheNotesPixelsItsFileAndTheSettingsKep
   EXPECT_NE(read.textMarkup.outlineColor, green);
 }
 
+TEST_F(MarkupManagerTest, OkInANotesPropertiesLeavesTheMarkupsToSaveCancelDoesNot)
+{
+  CPQMarker* box = makeRectangle(QPoint(60, 50), QPoint(230, 140));
+  ASSERT_TRUE(frame().runCommand(CMainFrame::kTextBoxMarkup));
+  clickAt(&control(), QPoint(60, 200));
+  control().finishInplaceEdit();
+  auto* text = dynamic_cast<CPQMarker*>(control().markups().items().back().get());
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(text, box);
+  for (CPQMarker* note : {box, text}) {
+    for (const bool ok : {false, true}) {
+      SCOPED_TRACE(testing::Message() << note->isTextMark << (ok ? " OK" : " Cancel"));
+      control().markups().setChanged(false);
+      ModalAnswers answers([ok](QDialog& dialog) {
+        ASSERT_NE(dynamic_cast<CMarkupPropertiesDlg*>(&dialog), nullptr);
+        if (ok)
+          dialog.accept();
+        else
+          dialog.reject();
+      });
+      control().editMarkupProperties(note->getEntityId());
+      EXPECT_EQ(answers.seen.size(), 1u);
+      EXPECT_EQ(control().markups().changed(), ok);
+    }
+  }
+}
+
 TEST_F(MarkupManagerTest, GoToSwitchesLayoutByNameAndZoomsToThreeTimesTheBox)
 {
   CPQMarker* note = makeRectangle(QPoint(60, 50), QPoint(230, 140));
