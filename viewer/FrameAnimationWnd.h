@@ -11,8 +11,8 @@ class FrameAnimationWnd : public QWidget
 public:
   explicit FrameAnimationWnd(QWidget* parent = nullptr);
 
-  // The strip and the size of one frame; the key colour is kept, the strip is copied
-  // unchanged.
+  // The strip and the size of one frame; pixels of the key colour are transparent, so
+  // the parent's background shows through them.
   void setBitmap(const QImage& strip, int frameWidth, int frameHeight, COLORREF keyColour);
   // Ticks every period milliseconds.
   void start(int period);
@@ -32,6 +32,5 @@ private:
   int m_frameIndex = -1;
   int m_frameWidth = 0;
   int m_frameHeight = 0;
-  COLORREF m_keyColour = 0;
   int m_timer = 0;
 };

@@ -1,4 +1,5 @@
 #include "viewer/CSearchProgressDlg.h"
+#include "viewer/FrameAnimationWnd.h"
 
 #include "WidgetTestSupport.h"
 
@@ -75,6 +76,23 @@ TEST(CSearchProgressDlgTest, StaysHalfASecondAfterTheLastStatusChange)
     EXPECT_TRUE(eventually([&dialog] { return !dialog.isVisible(); }));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
   }
+}
+
+// The animation's key colour is not shown: the dialog's background is there instead.
+TEST(CSearchProgressDlgTest, TheAnimationShowsNoKeyColour)
+{
+  CSearchProgressDlg dialog;
+  dialog.begin();
+  auto* animation = dialog.findChild<FrameAnimationWnd*>(QString::number(CSearchProgressDlg::kAnimationId));
+  ASSERT_TRUE(animation);
+  animation->advance();
+  const QImage shown = dialog.grab(animation->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+  int key = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x)
+      key += (shown.pixel(x, y) & 0xFFFFFF) == 0xFF00FF;
+  EXPECT_EQ(key, 0);
+  dialog.finish();
 }
 
 // A path longer than the line keeps its start and its file name, shortened in the middle.

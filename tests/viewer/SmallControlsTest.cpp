@@ -121,6 +121,26 @@ TEST(FrameAnimationWndTest, FramesStepAndWrapAfterTheLast)
   }
 }
 
+TEST(FrameAnimationWndTest, KeyColouredPixelsShowTheParentsBackground)
+{
+  QWidget parent;
+  QPalette palette = parent.palette();
+  palette.setColor(QPalette::Window, Qt::green);
+  parent.setPalette(palette);
+  parent.setAutoFillBackground(true);
+  parent.resize(32, 32);
+  FrameAnimationWnd animation(&parent);
+  QImage strip(64, 32, QImage::Format_RGB32);
+  strip.fill(qRgb(0xFF, 0x00, 0xFF));
+  QPainter(&strip).fillRect(QRect(8, 8, 16, 16), Qt::blue);
+  animation.setBitmap(strip, 32, 32, 0xFF00FF);
+  animation.resize(32, 32);
+  animation.advance();
+  const QImage shown = parent.grab().toImage();
+  EXPECT_EQ(shown.pixelColor(2, 2), QColor(Qt::green));
+  EXPECT_EQ(shown.pixelColor(16, 16), QColor(Qt::blue));
+}
+
 TEST(FrameAnimationWndTest, TimerTicksAdvanceTheFrame)
 {
   FrameAnimationWnd animation;
