@@ -3,7 +3,9 @@
 #include "runtime/QvDbSystemServices.h"
 #include "runtime/QvRxObject.h"
 
+#include <cstdarg>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -46,15 +48,36 @@ QvString QvError_DrawingFile::reasonOf(const QvError& error)
 {
   if (const auto* context = dynamic_cast<const QvDrawingFileErrorContext*>(error.context()))
     return context->reason();
-  if (!isDamageResult(error.resultCode()))
-    return QvString();
   const QvString text = error.messageText();
   return text == errorMessageServices().messageText(error.resultCode()) ? QvString() : text;
 }
 
-void throwDwgDamage(int reasonMessage, int resultCode)
+bool QvError_DrawingFile::namesDamagedPart(const QvError& error)
 {
-  throwDwgDamage(errorMessageServices().messageText(reasonMessage), resultCode);
+  const auto* context = dynamic_cast<const QvDrawingFileErrorContext*>(error.context());
+  return context && !context->reason().isEmpty();
+}
+
+QvString dwgDamageReason(std::uint64_t offset, int reasonMessage, ...)
+{
+  const QvDbSystemServices& messages = errorMessageServices();
+  va_list arguments;
+  va_start(arguments, reasonMessage);
+  QvString part;
+  try {
+    part = messages.messageTextV(reasonMessage, &arguments);
+  }
+  catch (...) {
+    va_end(arguments);
+    throw;
+  }
+  va_end(arguments);
+  return messages.messageText(kDamageAtByteMessage, part.text(), QvString::fromUtf8(std::to_string(offset)).text());
+}
+
+void throwDwgDamage(int reasonMessage, std::uint64_t offset, int resultCode)
+{
+  throwDwgDamage(dwgDamageReason(offset, reasonMessage), resultCode);
 }
 
 void throwDwgDamage(const QvString& reason, int resultCode)

@@ -23,6 +23,7 @@ enum QvDrawingFileMessage : int
   kPageMapDamagedMessage = 373,
   kSectionMapDamagedMessage = 378,
   kSectionDamagedMessage = 382,
+  kDamageAtByteMessage = 475,
 };
 
 // An error that says why a drawing file is not read in a text of its own (from the
@@ -34,9 +35,12 @@ class QvError_DrawingFile : public QvError
 public:
   QvError_DrawingFile(int resultCode, const QvString& text, const QvString& reason = QvString());
   // Why a read found the file damaged: the reason of a drawing-file error, or the whole
-  // text of a damage error that says more than its result code's text (a DXF reader's
-  // names the line or offset of the group); empty for any other error.
+  // text of any other error that says more than its result code's text (a DXF reader's
+  // names the line or offset of the group); empty when nothing more is said.
   static QvString reasonOf(const QvError& error);
+  // Whether the error is a drawing-file error with a reason: one that names the part of
+  // the file that is damaged.
+  static bool namesDamagedPart(const QvError& error);
 };
 
 // The results of a plain read that a read with recovery may overcome: damaged check
@@ -49,33 +53,38 @@ inline bool isDamageResult(int code)
          code == eInvalidIndex || code == eInvalidGroupCode || code == eBadDxfSequence;
 }
 
-// Structure of a DWG file that cannot be right, for the reason (a message number, or
-// its text): the result code (eDwgNeedsRecovery, or eRecoveryFailed where a recovery
-// meets it) and "<its text>: <reason>", e.g. "Dwg file needs recovery: <reason>".
-[[noreturn]] void throwDwgDamage(int reasonMessage, int resultCode = eDwgNeedsRecovery);
+// Whether the error refuses the file for what it is rather than for damage: a release not
+// read, no drawing, an empty file, a password required, memory run out. A plain read
+// refuses the file alike.
+bool isRefusalOfTheFile(const QvError& error);
+
+// Structure of a DWG file that cannot be right at the byte offset, for the reason (a
+// message number): the result code (eDwgNeedsRecovery, or eRecoveryFailed where a
+// recovery meets it) and "<its text>: <reason> (at byte <offset>)", e.g. "Dwg file needs
+// recovery: the file ends inside its file header (at byte 128)".
+[[noreturn]] void throwDwgDamage(int reasonMessage, std::uint64_t offset, int resultCode = eDwgNeedsRecovery);
 [[noreturn]] void throwDwgDamage(const QvString& reason, int resultCode);
-// Runs the read of one structure of a DWG file: damage it meets that has no reason of its
-// own is thrown again with the reason (a message number with its arguments), which says
-// where the damage lies.
-template <class Read, class... Arguments>
-decltype(auto) readGivingDamageReason(Read&& read, int reasonMessage, Arguments... arguments)
+// The reason, its arguments formatted into its message, with the byte offset.
+QvString dwgDamageReason(std::uint64_t offset, int reasonMessage, ...);
+// Runs the read of one structure of a DWG file: an error it meets that neither refuses the
+// file nor names a damaged part is thrown again, with its result code, with the reason (a
+// message number with its arguments), which says where the damage lies, at the offset
+// that offsetOf gives once the read has failed.
+template <class Read, class OffsetOf, class... Arguments>
+decltype(auto) readGivingDamageReason(Read&& read, OffsetOf&& offsetOf, int reasonMessage, Arguments... arguments)
 {
   try {
     return read();
   }
   catch (const QvError& error) {
-    if (!isDamageResult(error.resultCode()) || !QvError_DrawingFile::reasonOf(error).isEmpty())
+    if (isRefusalOfTheFile(error) || QvError_DrawingFile::namesDamagedPart(error))
       throw;
-    throwDwgDamage(errorMessageServices().messageText(reasonMessage, arguments...), error.resultCode());
+    throwDwgDamage(dwgDamageReason(offsetOf(), reasonMessage, arguments...), error.resultCode());
   }
 }
 // The error of a recovering read that failed: the result code, "The drawing is damaged
 // and could not be recovered", followed by the reason when one is known.
 QvError recoveryFailure(int resultCode, const QvString& reason);
-// Whether the error refuses the file for what it is rather than for damage: a release not
-// read, no drawing, an empty file, a password required, memory run out. A plain read
-// refuses the file alike.
-bool isRefusalOfTheFile(const QvError& error);
 // A drawing of a release the loaders do not read, named by the first 6 bytes of its file
 // (a text of six characters or fewer): eInvalidDwgVersion, with the release found and
 // the releases read.

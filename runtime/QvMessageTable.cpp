@@ -359,6 +359,7 @@ constexpr MessageEntry kMessages[] = {
     {472, u"The drawing is damaged and could not be recovered: %ls"},
     {473, u"Shape file %ls not found"},
     {474, u"The file is empty"},
+    {475, u"%ls (at byte %ls)"},
 };
 
 constexpr bool sortedByCode()

@@ -44,9 +44,10 @@ public:
   std::vector<QvString> findings;
 };
 
-// Reads the drawing; one that the plain read finds damaged is read again with recovery,
-// reporting to the report. When the drawing is not damaged the plain read's error is
-// thrown; when the recovery fails too, the recovery's (which says why when it can).
+// Reads the drawing; one that the plain read refuses for anything but what the file is
+// (its release, no drawing, no bytes, a password) is read again with recovery, reporting
+// to the report. When the recovery fails too, its error says why: what the plain read
+// found wrong when it can tell, else what the recovery met.
 inline QvSmartPtr<QvDbDatabase> openOrRecoverDrawing(QvDbHostAppServices& host, const QvString& path,
                                                      bool allowCodePageConversion, int shareMode,
                                                      RecoveryReport& report)
@@ -54,7 +55,7 @@ inline QvSmartPtr<QvDbDatabase> openOrRecoverDrawing(QvDbHostAppServices& host, 
   try {
     return host.openDrawingFile(path, allowCodePageConversion, false, shareMode, QvString());
   } catch (const QvError& error) {
-    if (!isDamageResult(error.resultCode()))
+    if (isRefusalOfTheFile(error))
       throw;
     QvSmartPtr<QvDbDatabase> recovered = host.recoverFile(path, shareMode, &report, QvString());
     report.recovered = true;

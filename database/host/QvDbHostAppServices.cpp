@@ -263,21 +263,26 @@ QvSmartPtr<QvDbDatabase> QvDbHostAppServices::readStreamWithAudit(QvStreamBuf* s
   catch (const QvError& error) {
     if (!audit || isRefusalOfTheFile(error))
       throw;
-    // A recovery that fails says so, and why: what the plain read finds wrong, else the
-    // damage the recovery met; never an error met inside its repairs.
+    // A recovery that fails says so, and why: of what the plain read finds wrong and the
+    // damage the recovery met, the one that names the damaged part, else the one that says
+    // more than its code; never an error met inside its repairs.
     const bool damage = isDamageResult(error.resultCode()) || error.resultCode() == eRecoveryFailed;
     int code = damage ? error.resultCode() : eRecoveryFailed;
-    QvString reason;
+    QvString plainReason;
+    bool plainNamesPart = false;
     try {
       readStreamWithAudit(stream, path, partialLoad, nullptr, password);
     }
     catch (const QvError& plain) {
-      if (isDamageResult(plain.resultCode())) {
-        reason = QvError_DrawingFile::reasonOf(plain);
-        code = damage ? code : plain.resultCode();
-      }
+      plainReason = QvError_DrawingFile::reasonOf(plain);
+      plainNamesPart = QvError_DrawingFile::namesDamagedPart(plain);
+      if (!damage && isDamageResult(plain.resultCode()))
+        code = plain.resultCode();
     }
-    throw recoveryFailure(code, reason.isEmpty() && damage ? QvError_DrawingFile::reasonOf(error) : reason);
+    const QvString recoveryReason = damage ? QvError_DrawingFile::reasonOf(error) : QvString();
+    const bool recoveryNamesPart = damage && QvError_DrawingFile::namesDamagedPart(error);
+    const bool plainTellsMore = plainNamesPart || (!recoveryNamesPart && !plainReason.isEmpty());
+    throw recoveryFailure(code, plainTellsMore ? plainReason : recoveryReason);
   }
   catch (const std::bad_alloc&) {
     throw QvError(eOutOfMemory);

@@ -177,9 +177,11 @@ class QvDbHostAppServices : public QvRxObject
   // the release reports to the audit record what it drops, resizes, rebuilds or creates,
   // and the drawing is then audited and repaired. A drawing that cannot be recovered
   // throws "The drawing is damaged and could not be recovered" (recoveryFailure) with
-  // the reason: the damage the recovery met when it is known, with the recovery's result
-  // code (eRecoveryFailed, eDwgNeedsRecovery and the like), else what a plain read of
-  // the drawing finds wrong, with the plain read's code.
+  // the reason: of what a plain read of the drawing finds wrong and the damage the
+  // recovery met, the one that names the damaged part (the plain read's first), else the
+  // one whose text says more than its result code's; with the recovery's result code
+  // (eRecoveryFailed, eDwgNeedsRecovery and the like) when it met damage, else the plain
+  // read's.
   virtual QvSmartPtr<QvDbDatabase> recoverDrawingStream(QvStreamBuf* stream, QvDbAuditInfo* audit,
                                                         const QvString& password);
   // The same for the file at the path, opened as readFile opens it.

@@ -31,7 +31,7 @@ std::vector<std::uint8_t> readDwgFileBytes(QvStreamBuf* stream, std::uint64_t ad
 {
   const std::uint64_t size = stream->size();
   if (address > size || count > size - address)
-    throwDwgDamage(kFileEndsInPageMessage);
+    throwDwgDamage(kFileEndsInPageMessage, address);
   std::vector<std::uint8_t> bytes(count);
   stream->moveTo(std::int32_t(address), kSeekFromStart);
   if (count)
@@ -42,7 +42,7 @@ std::vector<std::uint8_t> readDwgFileBytes(QvStreamBuf* stream, std::uint64_t ad
 std::uint64_t takeDwgPageSpan(std::uint64_t& where, std::uint64_t size, std::uint64_t fileSize, bool lostPagesKept)
 {
   if (where >= fileSize && !lostPagesKept)
-    throwDwgDamage(kPageBeyondEndMessage);
+    throwDwgDamage(kPageBeyondEndMessage, where);
   const std::uint64_t span = where < fileSize ? std::min(size, fileSize - where) : 0;
   where = span < size && !lostPagesKept ? fileSize : where + size;
   return span;

@@ -63,6 +63,16 @@ const Section* findDwgSection(const std::vector<Section>& sections, const char* 
   return nullptr;
 }
 
+// Where the container's section of the name lies: the address of its first page, else
+// that of the section map, which lacks it or its pages.
+template <class Container>
+std::uint64_t dwgSectionAddress(const Container& container, const char* name, std::uint64_t sectionMapAddress)
+{
+  const auto* section = container.section(name);
+  const auto* first = section && !section->pages.empty() ? container.findPage(section->pages.front().pageId) : nullptr;
+  return first ? first->address : sectionMapAddress;
+}
+
 template <class Section>
 std::vector<std::string> dwgSectionNames(const std::vector<Section>& sections)
 {
@@ -93,6 +103,9 @@ public:
   virtual bool hasWideTexts() const = 0;
   // The names of the sections the section map lists, in its order.
   virtual std::vector<std::string> sectionNames() const = 0;
+  // Where damage of the section of the name is found: the address of its first page, or
+  // that of the section map when it lacks the section or its pages.
+  virtual std::uint64_t sectionAddress(const char* name) const = 0;
 
   int maintenanceVersion() const { return m_maintenance; }
   std::uint8_t writerRelease() const { return m_writerRelease; }

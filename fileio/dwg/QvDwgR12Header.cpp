@@ -1,6 +1,7 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/host/QvDwgVersion.h"
+#include "fileio/QvDrawingFileError.h"
 #include "fileio/dwg/QvDwgR12Loader.h"
 
 #include <algorithm>
@@ -15,6 +16,8 @@ namespace {
 constexpr std::uint16_t kHeaderCrcMask = 0x6718;
 // The header variables follow the file header.
 constexpr std::uint32_t kFileHeaderSize = 0x5E;
+// Where the file header gives the start of the entities.
+constexpr std::uint32_t kEntitiesStartField = 0x14;
 // The maintenance number below which files of two releases count as 160.
 constexpr int kFirstFullMaintenance = 160;
 
@@ -41,12 +44,19 @@ void QvDwgR12FileLoader::readHeader()
   in.open(stream(), this);
   // Everything from the version string on runs through the check value.
   seekTo(6, u"Header");
-  readFileHeader(in);
-  readHeaderVariables(in);
+  try {
+    readFileHeader(in);
+    readHeaderVariables(in);
+  }
+  catch (const QvError& error) {
+    if (error.resultCode() != eEndOfFile)
+      throw;
+    throwDwgDamage(kFileEndsInFileHeaderMessage, m_fileSize, eEndOfFile);
+  }
   // The entities lie after the file header: one that puts them inside it (one of zeros)
   // is damaged.
   if (entitiesStart < kFileHeaderSize)
-    throw QvError(eDwgNeedsRecovery);
+    throwDwgDamage(kFileHeaderDamagedMessage, kEntitiesStartField);
 }
 
 void QvDwgR12FileLoader::readFileHeader(QvR12DwgFiler& in)

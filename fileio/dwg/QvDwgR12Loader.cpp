@@ -7,9 +7,11 @@
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "entities/QvDbBlockBegin.h"
 #include "entities/QvDbBlockEnd.h"
+#include "fileio/QvDrawingFileError.h"
 #include "runtime/QvRuntime.h"
 
 #include <cstring>
+#include <string>
 
 QV_DEFINE_RTTI_MEMBERS(QvDwgR12FileLoader, QvDwgFileController, u"QvDwgR12FileLoader")
 QV_DEFINE_MEMBERS(QvDwgR12Loader, QvDwgR12FileLoader, u"QvDwgR12Loader")
@@ -91,7 +93,7 @@ void QvDwgR12FileLoader::loadDrawing(const char16_t* progressText)
   QvDbDatabase* drawing = database();
   startMeter(progressText);
   setMeterLimit(100);
-  readHeader();
+  readGivingDamageReason([&] { readHeader(); }, [&] { return stream()->position(); }, kFileHeaderDamagedMessage);
   m_progressStep = (extrasSize + blocksSize + entitiesEnd - entitiesStart) / 100 + 1;
   m_progressLeft = m_progressStep;
   // The default contents keep the code page the header gave.
@@ -99,17 +101,24 @@ void QvDwgR12FileLoader::loadDrawing(const char16_t* progressText)
   const std::int32_t codePage = data->header().DWGCODEPAGE;
   drawing->createDefaultContents(0);
   data->header().DWGCODEPAGE = codePage;
+  // Damage without a reason of its own is named by its section: the table's start, or
+  // the entity record being read.
   for (int table : {kR12BlockTable, kR12LinetypeTable, kR12LayerTable, kR12ViewportTable, kR12UcsTable,
-                    kR12AppIdTable, kR12ViewTable, kR12StyleTable, kR12DimStyleTable, kR12VxTable})
-    readTable(table);
+                    kR12AppIdTable, kR12ViewTable, kR12StyleTable, kR12DimStyleTable, kR12VxTable}) {
+    const std::string name = QvString(tableName(table)).toUtf8();
+    readGivingDamageReason([&] { readTable(table); }, [&] { return std::uint32_t(tables[table].offset); },
+                           kSectionDamagedMessage, name.c_str());
+  }
   completeTables();
-  readBlocks();
+  const auto recordStartOf = [&] { return recordStart(); };
+  readGivingDamageReason([&] { readBlocks(); }, recordStartOf, kSectionDamagedMessage, "BLOCKS");
   {
     QvSmartPtr<QvDbBlockTableRecord> model(drawing->modelSpaceRecordId().openObjectOrThrow(kForWrite));
     QvSmartPtr<QvDbBlockTableRecord> paper(drawing->paperSpaceRecordId().openObjectOrThrow(kForWrite));
     if (seekTo(entitiesStart, u"EntityList")) {
       m_inBlock = false;
-      readEntityList(model.get(), paper.get(), extrasStart, entitiesEnd);
+      readGivingDamageReason([&] { readEntityList(model.get(), paper.get(), extrasStart, entitiesEnd); },
+                             recordStartOf, kSectionDamagedMessage, "ENTITIES");
     }
     for (QvDbBlockTableRecord* space : {model.get(), paper.get()}) {
       space->blockBeginEntity(kForRead);

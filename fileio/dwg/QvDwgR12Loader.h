@@ -157,6 +157,8 @@ class QvDwgR12FileLoader : public QvDwgFileController, protected QvDwgFileSectio
 protected:
   // The record class name of the table, "AcDbLayerTableRecord" for the layers.
   static const char16_t* recordClassName(int table);
+  // The table's name, "LAYER" for the layers.
+  static const char16_t* tableName(int table);
   // The record being read: its type, where it starts, its length as the file gives it
   // (0 until read), and the end of its list.
   int recordType() const { return m_entity.type; }

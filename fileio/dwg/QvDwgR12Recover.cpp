@@ -4,6 +4,7 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/host/QvDwgVersion.h"
+#include "database/tables/QvDbBlockTableRecord.h"
 #include "entities/block/QvDbBlockReference.h"
 #include "fileio/dwg/QvDwgCrc.h"
 #include "runtime/QvRuntime.h"
@@ -133,6 +134,8 @@ void QvDwgR12Recover::finish()
     setLoading(true);
     loadDrawing(u"Recovering DWG file...");
     setLoading(false);
+    if (errorCount() != 0 && salvagedNothing())
+      throw QvError(eRecoveryFailed);
     QvDwgR12FileLoader::finish();
   }
   catch (const QvError&) {
@@ -141,6 +144,19 @@ void QvDwgR12Recover::finish()
     throw;
   }
   endRecover();
+}
+
+bool QvDwgR12Recover::salvagedNothing() const
+{
+  if (m_recordsRead != 0)
+    return false;
+  QvDbDatabase* drawing = database();
+  for (const QvDbObjectId& space : {drawing->modelSpaceRecordId(), drawing->paperSpaceRecordId()}) {
+    const QvSmartPtr<QvDbBlockTableRecord> block(space.openObjectOrThrow(kForRead));
+    if (!block->makeEntityIterator()->done())
+      return false;
+  }
+  return true;
 }
 
 void QvDwgR12Recover::endRecover()
@@ -249,6 +265,7 @@ void QvDwgR12Recover::readTableRecord(int table, QvR12DwgFiler& filer, QvDbSymbo
   const std::size_t kept = entry.ids.size();
   try {
     QvDwgR12FileLoader::readTableRecord(table, filer, records, index);
+    ++m_recordsRead;
     return;
   }
   catch (const QvError& error) {

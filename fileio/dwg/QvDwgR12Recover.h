@@ -9,7 +9,8 @@
 // record that fails is dropped and the walk goes on after it (at its end, or at the next
 // record whose check value holds), a wrong check value is only reported, an index past
 // a table's records gives a record made for it, and a handle already taken a new one.
-// Every finding is counted and reported through the audit record.
+// Every finding is counted and reported through the audit record. A read that finds
+// damage and takes nothing from the file fails: a new drawing is no recovery of it.
 class QvDwgR12Recover : public QvDwgR12FileLoader, public QvDbRecover
 {
   QV_DECLARE_MEMBERS(QvDwgR12Recover);
@@ -48,4 +49,9 @@ private:
   bool resyncToNextEntity();
   // The record's entity, bound to the database, goes again.
   void dropEntity(QvSmartPtr<QvDbEntity>& entity);
+  // Whether the read took no table record and no entity from the file: the drawing
+  // would hold only what a new one does.
+  bool salvagedNothing() const;
+
+  std::uint32_t m_recordsRead = 0;
 };

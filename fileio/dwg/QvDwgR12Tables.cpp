@@ -83,6 +83,11 @@ const char16_t* QvDwgR12FileLoader::recordClassName(int table)
   return kTableKinds[table >= 0 && table < kR12TableCount ? table : 0].recordClass;
 }
 
+const char16_t* QvDwgR12FileLoader::tableName(int table)
+{
+  return kTableKinds[table >= 0 && table < kR12TableCount ? table : 0].description;
+}
+
 QvDbObjectId QvDwgR12FileLoader::tableRecordId(int table, std::int32_t index)
 {
   const TableEntry& entry = tables[table];
@@ -242,7 +247,7 @@ void QvDwgR12FileLoader::resolveDuplicateName(int table, QvDbSymbolTableRecord* 
   }
   if (otherDroppable || (record->recordImpl()->flags & kDroppableRecord))
     return;
-  const QvString description = QvString(kTableKinds[table].description) + u" " + read;
+  const QvString description = QvString(tableName(table)) + u" " + read;
   const QvDbSystemServices* system = databaseSystemServices();
   const QvString message =
       system ? system->messageText(kDuplicateNameMessage, read.text()) : QvString(u"Duplicate record name");

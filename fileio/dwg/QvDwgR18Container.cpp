@@ -151,7 +151,7 @@ void QvDwgR18Container::open(QvStreamBuf* stream)
 void QvDwgR18Container::readFileHeader()
 {
   if (m_fileSize < kPagesStart)
-    throw QvError(eEndOfFile);
+    throwDwgDamage(kFileEndsInFileHeaderMessage, m_fileSize, eEndOfFile);
   const std::vector<std::uint8_t> head = readBytes(0, kPagesStart);
   readCommonFileHeader(head.data());
 
@@ -163,24 +163,32 @@ void QvDwgR18Container::readFileHeader()
     block[i] = std::uint8_t(head[kFileHeaderSize + i] ^ (state >> 16));
   }
   if (std::memcmp(block, kEncryptedMark, sizeof(kEncryptedMark)) != 0)
-    throwDwgDamage(kFileHeaderDamagedMessage);
+    throwDwgDamage(kFileHeaderDamagedMessage, kFileHeaderSize);
   const std::uint32_t stored = u32(block + 0x68);
   put32(block + 0x68, 0);
   if (dwgCrc32(0, block, kEncryptedSize) != stored)
-    throwDwgDamage(kFileHeaderCheckMessage, eDwgCrcDoesNotMatch);
+    throwDwgDamage(kFileHeaderCheckMessage, kFileHeaderSize + 0x68, eDwgCrcDoesNotMatch);
   if (dataEncrypted())
     throw QvError(ePasswordRequired);
 
   const std::uint32_t gapCount = u32(block + 0x3C);
   const std::uint32_t pageCount = u32(block + 0x40);
-  const std::uint64_t pageMap = dwgUInt64At(block + 0x54);
+  const std::uint64_t pageMap = dwgUInt64At(block + 0x54) + kPagesStart;
   // Every entry of the page map takes at least 8 bytes of the file's pages.
   if (gapCount > m_fileSize / 8 || pageCount > m_fileSize / 8)
-    throwDwgDamage(kFileHeaderDamagedMessage);
-  if (pageMap > m_fileSize - kPagesStart)
-    throwDwgDamage(kPageMapBeyondEndMessage);
-  readGivingDamageReason([&] { readPageMap(pageMap + kPagesStart, pageCount + gapCount); }, kPageMapDamagedMessage);
-  readGivingDamageReason([&] { readSectionMap(u32(block + 0x5C)); }, kSectionMapDamagedMessage);
+    throwDwgDamage(kFileHeaderDamagedMessage, kFileHeaderSize + 0x3C);
+  if (pageMap - kPagesStart > m_fileSize - kPagesStart)
+    throwDwgDamage(kPageMapBeyondEndMessage, pageMap);
+  readGivingDamageReason([&] { readPageMap(pageMap, pageCount + gapCount); }, [=] { return pageMap; },
+                         kPageMapDamagedMessage);
+  // A section map whose page the page map lacks is the page map's damage.
+  const std::uint32_t sectionMapPage = u32(block + 0x5C);
+  readGivingDamageReason([&] { readSectionMap(sectionMapPage); },
+                         [&] {
+                           const PageSpan* found = findPage(sectionMapPage);
+                           return found ? found->address : pageMap;
+                         },
+                         kSectionMapDamagedMessage);
 }
 
 // ---- Pages ----
@@ -250,7 +258,8 @@ const QvDwgR18Container::PageSpan& QvDwgR18Container::page(std::uint32_t id) con
 
 void QvDwgR18Container::readSectionMap(std::uint32_t pageId)
 {
-  const std::vector<std::uint8_t> data = readSystemPage(page(pageId).address, kSectionMapType);
+  m_sectionMapAddress = page(pageId).address;
+  const std::vector<std::uint8_t> data = readSystemPage(m_sectionMapAddress, kSectionMapType);
   QvDwgStream in;
   in.attachBuffer(data.data(), std::uint32_t(data.size()));
   const std::uint32_t count = in.readRawLong();
@@ -294,6 +303,11 @@ std::vector<std::string> QvDwgR18Container::sectionNames() const
 const QvDwgR18Section* QvDwgR18Container::section(const char* name) const
 {
   return findDwgSection(m_sections, name);
+}
+
+std::uint64_t QvDwgR18Container::sectionAddress(const char* name) const
+{
+  return dwgSectionAddress(*this, name, m_sectionMapAddress);
 }
 
 void QvDwgR18Container::readDataPage(const QvDwgR18Section& section, const QvDwgR18SectionPage& entry,

@@ -61,10 +61,11 @@ public:
     std::uint32_t size = 0;
   };
   const PageSpan& page(std::uint32_t id) const;
-
-private:
   // The page of the id; null when the map lacks it.
   const PageSpan* findPage(std::uint32_t id) const;
+  std::uint64_t sectionAddress(const char* name) const override;
+
+private:
   void readFileHeader();
   void readPageMap(std::uint64_t address, std::uint32_t pageCount);
   void readSectionMap(std::uint32_t pageId);
@@ -80,6 +81,7 @@ private:
 
   QvStreamBuf* m_stream = nullptr;
   std::uint64_t m_fileSize = 0;
+  std::uint64_t m_sectionMapAddress = 0;
   std::vector<PageSpan> m_pages;
   std::vector<QvDwgR18Section> m_sections;
 };

@@ -111,7 +111,8 @@ void QvDwgR18FileLoader::readSummaryInfo(const QvDwgPagedContainer& paged)
 std::vector<std::uint8_t> QvDwgR18FileLoader::readSection(const char* name, bool optional)
 {
   std::vector<std::uint8_t> section =
-      readGivingDamageReason([&] { return m_container->readSection(name, optional); }, kSectionDamagedMessage, name);
+      readGivingDamageReason([&] { return m_container->readSection(name, optional); },
+                             [&] { return m_container->sectionAddress(name); }, kSectionDamagedMessage, name);
   noteDamagedPages(m_container->takeDamagedPages());
   return section;
 }

@@ -282,7 +282,7 @@ void QvDwgR21Container::open(QvStreamBuf* stream)
 void QvDwgR21Container::readFileHeader()
 {
   if (m_fileSize < kR21PagesStart)
-    throw QvError(eEndOfFile);
+    throwDwgDamage(kFileEndsInFileHeaderMessage, m_fileSize, eEndOfFile);
   const std::vector<std::uint8_t> head = readDwgFileBytes(m_stream, 0, kR21FileHeaderSize);
   readCommonFileHeader(head.data());
   if (dataEncrypted())
@@ -302,12 +302,12 @@ void QvDwgR21Container::readFileHeader()
                      kHeaderFieldsSize)
           raiseError(eDwgNeedsRecovery);
       },
-      kFileHeaderDamagedMessage);
+      [] { return kR21FileHeaderSize; }, kFileHeaderDamagedMessage);
   // The repeated header block closes the file: a file of another size is cut or grown.
   if (dwgUInt64At(fields + 0x08) > m_fileSize)
-    throwDwgDamage(kFileShorterThanStatedMessage);
+    throwDwgDamage(kFileShorterThanStatedMessage, m_fileSize);
   if (dwgUInt64At(fields + 0x08) != m_fileSize)
-    throwDwgDamage(kFileHeaderDamagedMessage);
+    throwDwgDamage(kFileHeaderDamagedMessage, kR21FileHeaderSize);
   const std::uint64_t pageMapFactor = dwgUInt64At(fields + 0x18);
   const std::uint64_t pageMapOffset = dwgUInt64At(fields + 0x38);
   const std::uint64_t pageMapCompressed = dwgUInt64At(fields + 0x50);
@@ -317,13 +317,15 @@ void QvDwgR21Container::readFileHeader()
   const std::uint64_t sectionMapExpanded = dwgUInt64At(fields + 0xC8);
   const std::uint64_t sectionMapFactor = dwgUInt64At(fields + 0xD8);
   if (pageMapOffset > m_fileSize - kR21PagesStart)
-    throwDwgDamage(kPageMapBeyondEndMessage);
+    throwDwgDamage(kPageMapBeyondEndMessage, kR21PagesStart + pageMapOffset);
   m_pageMapAddress = kR21PagesStart + pageMapOffset;
   readGivingDamageReason([&] { readPageMap(m_pageMapAddress, pageMapCompressed, pageMapExpanded, pageMapFactor); },
-                         kPageMapDamagedMessage);
+                         [&] { return m_pageMapAddress; }, kPageMapDamagedMessage);
+  // A section map whose page the page map lacks is the page map's damage.
+  m_sectionMapAddress = 0;
   readGivingDamageReason(
       [&] { readSectionMap(sectionMapId, sectionMapCompressed, sectionMapExpanded, sectionMapFactor); },
-      kSectionMapDamagedMessage);
+      [&] { return m_sectionMapAddress != 0 ? m_sectionMapAddress : m_pageMapAddress; }, kSectionMapDamagedMessage);
 }
 
 // ---- Pages ----
@@ -447,6 +449,11 @@ std::vector<std::string> QvDwgR21Container::sectionNames() const
 const QvDwgR21Section* QvDwgR21Container::section(const char* name) const
 {
   return findDwgSection(m_sections, name);
+}
+
+std::uint64_t QvDwgR21Container::sectionAddress(const char* name) const
+{
+  return dwgSectionAddress(*this, name, m_sectionMapAddress);
 }
 
 void QvDwgR21Container::readDataPage(const QvDwgR21Section& section, const QvDwgR21SectionPage& entry,

@@ -75,6 +75,7 @@ public:
   const PageSpan& page(std::uint64_t id) const;
   // The same; null when the map lacks it.
   const PageSpan* findPage(std::uint64_t id) const;
+  std::uint64_t sectionAddress(const char* name) const override;
   std::uint64_t pageMapAddress() const { return m_pageMapAddress; }
   std::uint64_t sectionMapAddress() const { return m_sectionMapAddress; }
 

@@ -266,7 +266,7 @@ void QvDwgRecover::recoverFileHeader()
 void QvDwgRecover::failFileHeaderCut()
 {
   reportFinding(message(kRecoverFileTooShort), QvString(), message(kRecoverFailed));
-  throwDwgDamage(kFileEndsInFileHeaderMessage, eRecoveryFailed);
+  throwDwgDamage(kFileEndsInFileHeaderMessage, fileBytes(stream()).size(), eRecoveryFailed);
 }
 
 // Two 32-bit values, a 64-bit one, one more 32-bit, then a count and that many pairs of
@@ -511,7 +511,7 @@ void QvDwgRecover::rebuildObjectMapFromObjects()
   const int noObjects = mapAddress >= fileSize ? kObjectMapBeyondEndMessage : kObjectsNotFoundMessage;
   const std::uint32_t classesEnd = findSentinel(stream(), kDwgClassesEnd, kSentinelSize);
   if (classesEnd == 0)
-    throwDwgDamage(noObjects, eRecoveryFailed);
+    throwDwgDamage(noObjects, mapAddress, eRecoveryFailed);
   std::uint32_t start = classesEnd + kSentinelSize;
   for (std::uint32_t at = start; at < end && at - start < kFirstRecordSearch; ++at) {
     try {
@@ -580,7 +580,7 @@ void QvDwgRecover::rebuildObjectMapFromObjects()
   }
   stopMeter();
   if (m_map.empty())
-    throwDwgDamage(noObjects, eRecoveryFailed);
+    throwDwgDamage(noObjects, mapAddress, eRecoveryFailed);
 }
 
 void QvDwgRecover::classifyMapEntries()

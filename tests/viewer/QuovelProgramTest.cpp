@@ -132,14 +132,15 @@ TEST(QuovelProgramTest, ReportsWhyADrawingCannotBeRead)
     QString why;
   } cases[] = {
       {cut, QStringLiteral("The drawing is damaged and could not be recovered: the page map lies beyond the end of "
-                           "the file")},
+                           "the file (at byte 187552)")},
       {cut2000, QStringLiteral("The drawing is damaged and could not be recovered: the object map lies beyond the end "
-                               "of the file")},
+                               "of the file (at byte 580235)")},
       {QString::fromStdString(hostileFixture("refused_no_reason_2004.dwg")),
        QStringLiteral("The drawing is damaged and could not be recovered: the file header's check value does not "
-                      "match")},
+                      "match (at byte 232)")},
       {QString::fromStdString(hostileFixture("recover_erased_default_records_2004.dwg")),
-       QStringLiteral("The drawing is damaged and could not be recovered: the section AcDb:AcDbObjects is damaged")},
+       QStringLiteral("The drawing is damaged and could not be recovered: the section AcDb:AcDbObjects is damaged (at "
+                      "byte 31200)")},
       {missing, QStringLiteral("File not found ") + missing},
       {newer, QStringLiteral("AC1024 (2010) drawings are not read; this program reads DWG up to AC1021 (2007)")},
       {text, QStringLiteral("The file is neither a DWG nor a DXF drawing")},

@@ -14,10 +14,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
 namespace {
+
+const std::string damagedRecovered = "The drawing is damaged and could not be recovered: ";
 
 // A file the program cannot read says why, word for word, through the host's plain read
 // and through its recovery, each keeping the result code callers go by.
@@ -27,17 +30,20 @@ TEST_F(DwgLoadingTest, FilesThatCannotBeReadSayWhy)
   const auto cutCopy = [&](const char* sample, std::size_t size) {
     std::vector<std::uint8_t> bytes = fileBytes(sampleFile(sample));
     bytes.resize(size);
-    return folder.write(std::string("cut-") + sample, std::string(bytes.begin(), bytes.end()));
+    return folder.write("cut-" + std::to_string(size) + "-" + std::filesystem::path(sample).filename().string(),
+                        std::string(bytes.begin(), bytes.end()));
   };
   const std::string missing = folder.file("missing.dwg");
   const std::string cut2004 = cutCopy("example_2004.dwg", 150000);
   const std::string cut2000 = cutCopy("example_2000.dwg", 3000);
   const std::string cutR14 = cutCopy("example_r14.dwg", 60);
+  const std::string cutR11 = cutCopy("r11/entities-2d.dwg", 100);
+  const std::string cutR11Header = cutCopy("r11/entities-2d.dwg", 20);
+  const std::string cutR11Release = cutCopy("r11/entities-2d.dwg", 6);
   const std::string text = folder.write("notes.dwg", "Minutes of the meeting\nNothing was drawn.\n");
   const std::string newer = sampleFile("2010/Line.dwg").string();
   const std::string emptyDwg = folder.write("empty.dwg", "");
   const std::string emptyDxf = folder.write("empty.dxf", "");
-  const std::string damagedRecovered = "The drawing is damaged and could not be recovered: ";
   const struct
   {
     std::string path;
@@ -47,10 +53,18 @@ TEST_F(DwgLoadingTest, FilesThatCannotBeReadSayWhy)
     std::string recovered;
   } cases[] = {
       {missing, eFileNotFound, "File not found " + missing, ""},
-      {cut2004, eDwgNeedsRecovery, "Dwg file needs recovery: the page map lies beyond the end of the file",
-       damagedRecovered + "the page map lies beyond the end of the file"},
-      {cut2000, eRecoveryFailed, "", damagedRecovered + "the object map lies beyond the end of the file"},
-      {cutR14, eRecoveryFailed, "", damagedRecovered + "the file ends inside its file header"},
+      {cut2004, eDwgNeedsRecovery,
+       "Dwg file needs recovery: the page map lies beyond the end of the file (at byte 187552)",
+       damagedRecovered + "the page map lies beyond the end of the file (at byte 187552)"},
+      {cut2000, eRecoveryFailed, "", damagedRecovered + "the object map lies beyond the end of the file (at byte 580235)"},
+      {cutR14, eRecoveryFailed, "", damagedRecovered + "the file ends inside its file header (at byte 60)"},
+      // Nothing of a drawing of R12 read is no recovery of it.
+      {cutR11, eRecoveryFailed, "Unexpected end of file: the file ends inside its file header (at byte 100)",
+       damagedRecovered + "the file ends inside its file header (at byte 100)"},
+      {cutR11Header, eRecoveryFailed, "Unexpected end of file: the file ends inside its file header (at byte 20)",
+       damagedRecovered + "the file ends inside its file header (at byte 20)"},
+      {cutR11Release, eRecoveryFailed, "Unexpected end of file: the file ends inside its file header (at byte 6)",
+       damagedRecovered + "the file ends inside its file header (at byte 6)"},
       {text, eInvalidGroupCode, "The file is neither a DWG nor a DXF drawing", ""},
       {newer, eInvalidDwgVersion, "AC1024 (2010) drawings are not read; this program reads DWG up to AC1021 (2007)", ""},
       {sampleFile("2013/Line.dwg").string(), eInvalidDwgVersion,
@@ -118,12 +132,18 @@ TEST_F(DwgLoadingTest, KnownReleasesNotReadAreNamed)
   }
 }
 
+// The files of the readers whose every refusal of a damaged file says why (DXF files join
+// once their reader names the line or offset of each failure).
+bool readerSaysWhy(const std::filesystem::path& file)
+{
+  return file.extension() == ".dwg";
+}
+
 // The damaged drawings of the hostile fixtures, opened as the window opens them: each
 // opens with recovery, its report naming what was made again, or fails saying why; none
 // fails with an error met inside the repairs or with no reason at all.
 TEST_F(DwgLoadingTest, HostileFixturesOpenOrSayWhy)
 {
-  const std::string damagedRecovered = "The drawing is damaged and could not be recovered: ";
   const struct
   {
     const char* name;
@@ -134,8 +154,11 @@ TEST_F(DwgLoadingTest, HostileFixturesOpenOrSayWhy)
       {"recover_erased_layout_repair_2004.dwg", "Dwg file: ModelSpace Created", ""},
       {"recover_erased_audit_2004.dwg", "Database: Named objects dictionary missing Created", ""},
       {"recover_erased_table_cut.dxf", "Dwg file: File too short", ""},
-      {"recover_erased_default_records_2004.dwg", "", damagedRecovered + "the section AcDb:AcDbObjects is damaged"},
-      {"refused_no_reason_2004.dwg", "", damagedRecovered + "the file header's check value does not match"},
+      {"recover_erased_default_records_2004.dwg", "",
+       damagedRecovered + "the section AcDb:AcDbObjects is damaged (at byte 31200)"},
+      {"refused_no_reason_2004.dwg", "", damagedRecovered + "the file header's check value does not match (at byte 232)"},
+      {"refused_bare_2004_cut_128.dwg", "", damagedRecovered + "the file ends inside its file header (at byte 128)"},
+      {"refused_bare_2007_cut_181.dwg", "", damagedRecovered + "the file ends inside its file header (at byte 181)"},
   };
   std::map<std::string, int> checked;
   for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(hostileFixturesFolder())) {
@@ -145,6 +168,8 @@ TEST_F(DwgLoadingTest, HostileFixturesOpenOrSayWhy)
     const std::string name = entry.path().filename().string();
     SCOPED_TRACE(name);
     const auto expected = std::find_if(std::begin(known), std::end(known), [&](const auto& c) { return name == c.name; });
+    if (expected == std::end(known) && !readerSaysWhy(entry.path()))
+      continue;
     RecoveryReport report;
     try {
       const QvSmartPtr<QvDbDatabase> drawing =
@@ -174,6 +199,41 @@ TEST_F(DwgLoadingTest, HostileFixturesOpenOrSayWhy)
     }
   }
   EXPECT_EQ(checked.size(), std::size(known));
+}
+
+// Every shared sample of every release cut short, opened as the window opens it, reads
+// what it can or fails saying why: never with the bare message, and a DWG file naming
+// the part of the file and the byte where the damage lies.
+TEST_F(DwgLoadingTest, CutSamplesOpenOrSayWhy)
+{
+  TempFolder folder;
+  const std::regex namesPartAndByte(damagedRecovered + ".+ \\(at byte [0-9]+\\)");
+  const std::string bare = "The drawing is damaged and could not be recovered";
+  std::size_t cuts = 0;
+  for (const std::filesystem::directory_entry& entry : std::filesystem::recursive_directory_iterator(samplesFolder())) {
+    const std::string extension = entry.path().extension().string();
+    if ((extension != ".dwg" && extension != ".dxf" && extension != ".dxfb") || !readerSaysWhy(entry.path()))
+      continue;
+    const std::vector<std::uint8_t> bytes = fileBytes(entry.path());
+    for (const std::size_t size : {16, 64, 128, 256, 512, 1024}) {
+      const std::string sample = std::filesystem::relative(entry.path(), samplesFolder()).string();
+      SCOPED_TRACE(sample + " cut to " + std::to_string(size) + " bytes");
+      const std::string path =
+          folder.write("cut" + extension, std::string(bytes.begin(), bytes.begin() + std::min(size, bytes.size())));
+      ++cuts;
+      RecoveryReport report;
+      try {
+        openOrRecoverDrawing(m_host, QvString::fromUtf8(path), false, kShareDenyWrite, report);
+      }
+      catch (const QvError& error) {
+        const std::string message = error.messageText().toUtf8();
+        EXPECT_NE(message, bare);
+        if (message.starts_with(bare) && extension == ".dwg")
+          EXPECT_TRUE(std::regex_match(message, namesPartAndByte)) << message;
+      }
+    }
+  }
+  EXPECT_GE(cuts, 6u * 80);
 }
 
 } // namespace

@@ -227,7 +227,7 @@ TEST_F(DamagedDrawingTest, AnAuditedReadIsAuditedAndAFailedOneReported)
   RecordingAudit failed;
   EXPECT_EQ(readCode(std::vector<std::uint8_t>(original.begin(), original.begin() + 20), &failed), eRecoveryFailed);
   ASSERT_FALSE(failed.errors.empty());
-  EXPECT_EQ(failed.errors.back(), "Dwg file: Recovery failed: the file ends inside its file header");
+  EXPECT_EQ(failed.errors.back(), "Dwg file: Recovery failed: the file ends inside its file header (at byte 20)");
 }
 
 TEST_F(DamagedDrawingTest, AFailedPageChecksumOfA2004DrawingIsAudited)

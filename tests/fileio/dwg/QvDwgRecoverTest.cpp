@@ -786,7 +786,7 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
        "cut at 50 %",
        truncatedTo(50),
        eDwgNeedsRecovery,
-       {"Dwg file needs recovery: the page map lies beyond the end of the file |  | Failed"},
+       {"Dwg file needs recovery: the page map lies beyond the end of the file (at byte 187552) |  | Failed"},
        nullptr},
       {"example_2004.dwg",
        "page byte changed",
@@ -819,7 +819,7 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
        "cut at 50 %",
        truncatedTo(50),
        eDwgNeedsRecovery,
-       {"Dwg file needs recovery: the file is shorter than its header states |  | Failed"},
+       {"Dwg file needs recovery: the file is shorter than its header states (at byte 228000) |  | Failed"},
        nullptr},
   };
   for (const RecoverCase& c : cases) {
