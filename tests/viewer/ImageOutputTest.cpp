@@ -142,8 +142,10 @@ TEST_F(ImageOutputTest, TheDisplayOfATurnedViewShowsTheDrawingAndTheNotesAsTheSc
   for (const QRgb fill : {qRgb(0xFF, 0xFF, 0), qRgb(0, 0xFF, 0xFF)}) {
     const QRect onScreen = colourBox(shown, fill), onImage = colourBox(written, fill);
     ASSERT_FALSE(onScreen.isEmpty());
-    for (const auto& [screen, image] : {std::pair{onScreen.left(), onImage.left()}, {onScreen.top(), onImage.top()},
-                                        {onScreen.right(), onImage.right()}, {onScreen.bottom(), onImage.bottom()}})
+    for (const auto& [screen, image] : {std::pair{onScreen.left(), onImage.left()},
+                                        {onScreen.top(), onImage.top()},
+                                        {onScreen.right(), onImage.right()},
+                                        {onScreen.bottom(), onImage.bottom()}})
       EXPECT_NEAR(image, screen, 2);
     notes |= onScreen.adjusted(-3, -3, 3, 3);
   }

@@ -12,6 +12,10 @@
 #include <QComboBox>
 #include <QTimer>
 
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(CRotateDlgTest, AnglesAreNinetyDegreeSteps)
@@ -196,9 +200,10 @@ protected:
     MarkerFrame frame;
     ASSERT_TRUE(note.windowFrame(frame));
     const POINT mark = markupWorldToWindow(m_mark);
-    for (const auto& [was, is] :
-         {std::pair{m_shown.width(), frame.width()}, {m_shown.height(), frame.height()},
-          {int(mark.x), (frame.left + frame.right) / 2}, {int(mark.y), (frame.top + frame.bottom) / 2}})
+    for (const auto& [was, is] : {std::pair{m_shown.width(), frame.width()},
+                                  {m_shown.height(), frame.height()},
+                                  {int(mark.x), (frame.left + frame.right) / 2},
+                                  {int(mark.y), (frame.top + frame.bottom) / 2}})
       EXPECT_NEAR(is, was, 1);
   }
 
@@ -298,8 +303,7 @@ protected:
   }
 
   // The last live note of the kind.
-  template <class Note>
-  Note& liveNote() const
+  template <class Note> Note& liveNote() const
   {
     const auto& items = control().markups().items();
     for (auto it = items.rbegin(); it != items.rend(); ++it)
@@ -334,7 +338,8 @@ protected:
       EXPECT_NEAR(on.x, vertex.x, 1.5);
       EXPECT_NEAR(on.y, vertex.y, 1.5);
     }
-    for (const auto& [was, is] : {std::pair{m_boxShown.width(), box.width()}, {m_boxShown.height(), box.height()},
+    for (const auto& [was, is] : {std::pair{m_boxShown.width(), box.width()},
+                                  {m_boxShown.height(), box.height()},
                                   {m_rectangleShown.width(), rectangle.width()},
                                   {m_rectangleShown.height(), rectangle.height()}})
       EXPECT_NEAR(is, was, 1);
