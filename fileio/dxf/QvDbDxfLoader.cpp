@@ -561,15 +561,16 @@ void QvDbDxfLoader::inferStructure(const QvString& item, const QvString& value, 
   report(item, value, validation, u"Recovered");
 }
 
-QvError QvDbDxfLoader::placedError(const QvError& error, const QvString& within) const
+QvError QvDbDxfLoader::placedError(const QvError& error, const QvString& place, const QvString& within) const
 {
-  if (!QvError_DrawingFile::reasonOf(error).isEmpty() || isRefusalOfTheFile(error))
-    return error;
   const int code = error.resultCode();
-  const QvString what = errorMessageServices().messageText(code);
+  const QvString standard = errorMessageServices().messageText(code);
+  const bool placed = error.messageText() != standard;
+  if (isRefusalOfTheFile(error) || (placed && isDamageResult(code)))
+    return error;
   if (isDamageResult(code))
-    return QvError_WithDetail(code, u"(" + lastGroupPlace() + u": in " + within + u")");
-  return QvError_WithDetail(eDwgObjectImproperlyRead, u"(" + lastGroupPlace() + u": " + what + u" in " + within + u")");
+    return QvError_WithDetail(code, u"(" + place + u": in " + within + u")");
+  return QvError_WithDetail(eDwgObjectImproperlyRead, u"(" + place + u": " + standard + u" in " + within + u")");
 }
 
 void QvDbDxfLoader::progress()
@@ -625,7 +626,7 @@ void QvDbDxfLoader::loadDrawing()
         readHeaderSection();
       }
       catch (const QvError& error) {
-        throw placedError(error, u"the HEADER section");
+        throw placedError(error, lastGroupPlace(), u"the HEADER section");
       }
     }
   }
@@ -634,7 +635,7 @@ void QvDbDxfLoader::loadDrawing()
   }
   catch (const QvError& error) {
     if (error.resultCode() != eEndOfFile || !auditInfo())
-      throw placedError(error, u"the " + m_section + u" section");
+      throw placedError(error, lastGroupPlace(), u"the " + m_section + u" section");
     report(u"Dwg file", u"File too short", QvString(), QvString());
   }
   if (empty) {
@@ -998,12 +999,12 @@ void QvDbDxfLoader::readTableRecords(QvDbSymbolTable* table, const QvString& tab
 {
   const QvString expected = u"a " + tableName + u" record or ENDTAB";
   for (;;) {
-    const RecordStart start = nextRecordStart();
-    if (start.code != 0) {
+    const RecordStart next = nextRecordStart();
+    if (next.code != 0) {
       passOverStrayGroups(tableName, expected);
       continue;
     }
-    const QvString& type = start.name;
+    const QvString& type = next.name;
     if (type == u"ENDTAB")
       return;
     m_filer->pushBackItem();
@@ -1016,8 +1017,8 @@ void QvDbDxfLoader::readTableRecords(QvDbSymbolTable* table, const QvString& tab
     }
     // Files of R12 and older are read over a database with the standard records: a
     // record of the same name is read into the one there.
+    const std::int32_t start = m_filer->tell();
     if (dwgVersion() <= kDwgVersionAC1009) {
-      const std::int32_t start = m_filer->tell();
       m_filer->nextCode();
       m_filer->readString();
       const QvString name = peekName();
@@ -1035,11 +1036,11 @@ void QvDbDxfLoader::readTableRecords(QvDbSymbolTable* table, const QvString& tab
     }
     const QvSmartPtr<QvDbObject> record = loadObjectAt(0);
     if (record)
-      addRecord(table, record.get());
+      addRecord(table, record.get(), start);
   }
 }
 
-void QvDbDxfLoader::addRecord(QvDbSymbolTable* table, QvDbObject* object)
+void QvDbDxfLoader::addRecord(QvDbSymbolTable* table, QvDbObject* object, std::int32_t start)
 {
   QvSmartPtr<QvDbSymbolTableRecord> record(kQvNoCheck, object);
   if (!record || !record->classOf()->inheritsFrom(table->tableImpl()->recordClass())) {
@@ -1064,9 +1065,13 @@ void QvDbDxfLoader::addRecord(QvDbSymbolTable* table, QvDbObject* object)
              u"Set to " + record->getName());
   }
   catch (const QvError& error) {
-    if (error.resultCode() != eDuplicateRecordName)
-      throw;
-    report(table->tableImpl()->dxfTableName(), record->getName(), u"Duplicate record name", u"Skip");
+    const QvString tableName = table->tableImpl()->dxfTableName();
+    if (error.resultCode() == eDuplicateRecordName)
+      report(tableName, record->getName(), u"Duplicate record name", u"Skip");
+    else if (auditInfo())
+      report(tableName, auditIdText(record->objectImpl()->objectId()), error.messageText(), u"Skip");
+    else
+      throw placedError(error, placeOf(start), u"the " + tableName + u" record");
   }
 }
 
@@ -1357,7 +1362,7 @@ QvSmartPtr<QvDbBlockTableRecord> QvDbDxfLoader::addNamelessBlock()
   const QvSmartPtr<QvDbBlockTable> table(drawing->databaseImpl()->blockTableId.openObjectOrThrow(kForWrite));
   const QvSmartPtr<QvDbBlockTableRecord> record = QvDbBlockTableRecord::makeObject();
   drawing->addObject(record.get(), table->objectImpl()->objectId(), drawing->handseed());
-  addRecord(table.get(), record.get());
+  addRecord(table.get(), record.get(), m_filer->tell());
   return record;
 }
 
@@ -1624,7 +1629,7 @@ QvSmartPtr<QvDbObject> QvDbDxfLoader::readRecord(std::uint64_t position)
       if (!m_recordFailed && !isFileStructure(object.get()))
         failure = error;
       else if (!auditInfo())
-        throw placedError(error, within());
+        throw placedError(error, lastGroupPlace(), within());
     }
     if (result == 1 || failure) {
       // The class asks to be kept as it was read, or its own fields cannot be read: a
@@ -1640,7 +1645,7 @@ QvSmartPtr<QvDbObject> QvDbDxfLoader::readRecord(std::uint64_t position)
       catch (const QvError&) {
         // Groups that no stand-in takes are damage to the file itself.
         if (!auditInfo())
-          throw placedError(failure ? *failure : QvError(eBadDxfSequence), within());
+          throw placedError(failure ? *failure : QvError(eBadDxfSequence), lastGroupPlace(), within());
         result = eDwgObjectImproperlyRead;
       }
       if (result == eOk && failure)

@@ -111,10 +111,10 @@ private:
   // refuses the file with eBadDxfSequence.
   void inferStructure(const QvString& item, const QvString& value, const QvString& validation, const QvString& found,
                       const QvString& expected);
-  // An error of a plain read that arose within the part of the file named (a record, a
-  // section) and names no place of its own: the same with the place of the group read
-  // last and that part, under a result that says the file is damaged.
-  QvError placedError(const QvError& error, const QvString& within) const;
+  // An error of a plain read that arose at the place, within the part of the file named
+  // (a record, a section), and names no place of its own under a result that says the
+  // file is damaged: the same with the place and the part, under such a result.
+  QvError placedError(const QvError& error, const QvString& place, const QvString& within) const;
   void readClassesSection();
   void readTablesSection();
   // The records of the table up to its ENDTAB. When recovering, a table header, a record
@@ -187,8 +187,10 @@ private:
   void progress();
   void runLoadResolvers();
   void bindXrefDependentRecords(const QvDbObjectId& tableId);
-  // A record read into a table: added, or read over the default record of its name.
-  void addRecord(QvDbSymbolTable* table, QvDbObject* record);
+  // A record read into a table from the offset: added, or read over the default record of
+  // its name. One the table refuses is reported and left out by a recovery, and fails a
+  // plain read naming its place.
+  void addRecord(QvDbSymbolTable* table, QvDbObject* record, std::int32_t start);
   // A block record written under an anonymous name whose extended data give it the true
   // name of a space the table lacks takes that name, and with it the space's place.
   void nameStandInSpace(QvDbBlockTable* table, QvDbBlockTableRecord* record);

@@ -10,6 +10,7 @@
 #include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
 #include "fileio/dxf/QvDbBinaryDxfFilerImpl.h"
 #include "geometry/QvGeExtents3d.h"
+#include "QvTestSupport.h"
 #include "R12BlockDrawing.h"
 #include "runtime/QvMemoryStream.h"
 #include "TempFolder.h"
@@ -22,6 +23,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <numbers>
 #include <regex>
@@ -278,6 +281,123 @@ TEST_F(DxfRecoveryTest, LostOrMovedStructureRecordsAreInferred)
       EXPECT_EQ(entitiesByBlock(drawing.get()), expected);
     }
   }
+}
+
+// The damaged DXF files of the hostile fixtures: the plain read opens each or fails naming
+// the line or offset, what it found there and what it expected, word for word; the
+// recovery reports what it mended, and the window opens each that the recovery opens.
+TEST_F(DxfRecoveryTest, HostileFixturesOpenOrSayWhere)
+{
+  const struct
+  {
+    const char* name;
+    // The plain read's message; empty when it opens the drawing.
+    std::string failure;
+    // A finding of the recovery; empty when it fails too.
+    std::string finding;
+  } cases[] = {
+      {"r12_block_without_endblk.dxf", "", "_OPEN30: line 1195 ENDBLK missing Recovered"},
+      {"r12_missing_anonymous_block.dxf", "", "AcDbBlockReference(732): BlockTableRecord *U99 is missing Invalid Set to *U6"},
+      {"refused_bare_r12_token.dxf", "Invalid group code (line 533: group code 40 where a variable (group code 9) was expected)",
+       "HEADER: line 533 Group code 40 out of place Skip"},
+      {"refused_bare_2013_token.dxf", "Bad Dxf sequence (line 1175: record \"\" where CLASS or ENDSEC was expected)",
+       "CLASSES: line 1175 record \"\" out of place Skip"},
+      {"refused_bare_2018_binary_flips.dxf",
+       "Bad Dxf sequence (offset 5389: record \"CLASS^A^A\" where CLASS or ENDSEC was expected)", ""},
+      {"structure_2018_binary_no_table.dxf", "Bad Dxf sequence (offset 8297: group code 2 where TABLE or ENDSEC was expected)",
+       "TABLES: offset 8297 TABLE missing Recovered"},
+      {"structure_2018_binary_no_block.dxf",
+       "Bad Dxf sequence (offset 14167: record \"ENDBLK\" where BLOCK or ENDSEC was expected)",
+       "*Paper_Space: offset 14167 BLOCK missing Recovered"},
+      {"structure_2018_binary_no_endsec.dxf", "Bad Dxf sequence (offset 6587: record \"SECTION\" where ENDSEC was expected)",
+       "CLASSES: SECTION ENDSEC missing Recovered"},
+      {"structure_2018_binary_no_section.dxf", "Bad Dxf sequence (offset 6596: group code 2 where SECTION was expected)",
+       "TABLES: offset 6596 SECTION missing Recovered"},
+      {"structure_2018_binary_endsec_moved.dxf",
+       "Bad Dxf sequence (offset 5360: record \"SECTION\" where ENDSEC was expected)",
+       "OBJECTS: offset 26745 ENDSEC out of place Ignored"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ifstream file(hostileFixturesFolder() / c.name, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    try {
+      readPlainly(bytes);
+      EXPECT_EQ(c.failure, "");
+    }
+    catch (const QvError& error) {
+      EXPECT_EQ(error.messageText().toUtf8(), c.failure);
+    }
+    RecoveryReport recovered;
+    RecoveryReport opened;
+    try {
+      recover(bytes, recovered);
+      open(bytes, opened);
+      EXPECT_TRUE(holds(findings(recovered), c.finding)) << ::testing::PrintToString(findings(recovered));
+      EXPECT_EQ(opened.recovered, !c.failure.empty());
+    }
+    catch (const QvError& error) {
+      EXPECT_EQ(c.finding, "");
+      EXPECT_TRUE(error.messageText().toUtf8().ends_with(": " + c.failure)) << error.messageText().toUtf8();
+    }
+  }
+}
+
+// Records that their table refuses or whose values lie beyond their groups' range: the
+// plain read fails naming the line and the record, word for word, under a result that
+// lets the window recover; the recovery leaves the record out and says why.
+TEST_F(DxfRecoveryTest, RecordsThatCannotBeReadNameTheirLine)
+{
+  const auto drawing = [](const std::string& layerName, const std::string& flags) {
+    return "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nTABLES\n"
+           "0\nTABLE\n2\nLAYER\n5\n2\n330\n0\n100\nAcDbSymbolTable\n70\n1\n"
+           "0\nLAYER\n5\n10\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\n" +
+           layerName + "\n70\n" + flags + "\n62\n7\n6\nCONTINUOUS\n0\nENDTAB\n0\nENDSEC\n"
+           "0\nSECTION\n2\nENTITIES\n0\nLINE\n5\n20\n100\nAcDbEntity\n8\nWALLS\n100\nAcDbLine\n"
+           "10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n0\nENDSEC\n0\nEOF\n";
+  };
+  const struct
+  {
+    const char* what;
+    std::string bytes;
+    std::string failure;
+    const char* finding;
+  } cases[] = {
+      {"empty layer name", drawing("", "0"), "Dwg Object Improperly Read (line 27: Empty record name in the LAYER record)",
+       "LAYER: (10) Empty record name Skip"},
+      {"flags beyond 32 bits", drawing("WALLS", "99999999999"),
+       "Dwg Object Improperly Read (line 39: Out of range in the LAYER record of line 27)", "LAYER: (10) Invalid Skip"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      readPlainly(c.bytes);
+      ADD_FAILURE() << "read";
+    }
+    catch (const QvError& error) {
+      EXPECT_EQ(error.messageText().toUtf8(), c.failure);
+      EXPECT_TRUE(isDamageResult(error.resultCode()));
+    }
+    RecoveryReport report;
+    ASSERT_EQ(errorCodeOf([&] { open(c.bytes, report); }), eOk);
+    EXPECT_TRUE(report.recovered);
+    EXPECT_TRUE(holds(findings(report), c.finding)) << ::testing::PrintToString(findings(report));
+  }
+}
+
+// An R12 drawing whose anonymous block was renamed to a name no reference gives: the
+// reference to the block it named takes a new anonymous block, reported, and the drawing
+// opens, read plainly or recovered.
+TEST_F(DxfRecoveryTest, ReferenceToARenamedAnonymousBlockTakesANewOne)
+{
+  const std::string renamed =
+      replaced(replaced(sampleBytes("r12/Leader.dxf"), "  2\n*U5\n", "  2\n*U5X\n"), "  3\n*U5\n", "  3\n*U5X\n");
+  EXPECT_EQ(errorCodeOf([&] { readPlainly(renamed); }), eOk);
+  RecoveryReport report;
+  ASSERT_EQ(errorCodeOf([&] { recover(renamed, report); }), eOk);
+  EXPECT_TRUE(holds(findings(report), "AcDbBlockReference(732): BlockTableRecord *U5 is missing Invalid Set to *U5"))
+      << ::testing::PrintToString(findings(report));
 }
 
 // Damaged copies of a text and a binary sample: a cut one opens with recovery, which
