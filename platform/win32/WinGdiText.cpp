@@ -8,10 +8,15 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -25,6 +30,36 @@ bool haveFonts()
   return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
+// The pixel size of a font whose positive height is its cell: the character height that
+// gives that cell, found through the font's metrics. Kept per font description, since a
+// zoom measures and draws many texts in a few fonts and resolving the face is slow.
+int cellFittedPixels(const QFont& font, int pixels, const LOGFONT& logFont)
+{
+  struct Fitted
+  {
+    LOGFONT font;
+    int pixels;
+  };
+  // A few recent fonts: the labels, notes and tips of a view use a handful at a time.
+  constexpr std::size_t kKeptFonts = 16;
+  static std::mutex guard;
+  static std::vector<Fitted> kept;
+  {
+    const std::lock_guard<std::mutex> lock(guard);
+    for (const Fitted& fitted : kept)
+      if (std::memcmp(&fitted.font, &logFont, sizeof logFont) == 0)
+        return fitted.pixels;
+  }
+  const QFontMetricsF metrics(font);
+  const double cell = metrics.ascent() + metrics.descent();
+  const int fitted = cell > 0 ? int(std::clamp(std::round(pixels * pixels / cell), 1.0, double(kMaxFontPixels))) : pixels;
+  const std::lock_guard<std::mutex> lock(guard);
+  if (kept.size() == kKeptFonts)
+    kept.erase(kept.begin());
+  kept.push_back(Fitted{logFont, fitted});
+  return fitted;
+}
+
 QFont qFontOf(const LOGFONT& logFont)
 {
   const std::size_t nameLength = strnlen(logFont.lfFaceName, LF_FACESIZE);
@@ -36,13 +71,9 @@ QFont qFontOf(const LOGFONT& logFont)
   const std::int64_t height = logFont.lfHeight == 0 ? kDefaultFontPixels : std::llabs(std::int64_t(logFont.lfHeight));
   const int pixels = int(std::clamp<std::int64_t>(height, 1, kMaxFontPixels));
   font.setPixelSize(pixels);
-  if (logFont.lfHeight > 0) {
-    // A positive height is the cell (ascent and descent): scale the character height to it.
-    const QFontMetricsF metrics(font);
-    const double cell = metrics.ascent() + metrics.descent();
-    if (cell > 0)
-      font.setPixelSize(int(std::clamp(std::round(pixels * pixels / cell), 1.0, double(kMaxFontPixels))));
-  }
+  // A positive height is the cell (ascent and descent): scale the character height to it.
+  if (logFont.lfHeight > 0)
+    font.setPixelSize(cellFittedPixels(font, pixels, logFont));
   return font;
 }
 
@@ -110,11 +141,29 @@ BOOL GetTextExtentExPoint(HDC dc, const char* text, int count, int maxExtent, in
     return 0;
   const QFontMetricsF metrics(qFontOf(object->state.font->logFont));
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  // Each character is measured alone; a long text repeats few characters, so each is
+  // measured once and then looked up, a one-byte character in a table.
+  std::array<double, 128> singleByteAdvances;
+  singleByteAdvances.fill(-1);
+  std::unordered_map<std::string_view, double> advances;
+  const auto advanceOf = [&](int at, int length) {
+    const auto measured = [&] { return metrics.horizontalAdvance(QString::fromUtf8(text + at, length)); };
+    if (length == 1 && bytes[at] < 0x80) {
+      double& known = singleByteAdvances[bytes[at]];
+      if (known < 0)
+        known = measured();
+      return known;
+    }
+    const auto [known, added] = advances.try_emplace(std::string_view(text + at, std::size_t(length)), 0.0);
+    if (added)
+      known->second = measured();
+    return known->second;
+  };
   double width = 0;
   int fitting = 0;
   for (int at = 0; at < count;) {
     const int length = utf8Length(bytes + at, count - at);
-    width += metrics.horizontalAdvance(QString::fromUtf8(text + at, length));
+    width += advanceOf(at, length);
     const LONG extent = LONG(std::lround(std::min(width, 1e9)));
     for (int i = at; i < at + length; ++i)
       if (extents)
