@@ -3,43 +3,54 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
-QStringList wrapTitleTipBody(const QString& body, qreal width, const std::function<qreal(QChar)>& advance)
+namespace {
+
+// The row that ends a body the screen has no room for, and the end of a cut title.
+const QString kEllipsis = QStringLiteral("\u2026");
+
+} // namespace
+
+QStringList wrapTitleTipBody(const QString& body, qreal width, qsizetype rowLimit,
+                             const std::function<qreal(QChar)>& advance)
 {
-  QString text = body;
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  QStringList bodyLines = text.split(QLatin1Char('\n'));
-  if (!bodyLines.isEmpty() && bodyLines.last().isEmpty())
-    bodyLines.removeLast();
-  QStringList lines;
-  for (const QString& line : bodyLines) {
-    if (line.isEmpty()) {
-      lines.append(line);
+  // The length of the line break at the index: a line feed, or a carriage return before
+  // one; 0 for any other character.
+  const auto breakAt = [&body](qsizetype at) -> qsizetype {
+    if (body[at] == QLatin1Char('\n'))
+      return 1;
+    return body[at] == QLatin1Char('\r') && at + 1 < body.size() && body[at + 1] == QLatin1Char('\n') ? 2 : 0;
+  };
+  QStringList rows;
+  qsizetype start = 0;
+  // Text after the last break makes rows; the break itself ends the body.
+  while (start < body.size() && rows.size() < rowLimit) {
+    // The running width of the row so far: each character is measured once.
+    qreal running = 0;
+    qsizetype stop = start;
+    while (stop < body.size() && breakAt(stop) == 0) {
+      const qreal wider = running + advance(body[stop]);
+      if (wider > width)
+        break;
+      running = wider;
+      ++stop;
+    }
+    if (stop < body.size() && breakAt(stop) == 0 && stop == start) {
+      // A first character wider than the width drops the rest of its line.
+      const qsizetype feed = body.indexOf(QLatin1Char('\n'), start);
+      start = feed < 0 ? body.size() : feed + 1;
       continue;
     }
-    qsizetype start = 0;
-    while (start < line.size()) {
-      // The running width of the line so far: each character is measured once.
-      qreal running = 0;
-      qsizetype end = start;
-      while (end < line.size()) {
-        const qreal next = running + advance(line[end]);
-        if (next > width)
-          break;
-        running = next;
-        ++end;
-      }
-      if (end == start)
-        break;
-      lines.append(line.mid(start, end - start));
-      start = end;
-    }
+    rows.append(body.mid(start, stop - start));
+    start = stop < body.size() ? stop + breakAt(stop) : stop;
   }
-  return lines;
+  return rows;
 }
 
 CPQTitleTip::CPQTitleTip()
@@ -73,16 +84,40 @@ void CPQTitleTip::Show(const QRect& rect, const QString& title, const QString& b
   if (isVisible() || !QApplication::activeWindow() || !m_parent)
     return;
   m_margin = margin;
-  m_hoverRect = QRect(QPoint(-margin - 1, -margin - 1), QPoint(rect.width() - margin, rect.height() + 1));
   const QPoint screenTopLeft = m_parent->mapToGlobal(rect.topLeft());
+  const QScreen* screen = QGuiApplication::screenAt(screenTopLeft);
+  const QRect available = (screen ? screen : m_parent->screen())->availableGeometry();
   const QFontMetrics metrics(m_font);
-  m_title = QLatin1Char(' ') + title + QLatin1Char(' ');
-  m_titleSize = QSize(metrics.horizontalAdvance(m_title), metrics.height());
   const QFontMetricsF exact(m_font);
-  m_lines = wrapTitleTipBody(body, m_titleSize.width(), [&exact](QChar c) { return exact.horizontalAdvance(c); });
+  const auto advance = [&exact](QChar c) { return exact.horizontalAdvance(c); };
+  // The tip is never wider than the screen: a longer title is cut, ended by an ellipsis.
+  const int widest = std::max(0, available.width() - 2 * margin);
+  m_title = QLatin1Char(' ') + title + QLatin1Char(' ');
+  const QStringList titleRows = wrapTitleTipBody(m_title, widest, 1, advance);
+  if (titleRows.isEmpty() || titleRows.first().isEmpty() || !m_title.startsWith(titleRows.first()))
+    m_title.clear();
+  else if (titleRows.first().size() < m_title.size())
+    m_title = titleRows.first().chopped(1) + kEllipsis;
+  m_titleSize = QSize(std::min(metrics.horizontalAdvance(m_title), widest), metrics.height());
   const int lineHeight = m_titleSize.height() + 2;
-  setGeometry(screenTopLeft.x() + margin, screenTopLeft.y(), m_titleSize.width() + 2 * margin,
-              lineHeight * int(m_lines.size() + 1) + 3 * margin);
+  // Nor taller: the rows under the title that the screen has room for, the last one an
+  // ellipsis when the body goes on.
+  const qsizetype room = std::max<qsizetype>(0, (available.height() - 3 * margin) / lineHeight - 1);
+  m_lines = wrapTitleTipBody(body, m_titleSize.width(), room + 1, advance);
+  if (m_lines.size() > room) {
+    m_lines.resize(room);
+    if (room > 0)
+      m_lines.last() = kEllipsis;
+  }
+  const QSize size(m_titleSize.width() + 2 * margin, lineHeight * int(m_lines.size() + 1) + 3 * margin);
+  // At the markup when the tip fits there, else moved as little as keeps it on the screen;
+  // the hover rectangle stays over the markup.
+  const QPoint wanted(screenTopLeft.x() + margin, screenTopLeft.y());
+  const QPoint placed(std::max(available.left(), std::min(wanted.x(), available.right() + 1 - size.width())),
+                      std::max(available.top(), std::min(wanted.y(), available.bottom() + 1 - size.height())));
+  m_hoverRect = QRect(QPoint(-margin - 1, -margin - 1), QPoint(rect.width() - margin, rect.height() + 1))
+                    .translated(wanted - placed);
+  setGeometry(QRect(placed, size));
   show();
   qApp->installEventFilter(this);
 }

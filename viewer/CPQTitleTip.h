@@ -9,15 +9,18 @@
 
 class QSinglePointEvent;
 
-// The body text split at its line breaks and wrapped to `width`: a line breaks before the
-// character that would make it wider than `width`, a line whose first character alone is
-// wider is left out with what follows it. `advance` gives one character's width.
-QStringList wrapTitleTipBody(const QString& body, qreal width, const std::function<qreal(QChar)>& advance);
+// The body text's first rows, up to `rowLimit`: split at its line breaks and wrapped to
+// `width`. A line breaks before the character that would make it wider than `width`; a
+// line whose first character alone is wider is left out with what follows it. `advance`
+// gives one character's width; no character after the last row is measured.
+QStringList wrapTitleTipBody(const QString& body, qreal width, qsizetype rowLimit,
+                             const std::function<qreal(QChar)>& advance);
 
 // The borderless tip the drawing control shows over a markup with a title: the title with
-// a double red underline and the markup's text wrapped to the title's width. Moving off
-// the markup, a click or a key hides it. Mouse input over the tip goes on to the window
-// beneath as if the tip were not there.
+// a double red underline and the markup's text wrapped to the title's width, the whole
+// tip within the screen's available area (a longer body ends in an ellipsis row). Moving
+// off the markup, a click or a key hides it. Mouse input over the tip goes on to the
+// window beneath as if the tip were not there.
 class CPQTitleTip : public QWidget
 {
 public:
@@ -25,8 +28,9 @@ public:
   ~CPQTitleTip() override;
 
   bool Create(QWidget* parent);
-  // Shows the tip at `rect` (in the parent's coordinates) unless it is shown already or no
-  // window of the program has the focus.
+  // Shows the tip at `rect` (in the parent's coordinates), moved onto the screen where it
+  // would reach past it, unless it is shown already or no window of the program has the
+  // focus.
   void Show(const QRect& rect, const QString& title, const QString& body, int margin);
   void Hide();
 

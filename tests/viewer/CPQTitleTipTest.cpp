@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QScreen>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -37,20 +38,33 @@ TEST(TitleTipWrap, SplitsAtBreaksAndWrapsToTheWidth)
       {"", 100, {}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(wrapTitleTipBody(QString::fromLatin1(c.body), c.width, tenPixels), c.expected) << c.body;
+    EXPECT_EQ(wrapTitleTipBody(QString::fromLatin1(c.body), c.width, 100, tenPixels), c.expected) << c.body;
 }
 
-TEST(TitleTipWrap, MeasuresEachCharacterAboutOnce)
+// Each character is measured about once, and none after the last row asked for: a body
+// of a million characters costs what its shown rows cost.
+TEST(TitleTipWrap, MeasuresEachShownCharacterAboutOnce)
 {
-  const QString body(4000, QLatin1Char('x'));
-  long calls = 0;
-  const QStringList lines = wrapTitleTipBody(body, 95, [&calls](QChar) {
-    ++calls;
-    return 10.0;
-  });
-  ASSERT_EQ(lines.size(), 445);
-  EXPECT_EQ(lines.join(QString()), body);
-  EXPECT_LE(calls, body.size() + lines.size());
+  const struct
+  {
+    qsizetype characters;
+    qsizetype rowLimit;
+    qsizetype rows;
+  } cases[] = {{4000, 1000, 445}, {1000000, 3, 3}, {1000000, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.characters);
+    const QString body(c.characters, QLatin1Char('x'));
+    long calls = 0;
+    const QStringList lines = wrapTitleTipBody(body, 95, c.rowLimit, [&calls](QChar) {
+      ++calls;
+      return 10.0;
+    });
+    ASSERT_EQ(lines.size(), c.rows);
+    const QString shown = lines.join(QString());
+    EXPECT_TRUE(body.startsWith(shown));
+    EXPECT_EQ(shown.size(), c.rows == c.rowLimit ? 9 * c.rows : body.size());
+    EXPECT_LE(calls, shown.size() + lines.size());
+  }
 }
 
 // Records the mouse input that reaches it, each event's kind and point.
@@ -119,6 +133,54 @@ TEST_F(TitleTipTest, BodyWrapsToTheTitleWidth)
   EXPECT_EQ(tip.geometry(), QRect(drawing->mapToGlobal(QPoint(105, 100)),
                                   QSize(title + 10, lineHeight * int(tip.lines().size() + 1) + 15)));
   EXPECT_EQ(tip.hoverRect(), QRect(QPoint(-6, -6), QPoint(35, 31)));
+}
+
+// A tip never reaches past the screen's available area: a body taller than the screen
+// shows the rows there is room for under the title, the last an ellipsis; a title wider
+// than the screen is cut; a tip at the screen's edge moves onto it while its hover
+// rectangle stays over the markup.
+TEST_F(TitleTipTest, TheTipStaysOnTheScreen)
+{
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  const QString words = QStringLiteral("a long note of many words ").repeated(800);
+  const struct
+  {
+    const char* name;
+    QPoint markup; // on the screen
+    QString title;
+    QString body;
+    bool cut;
+  } cases[] = {
+      {"long body", QPoint(150, 150), QStringLiteral("Title of note"), words, true},
+      {"long title", QPoint(150, 150), words, QStringLiteral("body"), false},
+      {"bottom right", available.bottomRight() - QPoint(20, 10), QStringLiteral("Title of note"),
+       QStringLiteral("three\nshort\nlines"), false},
+  };
+  const QFontMetrics metrics(tip.font());
+  const int lineHeight = metrics.height() + 2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QApplication::setActiveWindow(&window);
+    const QRect markup(drawing->mapFromGlobal(c.markup), QSize(40, 30));
+    tip.Show(markup, c.title, c.body, 5);
+    ASSERT_TRUE(tip.isVisible());
+    EXPECT_TRUE(available.contains(tip.geometry())) << tip.geometry().height();
+    EXPECT_LE(tip.titleWidth(), available.width() - 10);
+    EXPECT_EQ(tip.height(), lineHeight * int(tip.lines().size() + 1) + 15);
+    ASSERT_FALSE(tip.lines().isEmpty());
+    // The rows shown are the body's first ones.
+    const QStringList shown = c.cut ? tip.lines().mid(0, tip.lines().size() - 1) : tip.lines();
+    const QString joined = shown.join(QString());
+    EXPECT_TRUE(QString(c.body).remove(QLatin1Char('\n')).startsWith(joined));
+    if (c.cut) {
+      EXPECT_EQ(tip.lines().last(), QStringLiteral("\u2026"));
+      EXPECT_GT(tip.height() + lineHeight, available.height());
+    }
+    // The hover rectangle lies over the markup wherever the tip went.
+    EXPECT_EQ(tip.hoverRect().translated(tip.pos()),
+              QRect(QPoint(-6, -6), QPoint(35, 31)).translated(c.markup + QPoint(5, 0)));
+    tip.Hide();
+  }
 }
 
 TEST_F(TitleTipTest, TitleNarrowerThanACharacterShowsAlone)
