@@ -2,17 +2,19 @@
 #include "DwgCtrlTestSupport.h"
 #include "platform/win32/GdiCanvas.h"
 #include "QvTestSupport.h"
+#include "TempFolder.h"
 #include "viewer/CQuovelApp.h"
 #include "viewer/markups/CPQMarker.h"
 #include "viewer/markups/CPQMeasureMark.h"
 #include "viewer/markups/CPQRedLine.h"
+#include "viewer/markups/LongMarkupTexts.h"
 #include "viewer/markups/MarkupMapping.h"
 #include "WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include <algorithm>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -23,12 +25,6 @@
 // picked and is written again without overflowing a pixel.
 
 namespace {
-
-std::string fileText(const std::string& path)
-{
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
 
 // One damaged copy: a number made hostile, a byte changed, a cut, or a stretch left out.
 std::string mutated(const std::string& text, std::mt19937& random)
@@ -188,10 +184,10 @@ TEST_F(HostileMarkupsTest, DamagedFilesOfEveryKindAreReadOrRefusedAndDraw)
   }
 }
 
-// The note of 20,000 characters drawn: wrapped whole, each row narrower alone than its
-// box and one character more not, and laid out only down to the box's bottom; a pan
-// keeps its rows.
-TEST_F(HostileMarkupsTest, ALongNoteWrapsWholeAndLaysOutTheRowsThatShow)
+// The note of 20,000 characters drawn: wrapped and laid out only down to the box's
+// bottom, each row narrower alone than its box and one character more not; a pan keeps
+// its rows.
+TEST_F(HostileMarkupsTest, ALongNoteWrapsAndLaysOutTheRowsThatShow)
 {
   ASSERT_TRUE(m_control.openMarkupsFrom(QString::fromStdString(hostileFixture("mrk_note_20000_chars.mrk"))));
   shownPicture(m_control);
@@ -229,14 +225,13 @@ TEST_F(HostileMarkupsTest, ALongNoteWrapsWholeAndLaysOutTheRowsThatShow)
       EXPECT_GE(alone(row + content.substr(at, next - at)), width) << row;
     }
   }
-  EXPECT_EQ(at, content.size());
   SelectObject(canvas.dc, previous);
   DeleteObject(font);
 
   // The last row laid out is the last whose baseline lies above the box's bottom.
   const std::size_t shown = note->linePositions.size();
   ASSERT_GT(shown, 0u);
-  EXPECT_LT(shown, rows.size());
+  EXPECT_EQ(shown, rows.size());
   const int lastBaseline = markupWorldToWindow(note->linePositions.back()).y;
   EXPECT_LT(lastBaseline, low.y);
   EXPECT_GE(lastBaseline + note->textHeightPixels + drawingUnitsToPixels(note->lineGap), low.y);
@@ -245,6 +240,58 @@ TEST_F(HostileMarkupsTest, ALongNoteWrapsWholeAndLaysOutTheRowsThatShow)
   shownPicture(m_control);
   EXPECT_EQ(note->lines(), rows);
   EXPECT_EQ(note->linePositions.size(), shown);
+  EXPECT_TRUE(m_messages.empty());
+}
+
+// Files of the reader's sizes, written from files the control saved: a linear, an angular
+// and a radius mark whose label is 160,000 characters, and a text box of one word of
+// 2,000,000 characters, of 400,000 words, and of 300,000 and 1,000,000 row breaks. Each
+// opens, paints, zooms in and out, pans, is picked and written again; a note wraps only
+// the rows its box shows.
+TEST_F(HostileMarkupsTest, FilesOfLongTextsOpenAndDrawWhatShows)
+{
+  std::map<std::string, std::string> saved;
+  for (const auto& [kind, text] : soundFiles())
+    saved[kind] = text;
+  const std::string label = repeatedText("1234567890", 16000);
+  const struct
+  {
+    const char* name;
+    std::string file;
+    std::size_t breaks;
+  } cases[] = {
+      {"linear label", withElementText(saved["linear dimension"], "TextContent", label), 0},
+      {"angular label", withElementText(saved["angular dimension"], "TextContent", label), 0},
+      {"radius label", withElementText(saved["radius dimension"], "TextContent", label), 0},
+      {"one word", withElementText(saved["text box"], "MarkContent", std::string(2000000, 'x')), 0},
+      {"words", withElementText(saved["text box"], "MarkContent", repeatedText("word ", 400000)), 0},
+      {"breaks", withElementText(saved["text box"], "MarkContent", repeatedText("row $&a&$", 300000)), 300000},
+      {"more breaks", withElementText(saved["text box"], "MarkContent", repeatedText("row $&a&$", 1000000)), 1000000},
+  };
+  const TempFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.file.empty());
+    m_control.markups().clear();
+    ASSERT_TRUE(m_control.openMarkupsFrom(QString::fromStdString(folder.write("long.mrk", c.file))));
+    ASSERT_EQ(m_control.markups().items().size(), 1u);
+    m_control.zoomIn();
+    shownPicture(m_control);
+    m_control.zoomOut();
+    m_control.panByPixels(15, 10);
+    drawPickAndWrite();
+    const auto* note = dynamic_cast<const CPQMarker*>(m_control.markups().items().front().get());
+    if (const auto* mark = dynamic_cast<const CPQMeasureMark*>(m_control.markups().items().front().get())) {
+      EXPECT_EQ(mark->textContent, label);
+    } else {
+      ASSERT_NE(note, nullptr);
+      EXPECT_EQ(std::size_t(std::count(note->content.begin(), note->content.end(), '\n')), c.breaks);
+      // A box 50 pixels high holds two or three rows of 15 pixels.
+      EXPECT_GT(note->lines().size(), 0u);
+      EXPECT_LE(note->lines().size(), 3u);
+      EXPECT_EQ(note->lines().size(), note->linePositions.size());
+    }
+  }
   EXPECT_TRUE(m_messages.empty());
 }
 

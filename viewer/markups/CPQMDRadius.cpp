@@ -93,12 +93,7 @@ void CPQMDRadius::drawFigure(HDC dc, COLORREF colour)
 
 void CPQMDRadius::textFrame(HDC dc, POINT (&corners)[4]) const
 {
-  const HFONT font = makeLabelFont(sizes.textHeight, fontName, 0);
-  const HGDIOBJ previous = SelectObject(dc, font);
-  SIZE extent{};
-  GetTextExtentPoint32(dc, textContent.data(), int(textContent.size()), &extent);
-  SelectObject(dc, previous);
-  DeleteObject(font);
+  const SIZE extent = labelWidths(dc).size();
   const POINT t = markWindowPoint(textPt);
   const double x0 = markupWorldToWindow(postionPt).x < t.x ? t.x : double(t.x) - extent.cx;
   corners[0] = truncatedPoint(x0, t.y);
@@ -110,13 +105,14 @@ void CPQMDRadius::textFrame(HDC dc, POINT (&corners)[4]) const
 void CPQMDRadius::drawLabel(HDC dc, COLORREF colour) const
 {
   const int t = markPixels(sizes.textHeight);
+  const LabelWidths& widths = labelWidths(dc);
   const HFONT font = makeLabelFont(sizes.textHeight, fontName, 0);
   const HGDIOBJ previousFont = SelectObject(dc, font);
   SetTextColor(dc, colour);
   SetBkMode(dc, TRANSPARENT);
   const POINT label = markWindowPoint(textPt);
-  SetTextAlign(dc, TA_BASELINE | (label.x > markupWorldToWindow(postionPt).x ? TA_LEFT : TA_RIGHT));
-  TextOut(dc, label.x, label.y - t / 4, textContent.data(), int(textContent.size()));
+  const UINT align = TA_BASELINE | (label.x > markupWorldToWindow(postionPt).x ? TA_LEFT : TA_RIGHT);
+  drawLabelText(dc, POINT{label.x, label.y - t / 4}, align, widths);
   SelectObject(dc, previousFont);
   DeleteObject(font);
 }

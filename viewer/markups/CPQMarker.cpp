@@ -26,12 +26,20 @@ constexpr COLORREF kDisabledFill = 0xA0A0A0;
 constexpr double kMaxCoordinate = 1e15;
 constexpr double kMaxTextHeight = 1e12;
 
-// Replaces every occurrence of from by to.
-std::string replaced(std::string text, std::string_view from, std::string_view to)
+// Every occurrence of from replaced by to, left to right, the text copied once: a text
+// of many breaks costs no more than one of few.
+std::string replaced(std::string_view text, std::string_view from, std::string_view to)
 {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
+  std::string result;
+  result.reserve(text.size());
+  std::size_t start = 0;
+  for (std::size_t at = text.find(from); at != std::string_view::npos; at = text.find(from, start)) {
+    result.append(text.substr(start, at - start));
+    result.append(to);
+    start = at + from.size();
+  }
+  result.append(text.substr(start));
+  return result;
 }
 
 bool withinPixels(POINT p)
@@ -467,7 +475,7 @@ int CPQMarker::drawBase(HDC dc)
   const int previousMode = SetBkMode(dc, TRANSPARENT);
   const UINT previousAlign = SetTextAlign(dc, TA_BASELINE | TA_LEFT);
   splitLines(dc);
-  layoutRows();
+  layoutRows(shownRowsBottom(dc));
   POINT low, high;
   windowCorners(textMinPoint, textMaxPoint, low, high);
   for (std::size_t i = linePositions.size(); i-- > 0;) {
@@ -492,25 +500,51 @@ void CPQMarker::splitLines(HDC dc)
   const int width = int(std::min<std::int64_t>(std::llabs(std::int64_t(high.x) - low.x), kMarkerPixelLimit));
   LOGFONT font{};
   GetObject(GetCurrentObject(dc, OBJ_FONT), sizeof font, &font);
-  m_rows.wrap(content, width, font, [dc](std::string_view text, int* extents) {
+  m_rows.wrap(content, width, font, shownRowCount(shownRowsBottom(dc)), [dc](std::string_view text, int* extents) {
     SIZE size{};
     return GetTextExtentExPoint(dc, text.data(), int(text.size()), 0, nullptr, extents, &size) != 0;
   });
 }
 
-void CPQMarker::layoutRows()
+std::int64_t CPQMarker::shownRowsBottom(HDC dc) const
+{
+  POINT low, high;
+  windowCorners(textMinPoint, textMaxPoint, low, high);
+  RECT area{};
+  // A row whose baseline lies below the DC's area by less than its height still shows
+  // its top.
+  if (GetClipBox(dc, &area) == ERROR)
+    return low.y;
+  return std::min<std::int64_t>(low.y, std::int64_t(area.bottom) + textHeightPixels);
+}
+
+std::size_t CPQMarker::shownRowCount(std::int64_t bottom) const
+{
+  POINT low, high;
+  windowCorners(textMinPoint, textMaxPoint, low, high);
+  const std::int64_t gap = drawingUnitsToPixels(lineGap), step = textHeightPixels + gap;
+  // Rows that all stand at the box's top show none.
+  if (step <= 0)
+    return 0;
+  // Row k (from 1) has its baseline at the box's top + k * step - gap.
+  const std::int64_t room = bottom - high.y + gap;
+  const std::int64_t rows = room <= 0 ? 0 : (room - 1) / step;
+  // Each row holds a byte of the content or stands for a break of it.
+  return std::size_t(std::min<std::int64_t>(rows, std::int64_t(content.size()) + 1));
+}
+
+void CPQMarker::layoutRows(std::int64_t bottom)
 {
   linePositions.clear();
   POINT low, high;
   windowCorners(textMinPoint, textMaxPoint, low, high);
   const std::int64_t gap = drawingUnitsToPixels(lineGap);
-  // Rows that all stand at the box's top show none.
   if (textHeightPixels + gap <= 0)
     return;
   std::int64_t y = high.y;
   for (std::size_t i = 0; i < lines().size(); ++i) {
     y += textHeightPixels;
-    if (y >= low.y)
+    if (y >= bottom)
       break;
     linePositions.push_back(markupWindowToWorld(low.x, double(std::min<std::int64_t>(y, kMarkerPixelLimit))));
     y = std::min<std::int64_t>(y + gap, kMarkerPixelLimit);

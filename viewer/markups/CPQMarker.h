@@ -168,8 +168,9 @@ public:
   void readMarkerElement(const XmlNode& element);
 
   // Splits the content at its breaks and wraps each paragraph to the text box's width
-  // with the DC's selected font, in time linear in the text; the rows are kept while the
-  // content, the width and the font stay.
+  // with the DC's selected font, down to the last row that shows in the text box and on
+  // the DC, in time linear in those rows; the rows are kept while the content, the width,
+  // the font and the room for rows stay.
   void splitLines(HDC dc);
   // The rows of the last wrap.
   const std::vector<std::string>& lines() const { return m_rows.rows(); }
@@ -194,9 +195,13 @@ protected:
 
 private:
   void drawShown(HDC dc);
-  // The baseline starts of the rows from the first down to the last that shows above the
-  // text box's bottom.
-  void layoutRows();
+  // How low a row's baseline may stand and still show: above the text box's bottom and
+  // within a row's height of the DC's area.
+  std::int64_t shownRowsBottom(HDC dc) const;
+  // The count of rows whose baselines stand above the bottom.
+  std::size_t shownRowCount(std::int64_t bottom) const;
+  // The baseline starts of the rows from the first down to the last above the bottom.
+  void layoutRows(std::int64_t bottom);
 
   NoteRows m_rows;
 };

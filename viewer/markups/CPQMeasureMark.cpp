@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace {
 
@@ -90,6 +91,91 @@ std::string measureText(double value, int decimals, const QString& unitText)
   if (!unit.isEmpty())
     text += " " + unit.toStdString();
   return text;
+}
+
+void LabelWidths::measure(HDC dc, const std::string& text)
+{
+  LOGFONT font{};
+  GetObject(GetCurrentObject(dc, OBJ_FONT), sizeof font, &font);
+  font.lfEscapement = font.lfOrientation = 0;
+  if (m_measured && std::memcmp(&font, &m_font, sizeof font) == 0 && text == m_text)
+    return;
+  m_text = text;
+  m_font = font;
+  m_extents.assign(text.size(), 0);
+  m_size = SIZE{};
+  m_measured = GetTextExtentExPoint(dc, text.data(), int(text.size()), 0, nullptr, m_extents.data(), &m_size) != 0;
+  if (!m_measured)
+    m_extents.clear();
+}
+
+namespace {
+
+// The span [low, high] of distances s for which origin + s * direction lies in the box,
+// narrowed from the one given; false when none does.
+bool clipToBox(double ox, double oy, double dx, double dy, const RECT& box, double& low, double& high)
+{
+  const double limits[][2] = {{-dx, ox - box.left}, {dx, box.right - ox}, {-dy, oy - box.top}, {dy, box.bottom - oy}};
+  for (const auto& [p, q] : limits) {
+    if (p == 0) {
+      if (q < 0)
+        return false;
+      continue;
+    }
+    const double s = q / p;
+    if (p < 0)
+      low = std::max(low, s);
+    else
+      high = std::min(high, s);
+  }
+  return low <= high;
+}
+
+} // namespace
+
+LabelPart shownLabelPart(const LabelWidths& widths, POINT at, UINT align, double angle, const RECT& area)
+{
+  const std::string& text = widths.text();
+  const std::vector<int>& extents = widths.extents();
+  const LabelPart whole{0, text.size(), at, align};
+  if (extents.size() != text.size() || !std::isfinite(angle))
+    return whole;
+  const double width = widths.size().cx, cell = widths.size().cy;
+  // The baseline runs from the label's left end along the angle, counter-clockwise on a
+  // screen whose y runs down. Characters within a cell of the area may reach into it.
+  const double radians = angle * std::numbers::pi / 180;
+  const double dx = std::cos(radians), dy = -std::sin(radians);
+  const double lead = (align & TA_CENTER) == TA_CENTER ? -width / 2 : (align & TA_RIGHT) ? -width : 0;
+  const double ox = at.x + lead * dx, oy = at.y + lead * dy;
+  const RECT reach{LONG(area.left - cell), LONG(area.top - cell), LONG(area.right + cell), LONG(area.bottom + cell)};
+  double low = 0, high = width;
+  if (!clipToBox(ox, oy, dx, dy, reach, low, high))
+    return LabelPart{};
+  if (low <= 0 && high >= width)
+    return whole;
+  // The characters from the first that ends past the span's start through the first that
+  // ends past its end; a character starts at the width through the one before it.
+  const auto firstEnding = std::upper_bound(extents.begin(), extents.end(), int(std::floor(low)));
+  const std::size_t first = characterStart(text, std::size_t(firstEnding - extents.begin()));
+  const auto pastEnd = std::upper_bound(extents.begin(), extents.end(), int(std::ceil(high)));
+  const std::size_t end = characterEnd(text, std::size_t(pastEnd - extents.begin()));
+  const double start = first > 0 ? extents[first - 1] : 0;
+  return LabelPart{first, end, truncatedPoint(std::round(ox + start * dx), std::round(oy + start * dy)),
+                   (align & ~UINT(TA_CENTER)) | TA_LEFT};
+}
+
+void drawLabelText(HDC dc, POINT at, UINT align, const LabelWidths& widths)
+{
+  LOGFONT font{};
+  GetObject(GetCurrentObject(dc, OBJ_FONT), sizeof font, &font);
+  RECT area{};
+  const LabelPart part = GetClipBox(dc, &area) == ERROR
+                             ? LabelPart{0, widths.text().size(), at, align}
+                             : shownLabelPart(widths, at, align, std::fmod(double(font.lfEscapement), 3600.0) / 10.0, area);
+  if (part.first >= part.end)
+    return;
+  SetTextAlign(dc, part.align);
+  TextOut(dc, part.at.x, part.at.y, widths.text().data() + part.first, int(part.end - part.first));
 }
 
 bool readMeasureSize(const XmlNode& child, MeasureSizes& sizes)
@@ -221,14 +307,19 @@ std::string CPQMeasureMark::markElement(const char* name, Children leading, std:
   return out;
 }
 
-void CPQMeasureMark::angledLabelFrame(HDC dc, const CPQGePoint& anchor, double angle, POINT (&corners)[4]) const
+const LabelWidths& CPQMeasureMark::labelWidths(HDC dc) const
 {
   const HFONT font = makeLabelFont(sizes.textHeight, fontName, 0);
   const HGDIOBJ previousFont = SelectObject(dc, font);
-  SIZE extent{};
-  GetTextExtentPoint32(dc, textContent.data(), int(textContent.size()), &extent);
+  m_labelWidths.measure(dc, textContent);
   SelectObject(dc, previousFont);
   DeleteObject(font);
+  return m_labelWidths;
+}
+
+void CPQMeasureMark::angledLabelFrame(HDC dc, const CPQGePoint& anchor, double angle, POINT (&corners)[4]) const
+{
+  const SIZE extent = labelWidths(dc).size();
   const double radians = angle * kMeasurePi / 180, c = std::cos(radians), s = std::sin(radians);
   const POINT t = markWindowPoint(anchor);
   const int h = extent.cx / 2;
@@ -261,13 +352,12 @@ bool CPQMeasureMark::hitsAngledLabel(const CPQGePoint& point, const CPQGePoint& 
 
 void CPQMeasureMark::drawAngledLabel(HDC dc, const CPQGePoint& anchor, double angle, COLORREF colour) const
 {
+  const LabelWidths& widths = labelWidths(dc);
   const HFONT font = makeLabelFont(sizes.textHeight, fontName, angle);
   const HGDIOBJ previousFont = SelectObject(dc, font);
   SetTextColor(dc, colour);
   SetBkMode(dc, TRANSPARENT);
-  SetTextAlign(dc, TA_BASELINE | TA_CENTER);
-  const POINT at = markWindowPoint(anchor);
-  TextOut(dc, at.x, at.y, textContent.data(), int(textContent.size()));
+  drawLabelText(dc, markWindowPoint(anchor), TA_BASELINE | TA_CENTER, widths);
   SelectObject(dc, previousFont);
   DeleteObject(font);
 }

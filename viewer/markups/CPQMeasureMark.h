@@ -42,6 +42,47 @@ HFONT makeLabelFont(double textHeight, const std::string& face, double angle);
 // the unit text trimmed of white space follow when that is not empty.
 std::string measureText(double value, int decimals, const QString& unitText);
 
+// A label's widths, kept until its text or its font changes: the width through each of
+// its bytes (a character's bytes share the width through it, as GetTextExtentExPoint
+// gives them) and its size. The label's turn does not change them.
+class LabelWidths
+{
+public:
+  // Measures the text with the DC's selected font unless the last measure was of the same
+  // text in the same font, however turned.
+  void measure(HDC dc, const std::string& text);
+  const std::string& text() const { return m_text; }
+  // Empty when the text could not be measured.
+  const std::vector<int>& extents() const { return m_extents; }
+  SIZE size() const { return m_size; }
+
+private:
+  std::string m_text;
+  LOGFONT m_font{};
+  bool m_measured = false;
+  std::vector<int> m_extents;
+  SIZE m_size{};
+};
+
+// The bytes [first, end) of a label to draw, with their reference point and alignment.
+struct LabelPart
+{
+  std::size_t first = 0;
+  std::size_t end = 0;
+  POINT at{};
+  UINT align = 0;
+};
+// What of a measured label can show in the area when the label, turned by the angle
+// (degrees, counter-clockwise on the screen), has the reference point of the alignment
+// (TA_LEFT, TA_CENTER or TA_RIGHT on its baseline) at `at`: the whole label when it lies
+// within, else its characters within a cell's height of the area, from the left end of
+// the first where the whole label puts it; nothing when no character can show.
+LabelPart shownLabelPart(const LabelWidths& widths, POINT at, UINT align, double angle, const RECT& area);
+// Draws what shows on the DC of the measured label in the DC's font, turned by its
+// escapement, setting the text alignment: a label of any length costs what its shown
+// part costs.
+void drawLabelText(HDC dc, POINT at, UINT align, const LabelWidths& widths);
+
 // The sizes of a measure mark's element.
 struct MeasureSizes
 {
@@ -113,4 +154,10 @@ protected:
   void drawAngledLabel(HDC dc, const CPQGePoint& anchor, double angle, COLORREF colour) const;
   // Outlines the frame of the label (inverting feedback).
   void drawAngledLabelFrame(HDC dc, const CPQGePoint& anchor, double angle) const;
+  // The label's widths in its font of the mark's text height and face, with that font
+  // selected into the DC while the function runs.
+  const LabelWidths& labelWidths(HDC dc) const;
+
+private:
+  mutable LabelWidths m_labelWidths;
 };

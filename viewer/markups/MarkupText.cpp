@@ -96,6 +96,32 @@ double decimalPrefix(std::string_view text)
   return negative ? -value : value;
 }
 
+namespace {
+
+bool continuesCharacter(char byte)
+{
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+} // namespace
+
+std::size_t characterStart(std::string_view text, std::size_t at)
+{
+  while (at > 0 && at < text.size() && continuesCharacter(text[at]))
+    --at;
+  return at;
+}
+
+std::size_t characterEnd(std::string_view text, std::size_t at)
+{
+  if (at >= text.size())
+    return text.size();
+  ++at;
+  while (at < text.size() && continuesCharacter(text[at]))
+    ++at;
+  return at;
+}
+
 bool sameElementName(std::string_view name, std::string_view wanted)
 {
   return name.size() == wanted.size() && std::equal(name.begin(), name.end(), wanted.begin(), [](char a, char b) {

@@ -11,6 +11,11 @@ std::string formatFixed(double value, int decimals);
 // conversion reads it; 0 when there is none or it is not finite.
 double decimalPrefix(std::string_view text);
 
+// The start and the end of the UTF-8 character holding the byte at `at` (within the
+// text): a character's continuation bytes follow its lead byte.
+std::size_t characterStart(std::string_view text, std::size_t at);
+std::size_t characterEnd(std::string_view text, std::size_t at);
+
 // Element names of markup files are matched without regard to (ASCII) letter case.
 bool sameElementName(std::string_view name, std::string_view wanted);
 

@@ -1,5 +1,7 @@
 #include "viewer/markups/NoteRows.h"
 
+#include "viewer/markups/MarkupText.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -9,42 +11,38 @@ namespace {
 // row before it.
 constexpr std::size_t kLeastSpan = 16;
 
-// The end of the UTF-8 character at the byte: its continuation bytes follow it.
-std::size_t characterEnd(std::string_view text, std::size_t at)
-{
-  std::size_t next = at + 1;
-  while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
-    ++next;
-  return next;
-}
-
 } // namespace
 
 const std::vector<std::string>& NoteRows::wrap(const std::string& text, int width, const LOGFONT& font,
-                                               const PrefixWidths& widthsOf)
+                                               std::size_t rowLimit, const PrefixWidths& widthsOf)
 {
   // Fonts compare byte for byte: one that differs only past its face name's end is
   // wrapped again, which costs only time.
-  if (width == m_width && text == m_text && std::memcmp(&font, &m_font, sizeof font) == 0)
+  if (width == m_width && rowLimit == m_rowLimit && text == m_text && std::memcmp(&font, &m_font, sizeof font) == 0)
     return m_rows;
   m_text = text;
   m_width = width;
   m_font = font;
+  m_rowLimit = rowLimit;
   m_rows.clear();
   const std::string_view all = m_text;
-  // Up to the last "\r\n" the paragraphs end only at "\r\n"; after it, at each "\n".
-  const std::size_t lastPair = all.rfind("\r\n");
+  // Up to the last "\r\n" the paragraphs end only at "\r\n"; after it, at each "\n". The
+  // next pair is looked for only once the paragraphs have passed the one found before.
+  std::size_t nextPair = all.find("\r\n");
   std::size_t start = 0;
-  for (;;) {
-    const bool pairsLeft = lastPair != std::string_view::npos && start <= lastPair;
-    const std::size_t at = pairsLeft ? all.find("\r\n", start) : all.find('\n', start);
-    if (at == std::string_view::npos)
+  while (m_rows.size() < rowLimit) {
+    if (nextPair != std::string_view::npos && nextPair < start)
+      nextPair = all.find("\r\n", start);
+    const bool pairsLeft = nextPair != std::string_view::npos;
+    const std::size_t at = pairsLeft ? nextPair : all.find('\n', start);
+    if (at == std::string_view::npos) {
+      if (start < all.size() || all.empty())
+        wrapParagraph(all.substr(start), width, widthsOf);
       break;
+    }
     wrapParagraph(all.substr(start, at - start), width, widthsOf);
     start = at + (pairsLeft ? 2 : 1);
   }
-  if (start < all.size() || all.empty())
-    wrapParagraph(all.substr(start), width, widthsOf);
   return m_rows;
 }
 
@@ -56,7 +54,7 @@ void NoteRows::wrapParagraph(std::string_view paragraph, int width, const Prefix
   }
   std::vector<int> extents;
   std::size_t span = kLeastSpan;
-  while (!paragraph.empty()) {
+  while (!paragraph.empty() && m_rows.size() < m_rowLimit) {
     // The row grows by whole characters while it stays narrower than the width. Its
     // prefixes are measured over a span that doubles while the row reaches the span's end,
     // so a row costs a few times its own length and the span it started from.

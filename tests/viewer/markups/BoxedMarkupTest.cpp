@@ -430,8 +430,8 @@ TEST_F(BoxedMarkupTest, TextWrapsToTheTextBox)
   SelectObject(canvas.dc, previous);
   DeleteObject(font);
 
-  // Rows whose baseline falls on or below the text box's bottom are not drawn: with 15
-  // pixel rows and a 1 pixel gap, a box 40 pixels high shows two rows.
+  // Rows whose baseline falls on or below the text box's bottom are neither wrapped nor
+  // drawn: with 15 pixel rows and a 1 pixel gap, a box 40 pixels high shows two rows.
   auto shown = note<CPQMarkerText>(100, 100, 300, 148, POINT{200, 120});
   shown->transparent = 1;
   shown->lineColor = kWhite;
@@ -439,7 +439,7 @@ TEST_F(BoxedMarkupTest, TextWrapsToTheTextBox)
   shown->content = "one\ntwo\nthree\nfour";
   Canvas drawn;
   shown->draw(drawn.dc);
-  ASSERT_EQ(shown->lines().size(), 4u);
+  EXPECT_EQ(shown->lines(), (std::vector<std::string>{"one", "two"}));
   int lowest = -1;
   for (int y = 0; y < kCanvasHeight; ++y)
     for (int x = 0; x < kCanvasWidth; ++x)

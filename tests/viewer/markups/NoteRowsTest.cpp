@@ -86,6 +86,8 @@ std::string ordinaryWords(std::size_t bytes)
   return text;
 }
 
+constexpr std::size_t kAllRows = std::size_t(-1);
+
 LOGFONT fontOf(const char* face, LONG height)
 {
   LOGFONT font{};
@@ -117,7 +119,7 @@ TEST(NoteRowsTest, RowsAreMeasuredAsTheTextTheyHold)
     SCOPED_TRACE(c.text);
     FixedWidths device;
     NoteRows rows;
-    EXPECT_EQ(rows.wrap(c.text, c.width, fontOf("Arial", 15), device.prefixWidths()), c.rows);
+    EXPECT_EQ(rows.wrap(c.text, c.width, fontOf("Arial", 15), kAllRows, device.prefixWidths()), c.rows);
   }
 }
 
@@ -131,12 +133,48 @@ TEST(NoteRowsTest, LongTextsAreWrappedInLinearTime)
     SCOPED_TRACE(width);
     FixedWidths device;
     NoteRows rows;
-    EXPECT_EQ(rows.wrap(text, width, fontOf("Arial", 15), device.prefixWidths()), rowsOneByOne(text, width));
+    EXPECT_EQ(rows.wrap(text, width, fontOf("Arial", 15), kAllRows, device.prefixWidths()), rowsOneByOne(text, width));
     EXPECT_LT(device.measured, 3 * text.size());
   }
 }
 
-TEST(NoteRowsTest, RowsAreKeptUntilTheTextTheWidthOrTheFontChanges)
+// Only the rows asked for are wrapped: a text of one word of 2,000,000 characters, one of
+// words of 2 MB and one of 300,000 breaks each give their first rows, having measured a
+// few times the bytes of those rows, whatever follows them.
+TEST(NoteRowsTest, OnlyTheRowsAskedForAreMeasured)
+{
+  std::string breaks;
+  for (int i = 0; i < 300000; ++i)
+    breaks += "row \r\n";
+  const struct
+  {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"one word", std::string(2000000, 'x')},
+      {"words", ordinaryWords(2000000)},
+      {"breaks", breaks},
+  };
+  constexpr std::size_t kShown = 3;
+  constexpr int kWidth = 200;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixedWidths device;
+    NoteRows rows;
+    const std::vector<std::string>& shown = rows.wrap(c.text, kWidth, fontOf("Arial", 15), kShown, device.prefixWidths());
+    const std::string_view firstParagraphs = std::string_view(c.text).substr(0, 2000);
+    std::vector<std::string> expected;
+    for (const std::string& row : c.name == std::string("breaks") ? std::vector<std::string>(kShown, "row ")
+                                                                   : rowsOneByOne(firstParagraphs, kWidth))
+      if (expected.size() < kShown)
+        expected.push_back(row);
+    EXPECT_EQ(shown, expected);
+    // A row of 200 pixels holds 31 characters of up to three bytes.
+    EXPECT_LT(device.measured, 3 * kShown * 3 * 31 + 64);
+  }
+}
+
+TEST(NoteRowsTest, RowsAreKeptUntilTheTextTheWidthTheFontOrTheRowCountChanges)
 {
   const struct
   {
@@ -144,24 +182,26 @@ TEST(NoteRowsTest, RowsAreKeptUntilTheTextTheWidthOrTheFontChanges)
     std::string text;
     int width;
     LOGFONT font;
+    std::size_t rowLimit;
     std::vector<std::string> rows;
   } steps[] = {
-      {"first", "ababab", 14, fontOf("Arial", 15), {"ab", "ab", "ab"}},
-      {"text", "abababa", 14, fontOf("Arial", 15), {"ab", "ab", "ab", "a"}},
-      {"width", "abababa", 21, fontOf("Arial", 15), {"aba", "bab", "a"}},
-      {"height", "abababa", 21, fontOf("Arial", 16), {"aba", "bab", "a"}},
-      {"face", "abababa", 21, fontOf("Courier New", 16), {"aba", "bab", "a"}},
+      {"first", "ababab", 14, fontOf("Arial", 15), kAllRows, {"ab", "ab", "ab"}},
+      {"text", "abababa", 14, fontOf("Arial", 15), kAllRows, {"ab", "ab", "ab", "a"}},
+      {"width", "abababa", 21, fontOf("Arial", 15), kAllRows, {"aba", "bab", "a"}},
+      {"height", "abababa", 21, fontOf("Arial", 16), kAllRows, {"aba", "bab", "a"}},
+      {"face", "abababa", 21, fontOf("Courier New", 16), kAllRows, {"aba", "bab", "a"}},
+      {"rows", "abababa", 21, fontOf("Courier New", 16), 2, {"aba", "bab"}},
   };
   FixedWidths device;
   NoteRows rows;
   for (const auto& step : steps) {
     SCOPED_TRACE(step.change);
     const std::size_t before = device.measured;
-    EXPECT_EQ(rows.wrap(step.text, step.width, step.font, device.prefixWidths()), step.rows);
+    EXPECT_EQ(rows.wrap(step.text, step.width, step.font, step.rowLimit, device.prefixWidths()), step.rows);
     EXPECT_GT(device.measured, before);
     // Unchanged, the rows are kept without measuring.
     const std::size_t wrapped = device.measured;
-    EXPECT_EQ(rows.wrap(step.text, step.width, step.font, device.prefixWidths()), step.rows);
+    EXPECT_EQ(rows.wrap(step.text, step.width, step.font, step.rowLimit, device.prefixWidths()), step.rows);
     EXPECT_EQ(device.measured, wrapped);
   }
 }
