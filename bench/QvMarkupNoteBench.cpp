@@ -4,25 +4,45 @@
 #include "viewer/ViewerServices.h"
 #include "viewer/markups/CPQMarkerText.h"
 #include "viewer/markups/MarkupList.h"
+#include "viewer/markups/LongMarkupTexts.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // A text-box note of 1,000, 20,000 and 100,000 characters of ordinary words over
 // 2000/Line.dwg in a shown control of 1280 × 800, its box 240 × 40 pixels (two rows
-// show): the note's markup file read and its first paint; then a pan to and fro with its
-// repaint, beside the same pan without the note. Reports wall and CPU seconds. Run with
-// QT_QPA_PLATFORM=offscreen where no display is there.
+// show): the note's markup file read and its first paint; then a pan to and fro, and a
+// zoom in and out, with their repaints, beside the same without the note. Then markup
+// files of the reader's sizes: the hostile fixture whose angle mark's label is 160,000
+// characters (beside it with the label of 6), and notes of one word of 2,000,000 characters, of 400,000 words and of
+// 300,000 row breaks, each read with its first paint, painted again and zoomed in and
+// out. Reports wall and CPU seconds. Run with QT_QPA_PLATFORM=offscreen where no display
+// is there.
 
 namespace {
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
 constexpr int kPanPixels = 40;
+
+// The file with its long label back to the angle's "90.000".
+std::string withShortLabel(std::string file)
+{
+  for (std::size_t start = file.find("<TextContent>"); start != std::string::npos;
+       start = file.find("<TextContent>", start + 1)) {
+    const std::size_t from = start + std::string_view("<TextContent>").size();
+    const std::size_t end = file.find("</TextContent>", from);
+    if (end != std::string::npos && end - from > 1000)
+      return file.replace(from, end - from, "90.000");
+  }
+  return file;
+}
 
 std::string ordinaryWords(std::size_t characters)
 {
@@ -47,12 +67,12 @@ std::unique_ptr<CPQDwgCtrl> shownDrawing(benchmark::State& state)
   return control;
 }
 
-// The markup file of the note alone, as the control writes it.
-std::string noteFile(CPQDwgCtrl& control, std::size_t characters)
+// The markup file of a note of the text alone, as the control writes it.
+std::string noteFile(CPQDwgCtrl& control, const std::string& content)
 {
   auto note = std::make_unique<CPQMarkerText>();
   note->initFromWindowRect(500, 380, 740, 420);
-  note->content = ordinaryWords(characters);
+  note->content = content;
   note->setLayoutName(control.layoutName());
   control.markups().append(std::move(note));
   std::string text = control.markupsToText();
@@ -63,7 +83,7 @@ std::string noteFile(CPQDwgCtrl& control, std::size_t characters)
 void readAndFirstPaint(benchmark::State& state, std::size_t characters)
 {
   const auto control = shownDrawing(state);
-  const std::string file = noteFile(*control, characters);
+  const std::string file = noteFile(*control, ordinaryWords(characters));
   double readCpu = 0.0, paintCpu = 0.0, paintWall = 0.0;
   for (auto _ : state) {
     double started = processCpuSeconds();
@@ -85,22 +105,57 @@ void readAndFirstPaint(benchmark::State& state, std::size_t characters)
   state.counters["firstPaintWallMs"] = 1e3 * paintWall / runs;
 }
 
-// Pans by 40 pixels, one way and back in turn, each pan painted at once; no note for 0
-// characters.
-void panRepaint(benchmark::State& state, std::size_t characters)
+// Pans by 40 pixels, or zooms in, one way and back in turn, each painted at once; no
+// note for 0 characters.
+void moveRepaint(benchmark::State& state, std::size_t characters, bool zoom)
 {
   const auto control = shownDrawing(state);
-  if (characters > 0 && !control->markupsFromText(noteFile(*control, characters)))
+  if (characters > 0 && !control->markupsFromText(noteFile(*control, ordinaryWords(characters))))
     state.SkipWithError("the note's file was refused");
   control->repaint();
-  int direction = 1;
+  bool there = true;
   const double started = processCpuSeconds();
   for (auto _ : state) {
-    control->panByPixels(direction * kPanPixels, 0);
+    if (zoom)
+      there ? control->zoomIn() : control->zoomOut();
+    else
+      control->panByPixels(there ? kPanPixels : -kPanPixels, 0);
     control->repaint();
-    direction = -direction;
+    there = !there;
   }
-  state.counters["panCpuMs"] = 1e3 * (processCpuSeconds() - started) / double(state.iterations());
+  state.counters[zoom ? "zoomCpuMs" : "panCpuMs"] = 1e3 * (processCpuSeconds() - started) / double(state.iterations());
+}
+
+// A markup file read with its first paint, painted again, and zoomed in and out with
+// their paints; none read for an empty file.
+void longMarkupFile(benchmark::State& state, const std::function<std::string(CPQDwgCtrl&)>& fileOf)
+{
+  const auto control = shownDrawing(state);
+  const std::string file = fileOf(*control);
+  double readCpu = 0.0, paintCpu = 0.0, zoomCpu = 0.0;
+  for (auto _ : state) {
+    double started = processCpuSeconds();
+    if (!file.empty() && !control->markupsFromText(file))
+      state.SkipWithError("the markup file was refused");
+    control->repaint();
+    readCpu += processCpuSeconds() - started;
+    started = processCpuSeconds();
+    control->repaint();
+    paintCpu += processCpuSeconds() - started;
+    started = processCpuSeconds();
+    control->zoomIn();
+    control->repaint();
+    control->zoomOut();
+    control->repaint();
+    zoomCpu += (processCpuSeconds() - started) / 2;
+    state.PauseTiming();
+    control->markups().clear();
+    state.ResumeTiming();
+  }
+  const double runs = double(state.iterations());
+  state.counters["readFirstPaintCpuMs"] = 1e3 * readCpu / runs;
+  state.counters["paintCpuMs"] = 1e3 * paintCpu / runs;
+  state.counters["zoomCpuMs"] = 1e3 * zoomCpu / runs;
 }
 
 } // namespace
@@ -111,17 +166,37 @@ int main(int argc, char** argv)
   QApplication application(argc, argv);
   // Holds the toolkit started for the whole program, as the viewer does.
   auto services = std::make_unique<ViewerServices>();
-  benchmark::RegisterBenchmark("note_pan/0", [](benchmark::State& state) { panRepaint(state, 0); })
-      ->Unit(benchmark::kMillisecond);
+  for (const bool zoom : {false, true})
+    benchmark::RegisterBenchmark(zoom ? "note_zoom/0" : "note_pan/0",
+                                 [zoom](benchmark::State& state) { moveRepaint(state, 0, zoom); })
+        ->Unit(benchmark::kMillisecond);
   for (const std::size_t characters : {1000u, 20000u, 100000u}) {
     const std::string size = std::to_string(characters);
     benchmark::RegisterBenchmark(("note_read_first_paint/" + size).c_str(),
                                  [characters](benchmark::State& state) { readAndFirstPaint(state, characters); })
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("note_pan/" + size).c_str(),
-                                 [characters](benchmark::State& state) { panRepaint(state, characters); })
-        ->Unit(benchmark::kMillisecond);
+    for (const bool zoom : {false, true})
+      benchmark::RegisterBenchmark(((zoom ? "note_zoom/" : "note_pan/") + size).c_str(),
+                                   [characters, zoom](benchmark::State& state) { moveRepaint(state, characters, zoom); })
+          ->Unit(benchmark::kMillisecond);
   }
+  const struct
+  {
+    const char* name;
+    std::function<std::string(CPQDwgCtrl&)> fileOf;
+  } longFiles[] = {
+      {"none", [](CPQDwgCtrl&) { return std::string(); }},
+      {"angle_label_6", [](CPQDwgCtrl&) { return withShortLabel(fileText(hostileFixture("mrk_angle_label_160k.mrk"))); }},
+      {"angle_label_160k", [](CPQDwgCtrl&) { return fileText(hostileFixture("mrk_angle_label_160k.mrk")); }},
+      {"note_word_2000000", [](CPQDwgCtrl& control) { return noteFile(control, std::string(2000000, 'x')); }},
+      {"note_words_400000", [](CPQDwgCtrl& control) { return noteFile(control, repeatedText("word ", 400000)); }},
+      {"note_breaks_300000", [](CPQDwgCtrl& control) { return noteFile(control, repeatedText("row \r\n", 300000)); }},
+  };
+  for (const auto& file : longFiles)
+    benchmark::RegisterBenchmark((std::string("long_markup_file/") + file.name).c_str(),
+                                 [fileOf = file.fileOf](benchmark::State& state) { longMarkupFile(state, fileOf); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   services.reset();
