@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -270,6 +271,33 @@ TEST(WinGdiTextTest, PrefixWidthsAddEachCharacterOnce)
   EXPECT_EQ(fit, 0);
   SelectObject(canvas.dc, previous);
   DeleteObject(font);
+}
+
+// Fonts made again give the texts the same extents, whichever fonts were made between:
+// the sizes kept for earlier fonts are those of their own descriptions.
+TEST(WinGdiTextTest, AFontMadeAgainMeasuresTheSame)
+{
+  GdiCanvas canvas(32, 32);
+  const char text[] = "W\xC3\xA4iii W";
+  const auto extentsAt = [&](int height) {
+    const HFONT font = makeFont(height);
+    const HGDIOBJ previous = SelectObject(canvas.dc, font);
+    std::vector<int> extents(sizeof text - 1);
+    SIZE size{};
+    EXPECT_EQ(GetTextExtentExPoint(canvas.dc, text, int(extents.size()), 0, nullptr, extents.data(), &size), 1);
+    extents.push_back(size.cy);
+    SelectObject(canvas.dc, previous);
+    DeleteObject(font);
+    return extents;
+  };
+  std::vector<std::vector<int>> first;
+  for (int height = 6; height < 46; ++height)
+    first.push_back(extentsAt(height));
+  for (int height = 45; height >= 6; --height)
+    EXPECT_EQ(extentsAt(height), first[std::size_t(height - 6)]) << height;
+  // Taller fonts are wider.
+  EXPECT_LT(first.front().back(), first.back().back());
+  EXPECT_LT(first.front()[0], first.back()[0]);
 }
 
 } // namespace
