@@ -2,6 +2,11 @@
 // about 10 MB, read alone and imported with both passes; the time to open a package of
 // 50 sheets; image bytes decoded per second into the bytes a definition keeps.
 #include "DwfTestSupport.h"
+#include "QvBitmapFrame.h"
+#include "database/core/QvDbObjectIterator.h"
+#include "database/tables/QvDbBlockTableRecord.h"
+#include "entities/text/QvDbText.h"
+#include "graphics/gs/QvGsBaseVectorizeView.h"
 #include "import/dwf/DwfImages.h"
 
 #include "viewer/ViewerHostAppServices.h"
@@ -10,6 +15,7 @@
 
 #include <QApplication>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -23,6 +29,22 @@ QvSmartPtr<QvDwfImport> importerOf(QvDbDatabase* database, const std::string& pa
   value->storeString(QvString::fromUtf8(path));
   importer->properties()->setItem(u"DwfPath", value.get());
   return importer;
+}
+
+// Times the file's import into a new drawing, each made and let go untimed.
+void timeImports(benchmark::State& state, ViewerServices& services, const std::string& path)
+{
+  for (auto _ : state) {
+    state.PauseTiming();
+    QvSmartPtr<QvDbDatabase> database = services.hostServices().makeDatabase(true, 1);
+    QvSmartPtr<QvDwfImport> importer = importerOf(database.get(), path);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(importer->import());
+    state.PauseTiming();
+    importer = nullptr;
+    database = nullptr;
+    state.ResumeTiming();
+  }
 }
 
 constexpr std::size_t kStreamBytes = 10 * 1024 * 1024;
@@ -111,17 +133,7 @@ void BM_Open50SheetPackage(benchmark::State& state)
                       {sheetStream}});
   const std::string path = folder.file("fifty.dwf");
   writeZip(path, packageEntries(sheets));
-  for (auto _ : state) {
-    state.PauseTiming();
-    QvSmartPtr<QvDbDatabase> database = services.hostServices().makeDatabase(true, 1);
-    QvSmartPtr<QvDwfImport> importer = importerOf(database.get(), path);
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(importer->import());
-    state.PauseTiming();
-    importer = nullptr;
-    database = nullptr;
-    state.ResumeTiming();
-  }
+  timeImports(state, services, path);
 }
 BENCHMARK(BM_Open50SheetPackage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -144,6 +156,109 @@ void BM_W2dFittedTextDraw(benchmark::State& state)
     drawCurrentLayout(database.get(), 1280, 800);
 }
 BENCHMARK(BM_W2dFittedTextDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The sheet of the generated stream with a text fitted into bounds from (0, 0), 200 high:
+// 1,000,000 characters a tenth of the sheet wide, or one character a ten-thousandth.
+std::string fittedTextSheet(bool longText)
+{
+  W2dStream stream(true);
+  stream.raw(generatedStream(64 * 1024).substr(12));
+  stream.extended("Font (Name \"Arial\") (Height 100) (Flags 8192)");
+  stream.extended(longText ? "Text 0,0 \"" + std::string(1000000, 'x') + "\" (Bounds 0,0 10000,0 10000,200 0,200)"
+                        : std::string("Text 0,0 \"x\" (Bounds 0,0 10,0 10,200 0,200)"));
+  return stream.bytes();
+}
+
+// A sheet of fittedTextSheet opened and shown at 1280 by 800 on a bitmap device, zoomed
+// to its extents as it opens.
+class ShownSheet
+{
+public:
+  explicit ShownSheet(bool longText)
+      : m_path(m_folder.write("sheet.w2d", fittedTextSheet(longText)))
+      , m_database(m_services.hostServices().makeDatabase(true, 1))
+  {
+    importerOf(m_database.get(), m_path)->import();
+    m_frame.emplace(m_database.get(), 1280, 800);
+    m_frame->helper->updateViews();
+  }
+
+  void paint()
+  {
+    m_frame->helper->invalidateAll();
+    m_frame->helper->updateViews();
+  }
+  // The field the sheet opened with, divided by the zoom, about the text's start; painted
+  // when asked.
+  void placeCamera(double zoom, bool painted)
+  {
+    QvGsBaseVectorizeView& view = *m_frame->helper->activeView();
+    if (m_field.x == 0.0)
+      lookAtTextStart(view);
+    view.setCamera(m_target + (view.cameraPosition() - view.cameraTarget()), m_target, view.cameraUp(),
+                   m_field.x / zoom, m_field.y / zoom, 0);
+    if (painted)
+      m_frame->helper->updateViews();
+  }
+
+private:
+  void lookAtTextStart(const QvGsBaseVectorizeView& view)
+  {
+    m_field = QvGePoint2d(view.viewFieldWidth(), view.viewFieldHeight());
+    const QvSmartPtr<QvDbBlockTableRecord> model(m_database->modelSpaceRecordId().openObjectOrThrow(kForRead));
+    for (QvSmartPtr<QvDbObjectIterator> it = model->makeEntityIterator(); !it->done(); it->step()) {
+      const QvSmartPtr<QvDbEntity> entity = it->entity(kForRead);
+      if (const auto* text = dynamic_cast<const QvDbText*>(entity.get()))
+        m_target = text->positionPoint();
+    }
+  }
+
+  ViewerServices m_services;
+  TempFolder m_folder;
+  std::string m_path;
+  QvSmartPtr<QvDbDatabase> m_database;
+  std::optional<BitmapFrame> m_frame;
+  QvGePoint3d m_target;
+  QvGePoint2d m_field;
+};
+
+// fittedTextSheet with a short (0) or a long (1) text opened.
+void BM_W2dFittedTextOpen(benchmark::State& state)
+{
+  ViewerServices services;
+  TempFolder folder;
+  timeImports(state, services, folder.write("sheet.w2d", fittedTextSheet(state.range(0) != 0)));
+}
+BENCHMARK(BM_W2dFittedTextOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// fittedTextSheet with a short (0) or a long (1) text painted again as it opened.
+void BM_W2dFittedTextPaint(benchmark::State& state)
+{
+  ShownSheet sheet(state.range(0) != 0);
+  for (auto _ : state)
+    sheet.paint();
+}
+BENCHMARK(BM_W2dFittedTextPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// fittedTextSheet with a short (0) or a long (1) text zoomed in from the view it opened
+// with by the second argument about the text's start, which the view then centres: by 10
+// the long text's glyphs are still far under a pixel wide, by 100,000 about ten pixels,
+// and both times the text runs beyond the view's right edge.
+void BM_W2dFittedTextZoomIn(benchmark::State& state)
+{
+  ShownSheet sheet(state.range(0) != 0);
+  for (auto _ : state) {
+    sheet.placeCamera(1.0, false);
+    sheet.placeCamera(double(state.range(1)), true);
+  }
+}
+BENCHMARK(BM_W2dFittedTextZoomIn)
+    ->Args({0, 10})
+    ->Args({1, 10})
+    ->Args({0, 100000})
+    ->Args({1, 100000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // A 1024 by 1024 image of each raw format, its data turned into the BMP it is kept as.
 void BM_W2dImageDecode(benchmark::State& state)

@@ -158,6 +158,20 @@ private:
   QvGePoint2d m_maximum{-1e20, -1e20};
 };
 
+// The box of what the font draws for the character, in font units, with its advance: the
+// box the font keeps, else the glyph drawn to measure it; empty (low above high) when the
+// glyph draws nothing.
+void glyphBox(QvFont& font, char16_t code, const QvCharacterDrawParams& params, QvGePoint2d& advance,
+              QvGePoint2d& low, QvGePoint2d& high)
+{
+  if (font.characterBox(code, advance, params, low, high))
+    return;
+  GlyphExtents extents;
+  font.drawCharacter(code, advance, extents, params);
+  low = extents.minimum();
+  high = extents.maximum();
+}
+
 // Passes every primitive on to the target, curves with the extrusion it carries in place
 // of their own (none when it carries none): glyphs take the thickness of their text.
 class GlyphExtrusion : public QvGiConveyorGeometry
@@ -348,6 +362,24 @@ void QvGiContextForDbDatabase::textToGeometry(QvGiConveyorGeometry& target, cons
                                               const char16_t* characters, std::int32_t length, bool raw,
                                               const QvGiTextStyle& style, const QvGeVector3d* extrusion)
 {
+  drawGlyphs(target, position, u, v, characters, length, raw, style, extrusion, nullptr);
+}
+
+bool QvGiContextForDbDatabase::wantedGlyphsToGeometry(QvGiConveyorGeometry& target, const QvGePoint3d& position,
+                                                      const QvGeVector3d& u, const QvGeVector3d& v,
+                                                      const char16_t* characters, std::int32_t length, bool raw,
+                                                      const QvGiTextStyle& style, const QvGeVector3d* extrusion,
+                                                      const GlyphWanted& wanted)
+{
+  drawGlyphs(target, position, u, v, characters, length, raw, style, extrusion, &wanted);
+  return true;
+}
+
+void QvGiContextForDbDatabase::drawGlyphs(QvGiConveyorGeometry& target, const QvGePoint3d& position,
+                                          const QvGeVector3d& u, const QvGeVector3d& v, const char16_t* characters,
+                                          std::int32_t length, bool raw, const QvGiTextStyle& style,
+                                          const QvGeVector3d* extrusion, const GlyphWanted* wanted)
+{
   std::optional<QvGiTextStyle> copy;
   const QvGiTextStyle& loaded = loadedStyle(style, database(), copy);
   QvGeMatrix4x4 base;
@@ -361,6 +393,13 @@ void QvGiContextForDbDatabase::textToGeometry(QvGiConveyorGeometry& target, cons
   walkGlyphs(loaded, characters, length, raw, 0,
              [&](QvFont& font, char16_t code, const QvCharacterDrawParams& params, const QvGePoint2d& pen,
                  double scale, QvGePoint2d& advance) {
+               if (wanted) {
+                 QvGePoint2d low, high;
+                 glyphBox(font, code, params, advance, low, high);
+                 if (!(*wanted)(QvGePoint2d(pen.x + low.x * scale, pen.y + low.y * scale),
+                                QvGePoint2d(pen.x + high.x * scale, pen.y + high.y * scale)))
+                   return;
+               }
                glyphPlacement.setTransform(base * QvGeMatrix4x4::translationOf(QvGeVector3d(pen.x, pen.y, 0.0)) *
                                            QvGeMatrix4x4::scalingUniformOf(scale, QvGePoint3d::originPoint));
                font.drawCharacter(code, advance, entry.geometry(), params);
@@ -462,11 +501,9 @@ void QvGiContextForDbDatabase::measureTextExtents(const QvGiTextStyle& style, co
                    extents.place(pen, scale);
                    QvCharacterDrawParams drawn = params;
                    drawn.flags &= std::uint8_t(~kCharExtentsOnly);
-                   // A box the font keeps spares walking the glyph's points.
                    QvGePoint2d low, high;
-                   if (!font.characterBox(code, advance, drawn, low, high))
-                     font.drawCharacter(code, advance, extents, drawn);
-                   else if (low.x <= high.x && low.y <= high.y) {
+                   glyphBox(font, code, drawn, advance, low, high);
+                   if (low.x <= high.x && low.y <= high.y) {
                      extents.add(QvGePoint3d(low.x, low.y, 0.0));
                      extents.add(QvGePoint3d(high.x, high.y, 0.0));
                    }

@@ -45,6 +45,11 @@ class QvGiContextForDbDatabase : public QvGiContext
   void textToGeometry(QvGiConveyorGeometry& target, const QvGePoint3d& position, const QvGeVector3d& u,
                       const QvGeVector3d& v, const char16_t* characters, std::int32_t length, bool raw,
                       const QvGiTextStyle& style, const QvGeVector3d* extrusion) override;
+  // The same, each glyph's box from the box its font keeps, else from its drawing.
+  bool wantedGlyphsToGeometry(QvGiConveyorGeometry& target, const QvGePoint3d& position, const QvGeVector3d& u,
+                              const QvGeVector3d& v, const char16_t* characters, std::int32_t length, bool raw,
+                              const QvGiTextStyle& style, const QvGeVector3d* extrusion,
+                              const GlyphWanted& wanted) override;
   // Draws the text glyph by glyph through the draw's geometry, in the plane of its model
   // transform from the origin: the style's size, width factor, oblique angle (only below
   // 85 degrees either way) and mirroring applied, without linetype, a thickness counted in
@@ -102,6 +107,11 @@ class QvGiContextForDbDatabase : public QvGiContext
   std::uint32_t paletteBackground() const { return m_canvasColor; }
 
 private:
+  // textToGeometry, with wanted only the glyphs it wants.
+  void drawGlyphs(QvGiConveyorGeometry& target, const QvGePoint3d& position, const QvGeVector3d& u,
+                  const QvGeVector3d& v, const char16_t* characters, std::int32_t length, bool raw,
+                  const QvGiTextStyle& style, const QvGeVector3d* extrusion, const GlyphWanted* wanted);
+
   // Holds the bound database as one of its reactors, without a reference.
   class DatabaseHolder : public QvDbDatabaseReactor
   {

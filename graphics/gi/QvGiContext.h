@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 class QvDbDatabase;
 class QvError;
 class QvGiCommonDraw;
+class QvGePoint2d;
 class QvGePoint3d;
 class QvGeVector3d;
 class QvGiConveyorGeometry;
@@ -75,6 +77,20 @@ class QvGiContext : public QvRxObject
                               const QvGeVector3d& v, const char16_t* characters, std::int32_t length, bool raw,
                               const QvGiTextStyle& style, const QvGeVector3d* extrusion)
   {
+  }
+  // Asked of each glyph with its box, low and high corners in the plane of the text where
+  // u and v span a unit (empty, low above high, when the glyph draws nothing): whether
+  // the glyph is drawn.
+  using GlyphWanted = std::function<bool(const QvGePoint2d& low, const QvGePoint2d& high)>;
+  // Walks the text's glyphs as textToGeometry places them, each one's box taken from the
+  // box its font keeps rather than from its outline, and draws into the target only the
+  // glyphs wanted. False, with nothing walked, when this context has no fonts, as here.
+  virtual bool wantedGlyphsToGeometry(QvGiConveyorGeometry& target, const QvGePoint3d& position,
+                                      const QvGeVector3d& u, const QvGeVector3d& v, const char16_t* characters,
+                                      std::int32_t length, bool raw, const QvGiTextStyle& style,
+                                      const QvGeVector3d* extrusion, const GlyphWanted& wanted)
+  {
+    return false;
   }
   // Draws the shape as a one-character raw text of the style's shape font, never
   // backward or upside down; nothing when the style's shape file was sought and not found.

@@ -404,11 +404,24 @@ void QvGiGeometrySimplifier::emitText(const QvGePoint3d& position, const QvGeVec
                                       const char16_t* characters, std::int32_t length, bool raw,
                                       const QvGiTextStyle& style, const QvGeVector3d* extrusion)
 {
+  emitWantedGlyphs(position, u, v, characters, length, raw, style, extrusion, nullptr);
+}
+
+void QvGiGeometrySimplifier::emitWantedGlyphs(const QvGePoint3d& position, const QvGeVector3d& u,
+                                              const QvGeVector3d& v, const char16_t* characters, std::int32_t length,
+                                              bool raw, const QvGiTextStyle& style, const QvGeVector3d* extrusion,
+                                              const QvGiContext::GlyphWanted* wanted)
+{
   QvGiContext* drawContext = m_context ? m_context->drawContext() : nullptr;
   if (!drawContext)
     return;
+  const auto drawGlyphs = [&] {
+    if (!wanted || !drawContext->wantedGlyphsToGeometry(*this, position, u, v, characters, length, raw, style,
+                                                        extrusion, *wanted))
+      drawContext->textToGeometry(*this, position, u, v, characters, length, raw, style, extrusion);
+  };
   if ((style.flags & kTextStyleShxFont) || !m_traits) {
-    drawContext->textToGeometry(*this, position, u, v, characters, length, raw, style, extrusion);
+    drawGlyphs();
     return;
   }
   // Text in a typeface fills as the host's setting says; the fill in force comes back
@@ -422,7 +435,7 @@ void QvGiGeometrySimplifier::emitText(const QvGePoint3d& position, const QvGeVec
   });
   m_traits->setFillKind(drawContext->fillTextSetting() ? kFillAlways : kFillNever);
   m_context->applyEffectiveTraits();
-  drawContext->textToGeometry(*this, position, u, v, characters, length, raw, style, extrusion);
+  drawGlyphs();
 }
 
 void QvGiGeometrySimplifier::emitShape(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v,

@@ -1,5 +1,6 @@
 #pragma once
 #include "geometry/QvGeArrays.h"
+#include "graphics/gi/QvGiContext.h"
 #include "graphics/gi/QvGiConveyorGeometry.h"
 #include "runtime/QvArray.h"
 
@@ -151,6 +152,11 @@ public:
                                    QvGeVector3d& agreeing, QvGeVector3d& opposing);
 
 protected:
+  // emitText drawing only the glyphs wanted, when the drawing context can place glyphs
+  // without drawing them; else every glyph.
+  void emitWantedGlyphs(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v,
+                        const char16_t* characters, std::int32_t length, bool raw, const QvGiTextStyle& style,
+                        const QvGeVector3d* extrusion, const QvGiContext::GlyphWanted* wanted);
   QvGiSubEntityTraits* traits() const { return m_traits; }
   std::int32_t vertexCount() const { return m_vertexCount; }
   const QvGePoint3d* vertexList() const { return m_vertices; }

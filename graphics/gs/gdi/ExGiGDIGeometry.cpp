@@ -10,7 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -589,54 +589,93 @@ bool cellsUnderAPixelWide(const QvGiTextStyle& style, const QvGeVector3d& u)
   if (!font || style.bigFont || !(font->above() > 0.0) || !(font->widestAdvance() > 0.0))
     return false;
   const double cell = font->widestAdvance() + std::max(0.0, (style.tracking - 1.0) * font->averageWidth());
-  return cell / font->above() * u.norm() < 1.0;
+  // A text of no width draws as its glyphs do.
+  const double width = u.norm();
+  return width > 0.0 && cell / font->above() * width < 1.0;
 }
 
-// The rows that glyphs narrower than a pixel reach in each pixel column: a glyph's fill
-// and outline paint no more than that span of its column, whatever its shape.
-class ColumnSpans : public QvGiEmptyGeometry
+// The reach along v of glyphs narrower than a pixel, gathered a pixel step at a time
+// along u's steeper device axis over the view: a glyph's fill and outline paint no more
+// than the line across its step from the lowest to the highest point of its box.
+class GlyphSteps
 {
 public:
-  struct Span
+  GlyphSteps(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v, const RECT& view)
+      : m_axis(std::fabs(u.y) > std::fabs(u.x) ? 1 : 0)
+      , m_position(position)
+      , m_u(u)
+      , m_v(v)
+      , m_first(m_axis == 0 ? view.left : view.top)
+      , m_reach(std::size_t(std::max(0L, long(m_axis == 0 ? view.right - view.left : view.bottom - view.top))) + 1,
+                Reach{})
   {
-    double low;
-    double high;
-  };
-
-  void emitPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d*, const QvGeVector3d*,
-                    std::int32_t) override
-  {
-    add(count, points);
-  }
-  void emitShell(std::int32_t count, const QvGePoint3d* points, std::int32_t, const std::int32_t*,
-                 const EdgeAttributes*, const FaceAttributes*, const VertexAttributes*) override
-  {
-    add(count, points);
   }
 
-  const std::map<long, Span>& spans() const { return m_spans; }
+  // Counts the glyph's box (in the plane of the text) at the step of its middle.
+  void add(const QvGePoint2d& low, const QvGePoint2d& high)
+  {
+    if (!(low.x <= high.x && low.y <= high.y))
+      return;
+    const double at = along(m_position) + along(m_u) * (low.x + high.x) / 2.0 - double(m_first);
+    if (!(at > -0.5 && at < double(m_reach.size()) - 0.5))
+      return;
+    Reach& reach = m_reach[std::size_t(std::lround(at))];
+    reach.low = std::min(reach.low, low.y);
+    reach.high = std::max(reach.high, high.y);
+  }
+
+  // Each step's line across the glyphs there.
+  template <class Line>
+  void forEachLine(Line line) const
+  {
+    for (std::size_t i = 0; i < m_reach.size(); ++i) {
+      const Reach& reach = m_reach[i];
+      if (reach.low > reach.high)
+        continue;
+      const QvGePoint3d base = m_position + m_u * ((double(m_first + long(i)) - along(m_position)) / along(m_u));
+      line(base + m_v * reach.low, base + m_v * reach.high);
+    }
+  }
 
 private:
-  void add(std::int32_t count, const QvGePoint3d* points)
+  struct Reach
   {
-    if (count <= 0)
-      return;
-    double left = points[0].x, right = left, low = points[0].y, high = low;
-    for (std::int32_t i = 1; i < count; ++i) {
-      left = std::min(left, points[i].x);
-      right = std::max(right, points[i].x);
-      low = std::min(low, points[i].y);
-      high = std::max(high, points[i].y);
-    }
-    if (!std::isfinite(left + right + low + high))
-      return;
-    const auto [at, added] = m_spans.try_emplace(std::lround((left + right) / 2.0), Span{low, high});
-    if (!added)
-      at->second = Span{std::min(at->second.low, low), std::max(at->second.high, high)};
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+  };
+
+  template <class Coordinates>
+  double along(const Coordinates& c) const
+  {
+    return m_axis == 0 ? c.x : c.y;
   }
 
-  std::map<long, Span> m_spans;
+  int m_axis;
+  QvGePoint3d m_position;
+  QvGeVector3d m_u;
+  QvGeVector3d m_v;
+  long m_first;
+  std::vector<Reach> m_reach;
 };
+
+// Whether the box of the parallelogram at position spanned by the glyph box's sides
+// along u and v meets the rectangle.
+bool boxMeets(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v, const QvGePoint2d& low,
+              const QvGePoint2d& high, double left, double top, double right, double bottom)
+{
+  if (!(low.x <= high.x && low.y <= high.y))
+    return false;
+  const QvGePoint3d corners[] = {position + u * low.x + v * low.y, position + u * high.x + v * low.y,
+                                 position + u * high.x + v * high.y, position + u * low.x + v * high.y};
+  double minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
+  for (const QvGePoint3d& corner : corners) {
+    minX = std::min(minX, corner.x);
+    maxX = std::max(maxX, corner.x);
+    minY = std::min(minY, corner.y);
+    maxY = std::max(maxY, corner.y);
+  }
+  return maxX >= left && minX <= right && maxY >= top && minY <= bottom;
+}
 
 } // namespace
 
@@ -658,18 +697,37 @@ void ExGiGDIGeometry::emitText(const QvGePoint3d& position, const QvGeVector3d& 
       sinkPolygon(4, box, nullptr);
     return;
   }
-  // Glyphs each under a pixel wide draw as the span of rows they reach in each pixel
-  // column: one line a column instead of an outline and a fill a glyph.
-  if (drawContext && cellsUnderAPixelWide(style, u)) {
-    ColumnSpans columns;
-    drawContext->textToGeometry(columns, position, u, v, characters, length, raw, style, nullptr);
-    for (const auto& [column, span] : columns.spans()) {
-      const QvGePoint3d line[] = {{double(column), span.low, 0.0}, {double(column), span.high, 0.0}};
-      sinkPolyline(2, line);
-    }
+  const RECT view{std::min(m_outputRect.left, m_outputRect.right), std::min(m_outputRect.top, m_outputRect.bottom),
+                  std::max(m_outputRect.left, m_outputRect.right), std::max(m_outputRect.top, m_outputRect.bottom)};
+  if (view.left == view.right || view.top == view.bottom) {
+    QvGiGeometrySimplifier::emitText(position, u, v, characters, length, raw, style, extrusion);
     return;
   }
-  QvGiGeometrySimplifier::emitText(position, u, v, characters, length, raw, style, extrusion);
+  // Glyphs each under a pixel wide draw as the reach of the glyphs of each pixel step:
+  // one line a step instead of an outline and a fill a glyph, none of them made.
+  if (drawContext && cellsUnderAPixelWide(style, u)) {
+    GlyphSteps steps(position, u, v, view);
+    QvGiEmptyGeometry none;
+    const QvGiContext::GlyphWanted gather = [&](const QvGePoint2d& glyphLow, const QvGePoint2d& glyphHigh) {
+      steps.add(glyphLow, glyphHigh);
+      return false;
+    };
+    if (drawContext->wantedGlyphsToGeometry(none, position, u, v, characters, length, raw, style, nullptr, gather)) {
+      steps.forEachLine([&](const QvGePoint3d& from, const QvGePoint3d& to) {
+        const QvGePoint3d line[] = {from, to};
+        sinkPolyline(2, line);
+      });
+      return;
+    }
+  }
+  // Glyphs beyond the view, by more than the pen reaches, paint nothing and are not made.
+  const double margin = double(m_penWidth) + 1.0;
+  const QvGiContext::GlyphWanted shown = [&](const QvGePoint2d& glyphLow, const QvGePoint2d& glyphHigh) {
+    return boxMeets(position, u, v, glyphLow, glyphHigh, view.left - margin, view.top - margin, view.right + margin,
+                    view.bottom + margin);
+  };
+  // An extruded glyph reaches beyond its box.
+  emitWantedGlyphs(position, u, v, characters, length, raw, style, extrusion, extrusion ? nullptr : &shown);
 }
 
 void ExGiGDIGeometry::sinkPolyline(std::int32_t count, const QvGePoint3d* points)

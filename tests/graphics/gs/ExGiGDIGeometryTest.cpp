@@ -1050,7 +1050,8 @@ TEST(WinGDIPDFGeometryTest, TextDrawsNothingAndKeepsItsSolidFillWhileItsGlyphsAr
 }
 
 // Draws each character but blanks as a glyph square six tenths of the advance wide and of
-// the text's height; the box of a text is that of its squares. Counts the texts drawn.
+// the text's height, a quarter of it for a dot; the box of a text is that of its squares.
+// Counts the texts and the glyphs drawn.
 class FilledSquareGlyphs : public QvGiContext
 {
 public:
@@ -1060,11 +1061,9 @@ public:
   {
     ++drawn;
     for (std::int32_t i = 0; i < length; ++i) {
-      if (characters[i] == u' ')
-        continue;
-      const QvGePoint3d corner = position + u * double(i);
-      const QvGePoint3d glyph[] = {corner, corner + u * 0.6, corner + u * 0.6 + v, corner + v};
-      target.emitPolygon(4, glyph, nullptr, nullptr);
+      QvGePoint2d low, high;
+      if (squareOf(i, characters[i], low, high))
+        drawSquare(target, position, u, v, low, high);
     }
   }
   bool textExtents(const QvGiTextStyle&, const char16_t* characters, std::int32_t length, bool, QvGePoint3d& minimum,
@@ -1080,6 +1079,64 @@ public:
   bool fillTextSetting() const override { return true; }
 
   int drawn = 0;
+  int glyphsMade = 0;
+
+protected:
+  // The square of the character at the index; false for a blank.
+  static bool squareOf(std::int32_t index, char16_t character, QvGePoint2d& low, QvGePoint2d& high)
+  {
+    low = QvGePoint2d(index, 0.0);
+    high = QvGePoint2d(index + 0.6, character == u'.' ? 0.25 : 1.0);
+    return character != u' ';
+  }
+  void drawSquare(QvGiConveyorGeometry& target, const QvGePoint3d& position, const QvGeVector3d& u,
+                  const QvGeVector3d& v, const QvGePoint2d& low, const QvGePoint2d& high)
+  {
+    ++glyphsMade;
+    const QvGePoint3d glyph[] = {position + u * low.x + v * low.y, position + u * high.x + v * low.y,
+                                 position + u * high.x + v * high.y, position + u * low.x + v * high.y};
+    target.emitPolygon(4, glyph, nullptr, nullptr);
+  }
+};
+
+// The same squares, placed without being drawn: only the glyphs wanted are drawn.
+class PlacedSquareGlyphs : public FilledSquareGlyphs
+{
+public:
+  bool wantedGlyphsToGeometry(QvGiConveyorGeometry& target, const QvGePoint3d& position, const QvGeVector3d& u,
+                              const QvGeVector3d& v, const char16_t* characters, std::int32_t length, bool,
+                              const QvGiTextStyle&, const QvGeVector3d*, const GlyphWanted& wanted) override
+  {
+    ++drawn;
+    for (std::int32_t i = 0; i < length; ++i) {
+      QvGePoint2d low, high;
+      const bool square = squareOf(i, characters[i], low, high);
+      if (wanted(square ? low : high, square ? high : low) && square)
+        drawSquare(target, position, u, v, low, high);
+    }
+    return true;
+  }
+};
+
+// A font whose widest character is one unit wide and which stands one unit tall; it
+// draws nothing itself.
+class UnitCellFont : public QvFont
+{
+public:
+  int initialize(QvStreamBuf*) override { return 0; }
+  int drawCharacter(std::uint16_t, QvGePoint2d&, QvGiConveyorGeometry&, const QvCharacterDrawParams&) override
+  {
+    return 0;
+  }
+  int drawCharacterToDraw(std::uint16_t, QvGePoint2d&, QvGiCommonDraw&, const QvCharacterDrawParams&) override
+  {
+    return 0;
+  }
+  double above() const override { return 1.0; }
+  double below() const override { return 0.0; }
+  int availableChars(std::vector<std::uint16_t>&) const override { return 0; }
+  bool hasCharacter(std::uint16_t) const override { return true; }
+  double widestAdvance() const override { return 1.0; }
 };
 
 TEST(ExGiGDIGeometryTest, TextUnderAPixelTallDrawsAsTheBoxOfItsGlyphs)
@@ -1108,5 +1165,84 @@ TEST(ExGiGDIGeometryTest, TextUnderAPixelTallDrawsAsTheBoxOfItsGlyphs)
     EXPECT_EQ(glyphs.drawn, c.glyphDraws);
     for (int y = 11; y < 15; ++y)
       EXPECT_EQ(frame.canvas.row(y, 0, 11, kRed), c.rows[std::size_t(y - 11)]) << y;
+  }
+}
+
+TEST(ExGiGDIGeometryTest, GlyphsUnderAPixelWideDrawTheirReachAPixelStepAtATimeWithoutBeingMade)
+{
+  QvGiTextStyle style;
+  style.font = QvRxObjectImpl<UnitCellFont>::createObject();
+  // Four glyphs a pixel: dots, a quarter of the text's 8 pixels tall, then bars; each
+  // step's line runs along v over the reach of its glyphs. A text coming from beyond the
+  // view's edge draws what lies within.
+  const struct
+  {
+    QvGePoint3d position;
+    QvGeVector3d u;
+    QvGeVector3d v;
+    const char16_t* text;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {{2, 10, 0},
+       {0.25, 0, 0},
+       {0, -8, 0},
+       u"................llllllllllllllll",
+       {"......xxxxx.", "......xxxxx.", "..xxxxxxxxx.", "..xxxxxxxxx.", "..xxxxxxxxx."}},
+      {{10, 10, 0},
+       {0, -0.25, 0},
+       {-8, 0, 0},
+       u"................llllllllllllllll",
+       {"..xxxxxxxxx.", "........xxx.", "........xxx.", "........xxx.", "........xxx."}},
+      {{-4, 10, 0},
+       {0.25, 0, 0},
+       {0, -8, 0},
+       u"llllllllllllllllllllllllllllllllllllllll",
+       {"xxxxxxx.....", "xxxxxxx.....", "xxxxxxx.....", "xxxxxxx.....", "xxxxxxx....."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.u.x);
+    QvStaticRxObject<PlacedSquareGlyphs> glyphs;
+    GdiFrame frame;
+    frame.context.draw = &glyphs;
+    frame.geometry.emitText(c.position, c.u, c.v, c.text, std::int32_t(std::char_traits<char16_t>::length(c.text)),
+                            false, style, nullptr);
+    EXPECT_EQ(glyphs.drawn, 1);
+    EXPECT_EQ(glyphs.glyphsMade, 0);
+    for (int y = 6; y < 11; ++y)
+      EXPECT_EQ(frame.canvas.row(y, 0, 12, kRed), c.rows[std::size_t(y - 6)]) << y;
+  }
+}
+
+TEST(ExGiGDIGeometryTest, GlyphsBeyondTheViewAreNotMadeAndTheOthersDrawAsEveryGlyphWould)
+{
+  // Glyphs six pixels apart, the text from left of the view to right of it, straight and
+  // turned; each glyph reaching within the pen's width and a pixel of the view is drawn.
+  const struct
+  {
+    QvGePoint3d position;
+    QvGeVector3d u;
+    QvGeVector3d v;
+    int glyphsMade;
+  } cases[] = {
+      {{-20, 20, 0}, {6, 0, 0}, {0, -8, 0}, 6},
+      {{12, 52, 0}, {0, -6, 0}, {-8, 0, 0}, 6},
+      {{-20, 40, 0}, {4.2, -4.2, 0}, {-5.6, -5.6, 0}, 6},
+  };
+  const char16_t* text = u"Tl.lT l.lTl.lT";
+  const auto length = std::int32_t(std::char_traits<char16_t>::length(text));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.position.y);
+    QvStaticRxObject<FilledSquareGlyphs> everyGlyph;
+    GdiFrame all;
+    all.context.draw = &everyGlyph;
+    all.geometry.emitText(c.position, c.u, c.v, text, length, false, QvGiTextStyle(), nullptr);
+    QvStaticRxObject<PlacedSquareGlyphs> placed;
+    GdiFrame shown;
+    shown.context.draw = &placed;
+    shown.geometry.emitText(c.position, c.u, c.v, text, length, false, QvGiTextStyle(), nullptr);
+    EXPECT_EQ(placed.glyphsMade, c.glyphsMade);
+    EXPECT_GT(shown.canvas.count(kRed), 80);
+    for (int y = 0; y < 32; ++y)
+      EXPECT_EQ(shown.canvas.row(y, 0, 32, kRed), all.canvas.row(y, 0, 32, kRed)) << y;
   }
 }
