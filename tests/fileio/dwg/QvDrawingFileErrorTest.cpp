@@ -236,4 +236,66 @@ TEST_F(DwgLoadingTest, CutSamplesOpenOrSayWhy)
   EXPECT_GE(cuts, 6u * 80);
 }
 
+// The reason an error gives a failed recovery: any text that says more than its result
+// code's, whatever the code; a drawing-file error's own reason, which alone names the
+// damaged part.
+TEST_F(DwgLoadingTest, ReasonsKeepTheirContext)
+{
+  const struct
+  {
+    QvError error;
+    std::string reason;
+    bool namesPart;
+  } cases[] = {
+      {QvError_WithDetail(eOutOfRange, u"(line 12)"), "Out of range (line 12)", false},
+      {QvError_WithDetail(eEndOfFile, u"(offset 40)"), "Unexpected end of file (offset 40)", false},
+      {QvError(eInvalidRegApp), "", false},
+      {QvError_DrawingFile(eDwgNeedsRecovery, u"Dwg file needs recovery: the page map is damaged", u"the page map is damaged"),
+       "the page map is damaged", true},
+      {QvError_DrawingFile(eInvalidGroupCode, u"The file is neither a DWG nor a DXF drawing"), "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error.messageText().toUtf8());
+    EXPECT_EQ(QvError_DrawingFile::reasonOf(c.error).toUtf8(), c.reason);
+    EXPECT_EQ(QvError_DrawingFile::namesDamagedPart(c.error), c.namesPart);
+  }
+}
+
+// A host whose plain read fails with the result code given.
+class RefusingHost : public QvDbHostAppServices
+{
+public:
+  QvSmartPtr<QvDbDatabase> openDrawingFile(const QvString&, bool, bool, int, const QvString&) override
+  {
+    throw QvError(plainResult);
+  }
+  int plainResult = eOk;
+};
+
+// As the window opens a drawing: a plain read refused for anything but what the file is
+// goes on to recovery whatever its result code, and a drawing that holds nothing but
+// reads plainly opens as it is.
+TEST_F(DwgLoadingTest, OpeningRecoversEveryRefusedReadAndKeepsAnEmptyDrawing)
+{
+  QvStaticRxObject<RefusingHost> host;
+  const QvString path = samplePath("r11/entities-2d.dwg");
+  for (const int plainResult : {eInvalidRegApp, eOutOfRange, eInvalidResBuf, eNullObjectId, eDwgNeedsRecovery}) {
+    SCOPED_TRACE(plainResult);
+    host.plainResult = plainResult;
+    RecoveryReport report;
+    EXPECT_EQ(errorCodeOf([&] { openOrRecoverDrawing(host, path, false, kShareDenyWrite, report); }), eOk);
+    EXPECT_TRUE(report.recovered);
+  }
+  host.plainResult = eInvalidDwgVersion;
+  RecoveryReport refused;
+  EXPECT_EQ(errorCodeOf([&] { openOrRecoverDrawing(host, path, false, kShareDenyWrite, refused); }), eInvalidDwgVersion);
+  EXPECT_FALSE(refused.recovered);
+
+  TempFolder folder;
+  RecoveryReport report;
+  const QvSmartPtr<QvDbDatabase> nothing = openOrRecoverDrawing(
+      m_host, QvString::fromUtf8(folder.write("nothing.dxf", "  0\nEOF\n")), false, kShareDenyWrite, report);
+  EXPECT_FALSE(report.recovered);
+}
+
 } // namespace
