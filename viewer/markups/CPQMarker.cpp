@@ -478,12 +478,15 @@ int CPQMarker::drawBase(HDC dc)
   layoutRows(shownRowsBottom(dc));
   POINT low, high;
   windowCorners(textMinPoint, textMaxPoint, low, high);
+  // Rows more than a row's height above the DC's area cannot reach into it.
+  RECT area{};
+  const std::int64_t highest = GetClipBox(dc, &area) == ERROR ? high.y : std::max<std::int64_t>(high.y, area.top);
   for (std::size_t i = linePositions.size(); i-- > 0;) {
     const std::string& row = lines()[i];
     if (row.empty())
       continue;
     const POINT at = markupWorldToWindow(linePositions[i]);
-    if (at.y > high.y && at.y < low.y)
+    if (at.y > high.y && at.y < low.y && std::int64_t(at.y) + textHeightPixels > highest)
       TextOut(dc, at.x, at.y, row.data(), int(row.size()));
   }
   SetTextAlign(dc, previousAlign);
