@@ -623,6 +623,37 @@ TEST_F(BoxedMarkupTest, EveryKindReloadsFromItsFileWithTheSamePixels)
   EXPECT_EQ(dynamic_cast<const CPQMarker&>(*again.items()[0]).collapsed, 0);
 }
 
+// Each "\r\n" of a note's text is written as "$&a&$", each lone "\n" as "$&a%$", and
+// they read back as the breaks they stand for, wherever they stand.
+TEST_F(BoxedMarkupTest, BreaksAreWrittenAsTheirMarksAndReadBack)
+{
+  const struct
+  {
+    const char* content;
+    const char* written;
+  } cases[] = {
+      {"a\r\nb", "a$&amp;a&amp;$b"},
+      {"a\nb", "a$&amp;a%$b"},
+      {"\r\n\r\n", "$&amp;a&amp;$$&amp;a&amp;$"},
+      {"\n\r\nx\n", "$&amp;a%$$&amp;a&amp;$x$&amp;a%$"},
+      {"a\r\r\nb\r", "a\r$&amp;a&amp;$b\r"},
+      {"no breaks", "no breaks"},
+  };
+  DimensionInputSettings settings;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    MarkupList list;
+    list.append(note<CPQMarkerText>(20, 20, 120, 80, POINT{70, 50}));
+    dynamic_cast<CPQMarker&>(*list.items()[0]).content = c.content;
+    const std::string file = list.toText(settings);
+    EXPECT_NE(file.find(std::string("<MarkContent>") + c.written + "</MarkContent>"), std::string::npos);
+    MarkupList read;
+    ASSERT_TRUE(read.appendFromText(file, settings));
+    ASSERT_EQ(read.items().size(), 1u);
+    EXPECT_EQ(dynamic_cast<const CPQMarker&>(*read.items()[0]).content, c.content);
+  }
+}
+
 TEST_F(BoxedMarkupTest, AbsurdValuesOfAFileDrawNothing)
 {
   const struct
