@@ -1,5 +1,7 @@
 #include "viewer/BitmapCursor.h"
 
+#include "viewer/KeyColour.h"
+
 #include <QPixmap>
 
 #include <algorithm>
@@ -27,14 +29,7 @@ std::optional<QCursor> createCursorFromBitmap(const QImage& bitmap, QRgb key, in
 {
   if (bitmap.isNull())
     return std::nullopt;
-  QImage image = bitmap.convertToFormat(QImage::Format_ARGB32);
-  const QRgb keyColour = key | 0xFF000000u;
-  for (int y = 0; y < image.height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x)
-      row[x] = (row[x] | 0xFF000000u) == keyColour ? qRgba(0, 0, 0, 0) : (row[x] | 0xFF000000u);
-  }
-  return QCursor(QPixmap::fromImage(image), hotX, hotY);
+  return QCursor(QPixmap::fromImage(withKeyColourTransparent(bitmap, key)), hotX, hotY);
 }
 
 QImage snapCursorBitmap(int resource)

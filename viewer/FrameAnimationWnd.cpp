@@ -1,5 +1,7 @@
 #include "viewer/FrameAnimationWnd.h"
 
+#include "viewer/KeyColour.h"
+
 #include <QPainter>
 #include <QTimerEvent>
 
@@ -10,14 +12,7 @@ FrameAnimationWnd::FrameAnimationWnd(QWidget* parent)
 
 void FrameAnimationWnd::setBitmap(const QImage& strip, int frameWidth, int frameHeight, COLORREF keyColour)
 {
-  m_strip = strip.convertToFormat(QImage::Format_ARGB32);
-  const QRgb key = qRgb(GetRValue(keyColour), GetGValue(keyColour), GetBValue(keyColour));
-  for (int y = 0; y < m_strip.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(m_strip.scanLine(y));
-    for (int x = 0; x < m_strip.width(); ++x)
-      if ((line[x] & RGB_MASK) == (key & RGB_MASK))
-        line[x] = qRgba(0, 0, 0, 0);
-  }
+  m_strip = withKeyColourTransparent(strip, qRgb(GetRValue(keyColour), GetGValue(keyColour), GetBValue(keyColour)));
   m_frameWidth = frameWidth;
   m_frameHeight = frameHeight;
 }
