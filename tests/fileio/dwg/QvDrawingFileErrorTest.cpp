@@ -132,12 +132,6 @@ TEST_F(DwgLoadingTest, KnownReleasesNotReadAreNamed)
   }
 }
 
-// The files of the readers whose every refusal of a damaged file says why (DXF files join
-// once their reader names the line or offset of each failure).
-bool readerSaysWhy(const std::filesystem::path& file)
-{
-  return file.extension() == ".dwg";
-}
 
 // The damaged drawings of the hostile fixtures, opened as the window opens them: each
 // opens with recovery, its report naming what was made again, or fails saying why; none
@@ -159,6 +153,8 @@ TEST_F(DwgLoadingTest, HostileFixturesOpenOrSayWhy)
       {"refused_no_reason_2004.dwg", "", damagedRecovered + "the file header's check value does not match (at byte 232)"},
       {"refused_bare_2004_cut_128.dwg", "", damagedRecovered + "the file ends inside its file header (at byte 128)"},
       {"refused_bare_2007_cut_181.dwg", "", damagedRecovered + "the file ends inside its file header (at byte 181)"},
+      {"refused_bare_2018_binary_flips.dxf", "",
+       damagedRecovered + "Bad Dxf sequence (offset 5389: record \"CLASS^A^A\" where CLASS or ENDSEC was expected)"},
   };
   std::map<std::string, int> checked;
   for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(hostileFixturesFolder())) {
@@ -168,8 +164,6 @@ TEST_F(DwgLoadingTest, HostileFixturesOpenOrSayWhy)
     const std::string name = entry.path().filename().string();
     SCOPED_TRACE(name);
     const auto expected = std::find_if(std::begin(known), std::end(known), [&](const auto& c) { return name == c.name; });
-    if (expected == std::end(known) && !readerSaysWhy(entry.path()))
-      continue;
     RecoveryReport report;
     try {
       const QvSmartPtr<QvDbDatabase> drawing =
@@ -202,17 +196,18 @@ TEST_F(DwgLoadingTest, HostileFixturesOpenOrSayWhy)
 }
 
 // Every shared sample of every release cut short, opened as the window opens it, reads
-// what it can or fails saying why: never with the bare message, and a DWG file naming
-// the part of the file and the byte where the damage lies.
+// what it can or fails saying why: never with the bare message, a DWG file naming the
+// part of the file and the byte where the damage lies, a DXF file its line or offset.
 TEST_F(DwgLoadingTest, CutSamplesOpenOrSayWhy)
 {
   TempFolder folder;
   const std::regex namesPartAndByte(damagedRecovered + ".+ \\(at byte [0-9]+\\)");
+  const std::regex namesLineOrOffset(damagedRecovered + ".*\\((line|offset) [0-9]+.*");
   const std::string bare = "The drawing is damaged and could not be recovered";
   std::size_t cuts = 0;
   for (const std::filesystem::directory_entry& entry : std::filesystem::recursive_directory_iterator(samplesFolder())) {
     const std::string extension = entry.path().extension().string();
-    if ((extension != ".dwg" && extension != ".dxf" && extension != ".dxfb") || !readerSaysWhy(entry.path()))
+    if (extension != ".dwg" && extension != ".dxf" && extension != ".dxfb")
       continue;
     const std::vector<std::uint8_t> bytes = fileBytes(entry.path());
     for (const std::size_t size : {16, 64, 128, 256, 512, 1024}) {
@@ -228,8 +223,9 @@ TEST_F(DwgLoadingTest, CutSamplesOpenOrSayWhy)
       catch (const QvError& error) {
         const std::string message = error.messageText().toUtf8();
         EXPECT_NE(message, bare);
-        if (message.starts_with(bare) && extension == ".dwg")
-          EXPECT_TRUE(std::regex_match(message, namesPartAndByte)) << message;
+        if (message.starts_with(bare))
+          EXPECT_TRUE(std::regex_match(message, extension == ".dwg" ? namesPartAndByte : namesLineOrOffset))
+              << message;
       }
     }
   }
