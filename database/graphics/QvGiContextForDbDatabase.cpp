@@ -23,6 +23,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <string>
 
 QV_DEFINE_MEMBERS(QvGiContextForDbDatabase, QvGiContext, u"QvGiContextForDbDatabase")
 
@@ -172,6 +173,12 @@ void glyphBox(QvFont& font, char16_t code, const QvCharacterDrawParams& params, 
   high = extents.maximum();
 }
 
+// The characters of a text of the length, -1 running to the terminating zero.
+std::size_t textLength(const char16_t* characters, std::int32_t length)
+{
+  return !characters ? 0 : length < 0 ? std::char_traits<char16_t>::length(characters) : std::size_t(length);
+}
+
 // Passes every primitive on to the target, curves with the extrusion it carries in place
 // of their own (none when it carries none): glyphs take the thickness of their text.
 class GlyphExtrusion : public QvGiConveyorGeometry
@@ -279,6 +286,106 @@ void GlyphExtrusion::emitMetafile(const QvGePoint3d& origin, const QvGeVector3d&
 }
 
 } // namespace
+
+// The glyphs of a long text as walkGlyphs yields them, with the text and style they were
+// walked for, cut into runs of kGlyphsInARun: each run's pen and the box of what its
+// glyphs draw. A walk passes over the runs it does not want without their glyphs.
+struct QvGiContextForDbDatabase::GlyphRuns
+{
+  struct Glyph
+  {
+    std::uint16_t code;
+    // The style's font (0) or big font (1).
+    std::uint8_t font;
+    std::uint8_t flags;
+  };
+  struct Run
+  {
+    QvGePoint2d pen;
+    QvGePoint2d low{1e300, 1e300};
+    QvGePoint2d high{-1e300, -1e300};
+  };
+
+  bool walkedFor(const QvGiTextStyle& loaded, const char16_t* characters, std::size_t length, bool raw) const
+  {
+    return raw == walkedRaw && loaded.font == fonts[0] && loaded.bigFont == fonts[1] &&
+           loaded.flags == styleFlags && loaded.tracking == tracking && loaded.codePage == codePage &&
+           loaded.bigFontFileName() == bigFontFileName && text.size() == length &&
+           std::equal(text.begin(), text.end(), characters);
+  }
+
+  std::u16string text;
+  bool walkedRaw = false;
+  QvSmartPtr<QvFont> fonts[2];
+  std::uint16_t styleFlags = 0;
+  double tracking = 1.0;
+  std::int32_t codePage = 0;
+  QvString bigFontFileName;
+  std::vector<Glyph> glyphs;
+  std::vector<Run> runs;
+  // The pen after the last glyph.
+  QvGePoint2d end;
+  // The face placed the glyphs, which then are not kept.
+  bool placedByTheFace = false;
+};
+
+std::shared_ptr<const QvGiContextForDbDatabase::GlyphRuns>
+QvGiContextForDbDatabase::glyphRunsOf(const QvGiTextStyle& loaded, const char16_t* characters, std::size_t length,
+                                      bool raw) const
+{
+  constexpr std::size_t kTextsKept = 4;
+  {
+    std::lock_guard<QvMutex> guard(m_glyphRunsLock);
+    for (auto kept = m_glyphRuns.begin(); kept != m_glyphRuns.end(); ++kept) {
+      if ((*kept)->walkedFor(loaded, characters, length, raw)) {
+        std::rotate(m_glyphRuns.begin(), kept, kept + 1);
+        return m_glyphRuns.front()->placedByTheFace ? nullptr : m_glyphRuns.front();
+      }
+    }
+  }
+  auto made = std::make_shared<GlyphRuns>();
+  made->text.assign(characters, length);
+  made->walkedRaw = raw;
+  made->fonts[0] = loaded.font;
+  made->fonts[1] = loaded.bigFont;
+  made->styleFlags = loaded.flags;
+  made->tracking = loaded.tracking;
+  made->codePage = loaded.codePage;
+  made->bigFontFileName = loaded.bigFontFileName();
+  made->glyphs.reserve(length);
+  made->runs.reserve(length / kGlyphsInARun + 1);
+  // Glyphs a face places by their indices, with their neighbours, are not kept; that they
+  // are is.
+  bool kept = true;
+  const auto keep = [&](QvFont& font, char16_t code, const QvCharacterDrawParams& params, const QvGePoint2d& pen,
+                        double scale, QvGePoint2d& advance) {
+    QvGePoint2d low, high;
+    glyphBox(font, code, params, advance, low, high);
+    kept = kept && !params.placed && (&font == loaded.font.get() || &font == loaded.bigFont.get());
+    if (!kept)
+      return;
+    if (made->glyphs.size() % kGlyphsInARun == 0)
+      made->runs.push_back({pen});
+    made->glyphs.push_back({code, std::uint8_t(&font == loaded.font.get() ? 0 : 1), params.flags});
+    if (low.x <= high.x && low.y <= high.y) {
+      GlyphRuns::Run& run = made->runs.back();
+      run.low = QvGePoint2d(std::min(run.low.x, pen.x + low.x * scale), std::min(run.low.y, pen.y + low.y * scale));
+      run.high =
+          QvGePoint2d(std::max(run.high.x, pen.x + high.x * scale), std::max(run.high.y, pen.y + high.y * scale));
+    }
+  };
+  made->end = walkGlyphs(loaded, characters, std::int32_t(length), raw, 0, keep);
+  if (!kept) {
+    made->placedByTheFace = true;
+    made->glyphs = {};
+    made->runs = {};
+  }
+  std::lock_guard<QvMutex> guard(m_glyphRunsLock);
+  m_glyphRuns.insert(m_glyphRuns.begin(), made);
+  if (m_glyphRuns.size() > kTextsKept)
+    m_glyphRuns.pop_back();
+  return kept ? made : nullptr;
+}
 
 void QvGiContextForDbDatabase::DatabaseHolder::setDatabase(QvDbDatabase* database)
 {
@@ -390,20 +497,45 @@ void QvGiContextForDbDatabase::drawGlyphs(QvGiConveyorGeometry& target, const Qv
   QvGiConveyorEntryPoint entry;
   glyphPlacement.inputSide().attachSource(entry);
   glyphPlacement.outputSide().setTarget(extruded);
-  walkGlyphs(loaded, characters, length, raw, 0,
-             [&](QvFont& font, char16_t code, const QvCharacterDrawParams& params, const QvGePoint2d& pen,
-                 double scale, QvGePoint2d& advance) {
-               if (wanted) {
-                 QvGePoint2d low, high;
-                 glyphBox(font, code, params, advance, low, high);
-                 if (!(*wanted)(QvGePoint2d(pen.x + low.x * scale, pen.y + low.y * scale),
-                                QvGePoint2d(pen.x + high.x * scale, pen.y + high.y * scale)))
-                   return;
-               }
-               glyphPlacement.setTransform(base * QvGeMatrix4x4::translationOf(QvGeVector3d(pen.x, pen.y, 0.0)) *
-                                           QvGeMatrix4x4::scalingUniformOf(scale, QvGePoint3d::originPoint));
-               font.drawCharacter(code, advance, entry.geometry(), params);
-             });
+  const auto drawGlyph = [&](QvFont& font, char16_t code, const QvCharacterDrawParams& params,
+                             const QvGePoint2d& pen, double scale, QvGePoint2d& advance) {
+    if (wanted) {
+      QvGePoint2d low, high;
+      glyphBox(font, code, params, advance, low, high);
+      if (!(*wanted)(QvGePoint2d(pen.x + low.x * scale, pen.y + low.y * scale),
+                     QvGePoint2d(pen.x + high.x * scale, pen.y + high.y * scale), false))
+        return;
+    }
+    glyphPlacement.setTransform(base * QvGeMatrix4x4::translationOf(QvGeVector3d(pen.x, pen.y, 0.0)) *
+                                QvGeMatrix4x4::scalingUniformOf(scale, QvGePoint3d::originPoint));
+    font.drawCharacter(code, advance, entry.geometry(), params);
+  };
+  const std::size_t count = textLength(characters, length);
+  const std::shared_ptr<const GlyphRuns> runs =
+      wanted && count >= kLongText ? glyphRunsOf(loaded, characters, count, raw) : nullptr;
+  if (!runs) {
+    walkGlyphs(loaded, characters, length, raw, 0, drawGlyph);
+    return;
+  }
+  // The same glyphs from the runs, each pen as the walk moved it.
+  QvCharacterDrawParams params;
+  params.tracking = loaded.tracking;
+  for (std::size_t r = 0; r < runs->runs.size(); ++r) {
+    const GlyphRuns::Run& run = runs->runs[r];
+    if (!(*wanted)(run.low, run.high, true))
+      continue;
+    QvGePoint2d pen = run.pen;
+    const std::size_t end = std::min(runs->glyphs.size(), (r + 1) * kGlyphsInARun);
+    for (std::size_t i = r * kGlyphsInARun; i < end; ++i) {
+      const GlyphRuns::Glyph& glyph = runs->glyphs[i];
+      QvFont& font = *runs->fonts[glyph.font];
+      params.flags = glyph.flags;
+      const double height = font.above() != 0.0 ? font.above() : 1.0;
+      QvGePoint2d advance;
+      drawGlyph(font, char16_t(glyph.code), params, pen, 1.0 / height, advance);
+      pen = QvGePoint2d(pen.x + advance.x / height, pen.y + advance.y / height);
+    }
+  }
 }
 
 void QvGiContextForDbDatabase::drawSimpleText(QvGiCommonDraw& draw, const QvGePoint3d& position, double height,
@@ -494,25 +626,39 @@ void QvGiContextForDbDatabase::measureTextExtents(const QvGiTextStyle& style, co
   std::optional<QvGiTextStyle> copy;
   const QvGiTextStyle& loaded = loadedStyle(style, database(), copy);
   GlyphExtents extents;
-  const QvGePoint2d end =
-      walkGlyphs(loaded, characters, length, raw, withPenMoves ? kCharExtentsOnly : 0,
-                 [&](QvFont& font, char16_t code, const QvCharacterDrawParams& params, const QvGePoint2d& pen,
-                     double scale, QvGePoint2d& advance) {
-                   extents.place(pen, scale);
-                   QvCharacterDrawParams drawn = params;
-                   drawn.flags &= std::uint8_t(~kCharExtentsOnly);
-                   QvGePoint2d low, high;
-                   glyphBox(font, code, drawn, advance, low, high);
-                   if (low.x <= high.x && low.y <= high.y) {
-                     extents.add(QvGePoint3d(low.x, low.y, 0.0));
-                     extents.add(QvGePoint3d(high.x, high.y, 0.0));
-                   }
-                   if ((params.flags & kCharExtentsOnly) != 0) {
-                     // Pen moves count: the glyph's origin and the end of its advance.
-                     extents.add(QvGePoint3d::originPoint);
-                     extents.add(QvGePoint3d(advance.x, advance.y, 0.0));
-                   }
-                 });
+  // A long text's runs, kept or made, hold the boxes of its glyphs.
+  const std::size_t count = textLength(characters, length);
+  const std::shared_ptr<const GlyphRuns> runs =
+      !withPenMoves && count >= kLongText ? glyphRunsOf(loaded, characters, count, raw) : nullptr;
+  const auto measure = [&](QvFont& font, char16_t code, const QvCharacterDrawParams& params, const QvGePoint2d& pen,
+                           double scale, QvGePoint2d& advance) {
+    extents.place(pen, scale);
+    QvCharacterDrawParams drawn = params;
+    drawn.flags &= std::uint8_t(~kCharExtentsOnly);
+    QvGePoint2d low, high;
+    glyphBox(font, code, drawn, advance, low, high);
+    if (low.x <= high.x && low.y <= high.y) {
+      extents.add(QvGePoint3d(low.x, low.y, 0.0));
+      extents.add(QvGePoint3d(high.x, high.y, 0.0));
+    }
+    if ((params.flags & kCharExtentsOnly) != 0) {
+      // Pen moves count: the glyph's origin and the end of its advance.
+      extents.add(QvGePoint3d::originPoint);
+      extents.add(QvGePoint3d(advance.x, advance.y, 0.0));
+    }
+  };
+  QvGePoint2d end;
+  if (runs) {
+    for (const GlyphRuns::Run& run : runs->runs) {
+      if (run.low.x <= run.high.x && run.low.y <= run.high.y) {
+        extents.add(QvGePoint3d(run.low.x, run.low.y, 0.0));
+        extents.add(QvGePoint3d(run.high.x, run.high.y, 0.0));
+      }
+    }
+    end = runs->end;
+  } else {
+    end = walkGlyphs(loaded, characters, length, raw, withPenMoves ? kCharExtentsOnly : 0, measure);
+  }
   // From a text height of 1 to the style's size, width and slant.
   const double size = loaded.textSize;
   const double slant = std::tan(loaded.obliqueAngle);

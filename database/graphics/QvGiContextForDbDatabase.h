@@ -1,8 +1,11 @@
 #pragma once
 #include "database/drawing/QvDbDatabaseReactor.h"
 #include "graphics/gi/QvGiContext.h"
+#include "runtime/QvMutex.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class QvGiCommonDraw;
 
@@ -45,7 +48,10 @@ class QvGiContextForDbDatabase : public QvGiContext
   void textToGeometry(QvGiConveyorGeometry& target, const QvGePoint3d& position, const QvGeVector3d& u,
                       const QvGeVector3d& v, const char16_t* characters, std::int32_t length, bool raw,
                       const QvGiTextStyle& style, const QvGeVector3d* extrusion) override;
-  // The same, each glyph's box from the box its font keeps, else from its drawing.
+  // The same, each glyph's box from the box its font keeps, else from its drawing. The
+  // glyphs of the last few texts of kLongText characters or more walked so, or measured,
+  // are kept in runs, which later walks of the same text and style offer before their
+  // glyphs.
   bool wantedGlyphsToGeometry(QvGiConveyorGeometry& target, const QvGePoint3d& position, const QvGeVector3d& u,
                               const QvGeVector3d& v, const char16_t* characters, std::int32_t length, bool raw,
                               const QvGiTextStyle& style, const QvGeVector3d* extrusion,
@@ -106,7 +112,15 @@ class QvGiContextForDbDatabase : public QvGiContext
   void setPaletteBackground(std::uint32_t color) { m_canvasColor = color; }
   std::uint32_t paletteBackground() const { return m_canvasColor; }
 
+  static constexpr std::size_t kLongText = 65536;
+  static constexpr std::size_t kGlyphsInARun = 256;
+
 private:
+  struct GlyphRuns;
+
+  // The runs kept of the text in the style, made and kept when there are none.
+  std::shared_ptr<const GlyphRuns> glyphRunsOf(const QvGiTextStyle& loaded, const char16_t* characters,
+                                               std::size_t length, bool raw) const;
   // textToGeometry, with wanted only the glyphs it wants.
   void drawGlyphs(QvGiConveyorGeometry& target, const QvGePoint3d& position, const QvGeVector3d& u,
                   const QvGeVector3d& v, const char16_t* characters, std::int32_t length, bool raw,
@@ -132,6 +146,9 @@ private:
   };
 
   DatabaseHolder m_holder;
+  // The glyph runs of the last long texts walked with a wish, the latest first.
+  mutable QvMutex m_glyphRunsLock;
+  mutable std::vector<std::shared_ptr<const GlyphRuns>> m_glyphRuns;
   std::uint32_t m_flags = 0;
   std::uint32_t m_canvasColor = 0;
 };

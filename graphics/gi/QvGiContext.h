@@ -78,13 +78,15 @@ class QvGiContext : public QvRxObject
                               const QvGiTextStyle& style, const QvGeVector3d* extrusion)
   {
   }
-  // Asked of each glyph with its box, low and high corners in the plane of the text where
-  // u and v span a unit (empty, low above high, when the glyph draws nothing): whether
-  // the glyph is drawn.
-  using GlyphWanted = std::function<bool(const QvGePoint2d& low, const QvGePoint2d& high)>;
+  // Asked of a glyph, or of a run of glyphs one after another, with its box: low and high
+  // corners in the plane of the text where u and v span a unit, empty (low above high)
+  // when nothing draws. For a glyph, whether it is drawn; for a run, whether each of its
+  // glyphs is asked in turn, else the run is passed over.
+  using GlyphWanted = std::function<bool(const QvGePoint2d& low, const QvGePoint2d& high, bool run)>;
   // Walks the text's glyphs as textToGeometry places them, each one's box taken from the
   // box its font keeps rather than from its outline, and draws into the target only the
-  // glyphs wanted. False, with nothing walked, when this context has no fonts, as here.
+  // glyphs wanted; runs may be offered first. False, with nothing walked, when this
+  // context has no fonts, as here.
   virtual bool wantedGlyphsToGeometry(QvGiConveyorGeometry& target, const QvGePoint3d& position,
                                       const QvGeVector3d& u, const QvGeVector3d& v, const char16_t* characters,
                                       std::int32_t length, bool raw, const QvGiTextStyle& style,

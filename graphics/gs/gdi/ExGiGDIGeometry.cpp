@@ -624,6 +624,21 @@ public:
     reach.high = std::max(reach.high, high.y);
   }
 
+  // Whether the glyphs of a run are counted one by one: a run under a pixel wide counts
+  // as one glyph, and a wider one that does not reach the view not at all.
+  bool opens(const QvGePoint2d& low, const QvGePoint2d& high)
+  {
+    if (!(low.x <= high.x && low.y <= high.y))
+      return false;
+    const double from = along(m_position) + along(m_u) * low.x - double(m_first);
+    const double to = along(m_position) + along(m_u) * high.x - double(m_first);
+    if (std::fabs(to - from) < 1.0) {
+      add(low, high);
+      return false;
+    }
+    return std::max(from, to) > -0.5 && std::min(from, to) < double(m_reach.size()) - 0.5;
+  }
+
   // Each step's line across the glyphs there.
   template <class Line>
   void forEachLine(Line line) const
@@ -708,9 +723,8 @@ void ExGiGDIGeometry::emitText(const QvGePoint3d& position, const QvGeVector3d& 
   if (drawContext && cellsUnderAPixelWide(style, u)) {
     GlyphSteps steps(position, u, v, view);
     QvGiEmptyGeometry none;
-    const QvGiContext::GlyphWanted gather = [&](const QvGePoint2d& glyphLow, const QvGePoint2d& glyphHigh) {
-      steps.add(glyphLow, glyphHigh);
-      return false;
+    const QvGiContext::GlyphWanted gather = [&](const QvGePoint2d& glyphLow, const QvGePoint2d& glyphHigh, bool run) {
+      return run ? steps.opens(glyphLow, glyphHigh) : (steps.add(glyphLow, glyphHigh), false);
     };
     if (drawContext->wantedGlyphsToGeometry(none, position, u, v, characters, length, raw, style, nullptr, gather)) {
       steps.forEachLine([&](const QvGePoint3d& from, const QvGePoint3d& to) {
@@ -722,7 +736,7 @@ void ExGiGDIGeometry::emitText(const QvGePoint3d& position, const QvGeVector3d& 
   }
   // Glyphs beyond the view, by more than the pen reaches, paint nothing and are not made.
   const double margin = double(m_penWidth) + 1.0;
-  const QvGiContext::GlyphWanted shown = [&](const QvGePoint2d& glyphLow, const QvGePoint2d& glyphHigh) {
+  const QvGiContext::GlyphWanted shown = [&](const QvGePoint2d& glyphLow, const QvGePoint2d& glyphHigh, bool) {
     return boxMeets(position, u, v, glyphLow, glyphHigh, view.left - margin, view.top - margin, view.right + margin,
                     view.bottom + margin);
   };

@@ -1099,7 +1099,8 @@ protected:
   }
 };
 
-// The same squares, placed without being drawn: only the glyphs wanted are drawn.
+// The same squares, placed without being drawn: only the glyphs wanted are drawn. With a
+// run length, runs of that many glyphs are offered first. Counts the glyphs asked.
 class PlacedSquareGlyphs : public FilledSquareGlyphs
 {
 public:
@@ -1108,14 +1109,32 @@ public:
                               const QvGiTextStyle&, const QvGeVector3d*, const GlyphWanted& wanted) override
   {
     ++drawn;
-    for (std::int32_t i = 0; i < length; ++i) {
-      QvGePoint2d low, high;
-      const bool square = squareOf(i, characters[i], low, high);
-      if (wanted(square ? low : high, square ? high : low) && square)
-        drawSquare(target, position, u, v, low, high);
+    const std::int32_t step = runLength > 0 ? runLength : 1;
+    for (std::int32_t first = 0; first < length; first += step) {
+      const std::int32_t end = std::min(length, first + step);
+      if (runLength > 0) {
+        QvGePoint2d runLow(1e300, 1e300), runHigh(-1e300, -1e300), low, high;
+        for (std::int32_t i = first; i < end; ++i)
+          if (squareOf(i, characters[i], low, high)) {
+            runLow = QvGePoint2d(std::min(runLow.x, low.x), std::min(runLow.y, low.y));
+            runHigh = QvGePoint2d(std::max(runHigh.x, high.x), std::max(runHigh.y, high.y));
+          }
+        if (!wanted(runLow, runHigh, true))
+          continue;
+      }
+      for (std::int32_t i = first; i < end; ++i) {
+        ++glyphsAsked;
+        QvGePoint2d low, high;
+        const bool square = squareOf(i, characters[i], low, high);
+        if (wanted(square ? low : high, square ? high : low, false) && square)
+          drawSquare(target, position, u, v, low, high);
+      }
     }
     return true;
   }
+
+  std::int32_t runLength = 0;
+  int glyphsAsked = 0;
 };
 
 // A font whose widest character is one unit wide and which stands one unit tall; it
@@ -1245,4 +1264,39 @@ TEST(ExGiGDIGeometryTest, GlyphsBeyondTheViewAreNotMadeAndTheOthersDrawAsEveryGl
     for (int y = 0; y < 32; ++y)
       EXPECT_EQ(shown.canvas.row(y, 0, 32, kRed), all.canvas.row(y, 0, 32, kRed)) << y;
   }
+}
+
+TEST(ExGiGDIGeometryTest, RunsOfGlyphsCountWholeUnderAPixelAndArePassedOverBeyondTheView)
+{
+  // Runs of four glyphs a pixel wide and less: each counts as one glyph at its middle.
+  {
+    QvGiTextStyle style;
+    style.font = QvRxObjectImpl<UnitCellFont>::createObject();
+    QvStaticRxObject<PlacedSquareGlyphs> glyphs;
+    glyphs.runLength = 4;
+    GdiFrame frame;
+    frame.context.draw = &glyphs;
+    frame.geometry.emitText({2, 10, 0}, {0.25, 0, 0}, {0, -8, 0}, u"................llllllllllllllll", 32, false,
+                            style, nullptr);
+    EXPECT_EQ(glyphs.glyphsAsked, 0);
+    EXPECT_EQ(glyphs.glyphsMade, 0);
+    const char* rows[] = {"......xxxx..", "......xxxx..", "..xxxxxxxx..", "..xxxxxxxx..", "..xxxxxxxx.."};
+    for (int y = 6; y < 11; ++y)
+      EXPECT_EQ(frame.canvas.row(y, 0, 12, kRed), rows[y - 6]) << y;
+  }
+  // Zoomed in, only the runs that reach the view open, and the picture is the same.
+  const char16_t* text = u"Tl.lT l.lTl.lT";
+  QvStaticRxObject<FilledSquareGlyphs> everyGlyph;
+  GdiFrame all;
+  all.context.draw = &everyGlyph;
+  all.geometry.emitText({-20, 20, 0}, {6, 0, 0}, {0, -8, 0}, text, 14, false, QvGiTextStyle(), nullptr);
+  QvStaticRxObject<PlacedSquareGlyphs> placed;
+  placed.runLength = 4;
+  GdiFrame shown;
+  shown.context.draw = &placed;
+  shown.geometry.emitText({-20, 20, 0}, {6, 0, 0}, {0, -8, 0}, text, 14, false, QvGiTextStyle(), nullptr);
+  EXPECT_EQ(placed.glyphsAsked, 12);
+  EXPECT_EQ(placed.glyphsMade, 6);
+  for (int y = 0; y < 32; ++y)
+    EXPECT_EQ(shown.canvas.row(y, 0, 32, kRed), all.canvas.row(y, 0, 32, kRed)) << y;
 }
