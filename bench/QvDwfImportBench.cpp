@@ -31,13 +31,19 @@ QvSmartPtr<QvDwfImport> importerOf(QvDbDatabase* database, const std::string& pa
   return importer;
 }
 
-// Times the file's import into a new drawing, each made and let go untimed.
-void timeImports(benchmark::State& state, ViewerServices& services, const std::string& path)
+// Times the file's import into a new drawing (its 3D streams too when asked), each made
+// and let go untimed.
+void timeImports(benchmark::State& state, ViewerServices& services, const std::string& path, bool withW3d = false)
 {
   for (auto _ : state) {
     state.PauseTiming();
     QvSmartPtr<QvDbDatabase> database = services.hostServices().makeDatabase(true, 1);
     QvSmartPtr<QvDwfImport> importer = importerOf(database.get(), path);
+    if (withW3d) {
+      QvSmartPtr<QvRxVariant> importW3d = QvRxObjectImpl<QvRxVariant>::createObject();
+      importW3d->storeBool(true);
+      importer->properties()->setItem(u"ImportW3d", importW3d.get());
+    }
     state.ResumeTiming();
     benchmark::DoNotOptimize(importer->import());
     state.PauseTiming();
@@ -99,20 +105,9 @@ void BM_W2dImport(benchmark::State& state)
   W2dActions counter;
   W2dReader counting(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), counter);
   counting.readAll();
-  std::uint64_t opcodes = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    QvSmartPtr<QvDbDatabase> database = services.hostServices().makeDatabase(true, 1);
-    QvSmartPtr<QvDwfImport> importer = importerOf(database.get(), path);
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(importer->import());
-    opcodes += 2 * counting.opcodeCount();
-    state.PauseTiming();
-    importer = nullptr;
-    database = nullptr;
-    state.ResumeTiming();
-  }
-  state.counters["opcodes/s"] = benchmark::Counter(double(opcodes), benchmark::Counter::kIsRate);
+  timeImports(state, services, path);
+  const double opcodes = 2.0 * double(counting.opcodeCount()) * double(state.iterations());
+  state.counters["opcodes/s"] = benchmark::Counter(opcodes, benchmark::Counter::kIsRate);
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
 }
 BENCHMARK(BM_W2dImport)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -306,20 +301,7 @@ void BM_W3dShellImport(benchmark::State& state)
   TempFolder folder;
   const std::string path = folder.file("model.dwf");
   writeZip(path, modelPackageEntries(stream.bytes()));
-  for (auto _ : state) {
-    state.PauseTiming();
-    QvSmartPtr<QvDbDatabase> database = services.hostServices().makeDatabase(true, 1);
-    QvSmartPtr<QvDwfImport> importer = importerOf(database.get(), path);
-    QvSmartPtr<QvRxVariant> importW3d = QvRxObjectImpl<QvRxVariant>::createObject();
-    importW3d->storeBool(true);
-    importer->properties()->setItem(u"ImportW3d", importW3d.get());
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(importer->import());
-    state.PauseTiming();
-    importer = nullptr;
-    database = nullptr;
-    state.ResumeTiming();
-  }
+  timeImports(state, services, path, true);
   state.counters["triangles/s"] =
       benchmark::Counter(double(triangles * std::int64_t(state.iterations())), benchmark::Counter::kIsRate);
 }
