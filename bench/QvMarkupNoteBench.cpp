@@ -13,36 +13,22 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 
 // A text-box note of 1,000, 20,000 and 100,000 characters of ordinary words over
 // 2000/Line.dwg in a shown control of 1280 × 800, its box 240 × 40 pixels (two rows
 // show): the note's markup file read and its first paint; then a pan to and fro, and a
 // zoom in and out, with their repaints, beside the same without the note. Then markup
 // files of the reader's sizes: the hostile fixture whose angle mark's label is 160,000
-// characters (beside it with the label of 6), and notes of one word of 2,000,000 characters, of 400,000 words and of
-// 300,000 row breaks, each read with its first paint, painted again and zoomed in and
-// out. Reports wall and CPU seconds. Run with QT_QPA_PLATFORM=offscreen where no display
-// is there.
+// characters (beside it with the label of 6), and notes of one word of 2,000,000
+// characters, of 400,000 words and of 300,000 row breaks, each read with its first
+// paint, painted again and zoomed in and out. Reports wall and CPU seconds. Run with
+// QT_QPA_PLATFORM=offscreen where no display is there.
 
 namespace {
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
 constexpr int kPanPixels = 40;
-
-// The file with its long label back to the angle's "90.000".
-std::string withShortLabel(std::string file)
-{
-  for (std::size_t start = file.find("<TextContent>"); start != std::string::npos;
-       start = file.find("<TextContent>", start + 1)) {
-    const std::size_t from = start + std::string_view("<TextContent>").size();
-    const std::size_t end = file.find("</TextContent>", from);
-    if (end != std::string::npos && end - from > 1000)
-      return file.replace(from, end - from, "90.000");
-  }
-  return file;
-}
 
 std::string ordinaryWords(std::size_t characters)
 {
@@ -186,7 +172,10 @@ int main(int argc, char** argv)
     std::function<std::string(CPQDwgCtrl&)> fileOf;
   } longFiles[] = {
       {"none", [](CPQDwgCtrl&) { return std::string(); }},
-      {"angle_label_6", [](CPQDwgCtrl&) { return withShortLabel(fileText(hostileFixture("mrk_angle_label_160k.mrk"))); }},
+      {"angle_label_6",
+       [](CPQDwgCtrl&) {
+         return withElementText(fileText(hostileFixture("mrk_angle_label_160k.mrk")), "TextContent", "90.000");
+       }},
       {"angle_label_160k", [](CPQDwgCtrl&) { return fileText(hostileFixture("mrk_angle_label_160k.mrk")); }},
       {"note_word_2000000", [](CPQDwgCtrl& control) { return noteFile(control, std::string(2000000, 'x')); }},
       {"note_words_400000", [](CPQDwgCtrl& control) { return noteFile(control, repeatedText("word ", 400000)); }},
