@@ -3,7 +3,6 @@
 #include "runtime/QvDbSystemServices.h"
 #include "runtime/QvRxObject.h"
 
-#include <cstdarg>
 #include <cstring>
 #include <string>
 
@@ -58,26 +57,15 @@ bool QvError_DrawingFile::namesDamagedPart(const QvError& error)
   return context && !context->reason().isEmpty();
 }
 
-QvString dwgDamageReason(std::uint64_t offset, int reasonMessage, ...)
+QvString dwgDamageReason(const QvString& reason, std::uint64_t offset)
 {
-  const QvDbSystemServices& messages = errorMessageServices();
-  va_list arguments;
-  va_start(arguments, reasonMessage);
-  QvString part;
-  try {
-    part = messages.messageTextV(reasonMessage, &arguments);
-  }
-  catch (...) {
-    va_end(arguments);
-    throw;
-  }
-  va_end(arguments);
-  return messages.messageText(kDamageAtByteMessage, part.text(), QvString::fromUtf8(std::to_string(offset)).text());
+  return errorMessageServices().messageText(kDamageAtByteMessage, reason.text(),
+                                            QvString::fromUtf8(std::to_string(offset)).text());
 }
 
 void throwDwgDamage(int reasonMessage, std::uint64_t offset, int resultCode)
 {
-  throwDwgDamage(dwgDamageReason(offset, reasonMessage), resultCode);
+  throwDwgDamage(dwgDamageReason(errorMessageServices().messageText(reasonMessage), offset), resultCode);
 }
 
 void throwDwgDamage(const QvString& reason, int resultCode)

@@ -64,8 +64,8 @@ bool isRefusalOfTheFile(const QvError& error);
 // recovery: the file ends inside its file header (at byte 128)".
 [[noreturn]] void throwDwgDamage(int reasonMessage, std::uint64_t offset, int resultCode = eDwgNeedsRecovery);
 [[noreturn]] void throwDwgDamage(const QvString& reason, int resultCode);
-// The reason, its arguments formatted into its message, with the byte offset.
-QvString dwgDamageReason(std::uint64_t offset, int reasonMessage, ...);
+// The reason with the byte offset where the damage lies: "<reason> (at byte <offset>)".
+QvString dwgDamageReason(const QvString& reason, std::uint64_t offset);
 // Runs the read of one structure of a DWG file: an error it meets that neither refuses the
 // file nor names a damaged part is thrown again, with its result code, with the reason (a
 // message number with its arguments), which says where the damage lies, at the offset
@@ -79,7 +79,8 @@ decltype(auto) readGivingDamageReason(Read&& read, OffsetOf&& offsetOf, int reas
   catch (const QvError& error) {
     if (isRefusalOfTheFile(error) || QvError_DrawingFile::namesDamagedPart(error))
       throw;
-    throwDwgDamage(dwgDamageReason(offsetOf(), reasonMessage, arguments...), error.resultCode());
+    throwDwgDamage(dwgDamageReason(errorMessageServices().messageText(reasonMessage, arguments...), offsetOf()),
+                   error.resultCode());
   }
 }
 // The error of a recovering read that failed: the result code, "The drawing is damaged
