@@ -173,12 +173,13 @@ void QvDwgR18Container::readFileHeader()
 
   const std::uint32_t gapCount = u32(block + 0x3C);
   const std::uint32_t pageCount = u32(block + 0x40);
-  const std::uint64_t pageMap = dwgUInt64At(block + 0x54) + kPagesStart;
+  const std::uint64_t pageMapOffset = dwgUInt64At(block + 0x54);
   // Every entry of the page map takes at least 8 bytes of the file's pages.
   if (gapCount > m_fileSize / 8 || pageCount > m_fileSize / 8)
     throwDwgDamage(kFileHeaderDamagedMessage, kFileHeaderSize + 0x3C);
-  if (pageMap - kPagesStart > m_fileSize - kPagesStart)
-    throwDwgDamage(kPageMapBeyondEndMessage, pageMap);
+  if (pageMapOffset > m_fileSize - kPagesStart)
+    throwDwgDamage(kPageMapBeyondEndMessage, kPagesStart + pageMapOffset);
+  const std::uint64_t pageMap = kPagesStart + pageMapOffset;
   readGivingDamageReason([&] { readPageMap(pageMap, pageCount + gapCount); }, [=] { return pageMap; },
                          kPageMapDamagedMessage);
   // A section map whose page the page map lacks is the page map's damage.
