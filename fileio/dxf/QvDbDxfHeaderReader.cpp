@@ -322,9 +322,7 @@ void QvDbDxfLoader::readHeaderSection()
   while (!m_filer->atFieldsEnd()) {
     if (const int code = m_filer->nextCode(); code != kVariableNameCode) {
       // A group that is no variable's: a recovery passes over it to the next variable.
-      if (!auditInfo())
-        throwMisplaced(eInvalidGroupCode, QvString::format(u"group code %d", code), u"a variable (group code 9)");
-      report(u"HEADER", lastGroupPlace(), QvString::format(u"Group code %d out of place", code), u"Skip");
+      reportStrayGroup(u"HEADER", code, u"a variable (group code 9)");
       skipToNextVariable();
       continue;
     }

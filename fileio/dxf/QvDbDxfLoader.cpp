@@ -796,11 +796,15 @@ QvDbDxfLoader::RecordStart QvDbDxfLoader::nextRecordStart()
 
 void QvDbDxfLoader::passOverStrayGroups(const QvString& section, const QvString& expected)
 {
-  const int code = m_filer->nextCode();
+  reportStrayGroup(section, m_filer->nextCode(), expected);
+  skipToNextRecord();
+}
+
+void QvDbDxfLoader::reportStrayGroup(const QvString& section, int code, const QvString& expected)
+{
   if (!auditInfo())
     throwMisplaced(eInvalidGroupCode, groupCodeText(code), expected);
   report(section, lastGroupPlace(), QvString::format(u"Group code %d out of place", code), u"Skip");
-  skipToNextRecord();
 }
 
 void QvDbDxfLoader::passOverStrayRecord(const QvString& section, const QvString& name, const QvString& expected)

@@ -93,6 +93,9 @@ private:
   // recovery reports it and passes over the groups up to the next record; a plain read
   // refuses the file, naming the record expected.
   void passOverStrayGroups(const QvString& section, const QvString& expected);
+  // The group of the code, read last, that starts no record or variable of the section: a
+  // recovery reports it; a plain read refuses the file, naming what was expected.
+  void reportStrayGroup(const QvString& section, int code, const QvString& expected);
   // A record name where a section of records reads none of its kind, the filer after it:
   // a recovery reports it and passes over the record; a plain read refuses the file.
   void passOverStrayRecord(const QvString& section, const QvString& name, const QvString& expected);
