@@ -589,8 +589,8 @@ bool cellsUnderAPixelWide(const QvGiTextStyle& style, const QvGeVector3d& u)
   if (!font || style.bigFont || !(font->above() > 0.0) || !(font->widestAdvance() > 0.0))
     return false;
   const double cell = font->widestAdvance() + std::max(0.0, (style.tracking - 1.0) * font->averageWidth());
-  // A text of no width draws as its glyphs do.
-  const double width = u.norm();
+  // Its width on the device: a text of none (seen edge-on) draws as its glyphs do.
+  const double width = std::hypot(u.x, u.y);
   return width > 0.0 && cell / font->above() * width < 1.0;
 }
 

@@ -1232,6 +1232,29 @@ TEST(ExGiGDIGeometryTest, GlyphsUnderAPixelWideDrawTheirReachAPixelStepAtATimeWi
   }
 }
 
+// A text seen edge-on has no width on the device, whatever its cells: its glyphs draw
+// one upon another as each would, never as steps along a direction it lacks.
+TEST(ExGiGDIGeometryTest, AnEdgeOnTextDrawsAsEveryGlyphWould)
+{
+  QvGiTextStyle style;
+  style.font = QvRxObjectImpl<UnitCellFont>::createObject();
+  const QvGePoint3d position(6, 10, 0);
+  const QvGeVector3d u(0, 0, 0.25), v(0, -8, 0);
+  const char16_t* text = u"....llll";
+  const auto length = std::int32_t(std::char_traits<char16_t>::length(text));
+  QvStaticRxObject<FilledSquareGlyphs> everyGlyph;
+  GdiFrame all;
+  all.context.draw = &everyGlyph;
+  all.geometry.emitText(position, u, v, text, length, false, QvGiTextStyle(), nullptr);
+  QvStaticRxObject<PlacedSquareGlyphs> placed;
+  GdiFrame shown;
+  shown.context.draw = &placed;
+  shown.geometry.emitText(position, u, v, text, length, false, style, nullptr);
+  EXPECT_GT(all.canvas.count(kRed), 0);
+  for (int y = 0; y < 12; ++y)
+    EXPECT_EQ(shown.canvas.row(y, 0, 12, kRed), all.canvas.row(y, 0, 12, kRed)) << y;
+}
+
 TEST(ExGiGDIGeometryTest, GlyphsBeyondTheViewAreNotMadeAndTheOthersDrawAsEveryGlyphWould)
 {
   // Glyphs six pixels apart, the text from left of the view to right of it, straight and
