@@ -3,6 +3,9 @@
 #   ./build.sh run [drawing]   install what is missing, build, and start the program (its
 #                              report of the drawing where no display is there)
 #   ./build.sh test            install what is missing, build with sanitizers, run every test
+# Both compile the sources in batches (cmake/QvUnityBuild.cmake): a cold build without a
+# compiler cache takes half the time, and an edit recompiles its batch, seconds beside the
+# relinks that follow. CI builds both configurations as they stand here.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -77,7 +80,8 @@ case "${1:-}" in
   run)
     shift
     install_missing "${packages[@]}"
-    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_TESTS=OFF
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_TESTS=OFF \
+      -DQV_UNITY_BUILD=ON
     cmake --build build/release --parallel "$jobs"
     # Without a display the window cannot open: report what the toolkit reads instead.
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
@@ -89,11 +93,7 @@ case "${1:-}" in
   test)
     install_missing "${packages[@]}" "${test_packages[@]}"
     ensure_test_locale
-    # The sources compile in batches: a cold build without a compiler cache (CI's) takes
-    # half the time, and an edit recompiles its batch, seconds beside the relinks that
-    # follow. QV_UNITY_BUILD=OFF compiles them file by file.
-    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON \
-      -DQV_UNITY_BUILD="${QV_UNITY_BUILD:-ON}"
+    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_UNITY_BUILD=ON
     cmake --build build/test --parallel "$jobs"
     ctest --test-dir build/test --output-on-failure --parallel "$jobs"
     ;;

@@ -4,6 +4,7 @@
 #include "graphics/gi/QvGiContext.h"
 #include "graphics/gi/QvGiConveyorNode.h"
 #include "graphics/gi/QvGiDrawableTraits.h"
+#include "graphics/gi/QvGiTextStyle.h"
 #include "platform/win32/WinGdi.h"
 #include "runtime/EntityColor.h"
 #include "runtime/QvError.h"

@@ -2,6 +2,7 @@
 #include "solids/render/RenderTestSupport.h"
 
 #include "geometry/QvGeKind.h"
+#include "geometry/QvGeNurbCurve2d.h"
 #include "solids/acis/AcisAttributes.h"
 #include "solids/acis/AcisTopology.h"
 #include "solids/brep/QvBrTraverser.h"

@@ -3,6 +3,7 @@
 #include "database/graphics/QvGiContextForDbDatabase.h"
 #include "entities/block/QvDbBlockReference.h"
 #include "entities/QvDbHelix.h"
+#include "entities/QvDbLine.h"
 #include "entities/QvDbPolyFaceMesh.h"
 #include "solids/entities/QvDbSurface.h"
 
