@@ -486,7 +486,7 @@ QvSmartPtr<QvDbObject> QvDwgFileLoader::readObjectAt(std::uint64_t offset)
   }
   catch (...) {
     setCurrentObjectId(reading);
-    drawing->dropLoadedObject(object.get(), id);
+    discardFailedObject(object.get(), id);
     throw;
   }
   setCurrentObjectId(reading);
@@ -495,7 +495,7 @@ QvSmartPtr<QvDbObject> QvDwgFileLoader::readObjectAt(std::uint64_t offset)
     return nullptr;
   }
   if (classRead != eOk && dropsHalfReadObjects()) {
-    drawing->dropLoadedObject(object.get(), id);
+    discardFailedObject(object.get(), id);
     throw QvError(classRead);
   }
   if (classRead == eOk) {
@@ -524,6 +524,11 @@ QvSmartPtr<QvDbObject> QvDwgFileLoader::readObjectAt(std::uint64_t offset)
   settleLoadedObject(object.get(), id);
   meterStep();
   return object;
+}
+
+void QvDwgFileLoader::discardFailedObject(QvDbObject* object, const QvDbObjectId& id)
+{
+  database()->dropLoadedObject(object, id);
 }
 
 QvSmartPtr<QvDbObject> QvDwgFileLoader::newRecordObject(QvRxClass* objectClass)

@@ -113,6 +113,9 @@ protected:
   // Whether an object whose class fails part-way through its fields is dropped (its id
   // left lost) rather than kept as far as it was read.
   virtual bool dropsHalfReadObjects() const { return false; }
+  // An object made for a record whose reading then failed leaves its id, which is left
+  // lost; a recovering load may keep it erased instead.
+  virtual void discardFailedObject(QvDbObject* object, const QvDbObjectId& id);
 
   QvSmartPtr<QvDbObject> readObjectAt(std::uint64_t offset);
   // A new object of the record's class: a stand-in for a class not built yet.

@@ -856,15 +856,24 @@ TEST_F(DwgRecoverTest, ADamagedRecordOfA2004DrawingIsRemoved)
     }
   }
   ASSERT_NE(line.handle, 0u);
+  // A record that fails before its object is made names none; one that fails in its
+  // object's fields names the object, which stays erased.
   const struct
   {
     const char* damage;
     std::function<void(std::vector<std::uint8_t>& records, DwgObjectRecordBits& record)> apply;
+    bool made = false;
   } cases[] = {
       {"a data byte changed",
        [](std::vector<std::uint8_t>& records, DwgObjectRecordBits& record) {
          records.at(record.address + record.sizeBytes + record.bits.size() / 16) ^= 0xA5;
        }},
+      {"fields cut",
+       [](std::vector<std::uint8_t>& records, DwgObjectRecordBits& record) {
+         record.cutDataEnd(120);
+         record.writeInto(records, dwgCrc8);
+       },
+       true},
       // The handle's bytes (after its code and count) all set: the map holds no record
       // of that handle here.
       {"handle unknown",
@@ -885,7 +894,7 @@ TEST_F(DwgRecoverTest, ADamagedRecordOfA2004DrawingIsRemoved)
   };
   std::map<std::string, std::uint32_t> expected = entityCounts(intact.get());
   --expected["AcDbLine"];
-  const std::string idText = "(" + QvDbHandleValue(line.handle).toText().toUtf8() + ")";
+  const std::string idText = "AcDbLine(" + QvDbHandleValue(line.handle).toText().toUtf8() + ")";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.damage);
     DwgR18FileWriter writer("example_2004.dwg");
@@ -897,12 +906,18 @@ TEST_F(DwgRecoverTest, ADamagedRecordOfA2004DrawingIsRemoved)
     ReportKeeper report;
     QvSmartPtr<QvDbDatabase> drawing;
     ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
-    EXPECT_TRUE(report.holds("Object " + idText + " has invalid data |  | Removed")) << report.all();
+    EXPECT_TRUE(report.holds("Object " + (c.made ? idText : std::string("Null")) + " has invalid data |  | Removed"))
+        << report.all();
     EXPECT_TRUE(report.holds("Total errors found during recover: 1.")) << report.all();
     EXPECT_EQ(drawing->idFromHandle(line.handle).fetchObject(kForRead), nullptr);
+    const QvSmartPtr<QvDbObject> erased = drawing->idFromHandle(line.handle).fetchObject(kForRead, true);
+    EXPECT_EQ(erased != nullptr, c.made);
     EXPECT_EQ(entityCounts(drawing.get()), expected);
-    // Read without recovery the same file fails.
-    EXPECT_NE(errorCodeOf([&] { readBytes(bytes); }), eOk);
+    // Read without recovery the same file fails, or keeps the line as far as it was read.
+    if (c.made)
+      EXPECT_TRUE(readBytes(bytes)->idFromHandle(line.handle).fetchObject(kForRead));
+    else
+      EXPECT_NE(errorCodeOf([&] { readBytes(bytes); }), eOk);
   }
 }
 
@@ -1126,8 +1141,8 @@ TEST_F(DwgRecoverTest, TwoHandlesOfOne2004RecordLeaveTheFirstObject)
   ReportKeeper report;
   QvSmartPtr<QvDbDatabase> drawing;
   ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
-  EXPECT_TRUE(report.holds("Object (" + QvDbHandleValue(dictionary).toText().toUtf8() + ") has invalid data"))
-      << report.all();
+  // The record names another handle: no object is made for the dictionary.
+  EXPECT_TRUE(report.holds("Object Null has invalid data")) << report.all();
   EXPECT_NE(drawing->idFromHandle(owner).fetchObject(kForRead), nullptr);
   EXPECT_EQ(drawing->idFromHandle(dictionary).fetchObject(kForRead), nullptr);
 }
