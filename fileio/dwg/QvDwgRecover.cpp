@@ -131,6 +131,7 @@ void QvDwgRecover::finish()
     m_mapRebuilt = false;
     startMeter(u"Recovering file header...");
     recoverFileHeader();
+    m_headerModelSpaceId = database()->databaseImpl()->modelSpaceId;
     while (!takePendingReference().isNullId()) {
     }
     startMeter(u"Recovering objects...");

@@ -225,8 +225,6 @@ void QvDwgRecover::ensureStandardRecords()
 {
   QvDbDatabaseImpl* data = database()->databaseImpl();
   ensureAcadApplication();
-  QvSmartPtr<QvDbBlockTable> blocks(kQvNoCheck, data->blockTableId.fetchObject(kForWrite).get());
-  ensureSpaceBlocks(blocks.get(), dwgVersion() > kDwgVersionAC1014);
   QvSmartPtr<QvDbLinetypeTable> linetypes(kQvNoCheck, data->linetypeTableId.fetchObject(kForWrite).get());
   QvDbLinetypeTableImpl* linetypeData = linetypes->linetypeTableImpl();
   const struct
@@ -274,6 +272,10 @@ void QvDwgRecover::ensureStandardRecords()
     if (styles && opens(styles->defaultEntryId()))
       layer->setPlotStyleNameId(styles->defaultEntryId());
   }
+
+  QvSmartPtr<QvDbBlockTable> blocks(kQvNoCheck, data->blockTableId.fetchObject(kForWrite).get());
+  data->modelSpaceId = m_headerModelSpaceId;
+  ensureSpaceBlocks(blocks.get(), dwgVersion() > kDwgVersionAC1014);
 }
 
 // Extended data names "ACAD" by its record's id: a first record that is lost takes it

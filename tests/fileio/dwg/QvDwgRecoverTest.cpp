@@ -151,42 +151,70 @@ void freeSpaceAtTheEnd(std::vector<std::uint8_t>& bytes)
   locatorMoved(3, address, false, std::int64_t(bytes.size()) - 5 - address)(bytes);
 }
 
-// The header's handle seed (a handle with code 0) becomes 1 in as many bytes, the
+// The bits of a handle reference: its code, its byte count and its bytes, most
+// significant first.
+std::vector<bool> handleBits(std::uint32_t code, std::uint64_t handle, std::size_t byteCount)
+{
+  std::vector<bool> pattern;
+  const auto push = [&](std::uint64_t value, int count) {
+    for (int bit = count - 1; bit >= 0; --bit)
+      pattern.push_back((value >> bit & 1) != 0);
+  };
+  push(code, 4);
+  push(byteCount, 4);
+  for (std::size_t i = byteCount; i-- > 0;)
+    push(handle >> (8 * i) & 0xFF, 8);
+  return pattern;
+}
+
+// The one place of the header's data that holds the bits gets the replacement, the
 // header's check value computed again.
+void headerBitsReplaced(std::vector<std::uint8_t>& bytes, const std::vector<bool>& pattern,
+                        const std::vector<bool>& replacement)
+{
+  const DwgSampleFile file(bytes);
+  const auto bitAt = [&](std::size_t at) { return (bytes[file.headerDataStart() + at / 8] >> (7 - at % 8) & 1) != 0; };
+  std::vector<std::size_t> found;
+  for (std::size_t at = 0; at + pattern.size() <= 8 * std::size_t(file.headerDataSize); ++at) {
+    std::size_t i = 0;
+    while (i < pattern.size() && bitAt(at + i) == pattern[i])
+      ++i;
+    if (i == pattern.size())
+      found.push_back(at);
+  }
+  ASSERT_EQ(found.size(), 1u);
+  for (std::size_t i = 0; i < replacement.size(); ++i) {
+    const std::size_t at = found[0] + i;
+    std::uint8_t& byte = bytes[file.headerDataStart() + at / 8];
+    byte = std::uint8_t(replacement[i] ? byte | 1 << (7 - at % 8) : byte & ~(1 << (7 - at % 8)));
+  }
+  putLittleEndian(bytes, file.headerDataEnd(),
+                  dwgCrc8(0xC0C1, bytes.data() + file.headerSection + 16, 4 + file.headerDataSize), 2);
+}
+
+std::size_t byteCountOf(std::uint64_t handle)
+{
+  std::size_t count = 0;
+  for (; handle != 0; handle >>= 8)
+    ++count;
+  return count;
+}
+
+// The header's handle seed (a handle with code 0) becomes 1 in as many bytes.
 Damage handseedLowered(std::uint64_t handseed)
 {
   return [handseed](std::vector<std::uint8_t>& bytes) {
-    const DwgSampleFile file(bytes);
-    std::vector<std::uint8_t> valueBytes;
-    for (std::uint64_t value = handseed; value != 0; value >>= 8)
-      valueBytes.insert(valueBytes.begin(), std::uint8_t(value));
-    std::vector<bool> pattern;
-    const auto push = [&](std::uint32_t value, int count) {
-      for (int bit = count - 1; bit >= 0; --bit)
-        pattern.push_back((value >> bit & 1) != 0);
-    };
-    push(0, 4);
-    push(std::uint32_t(valueBytes.size()), 4);
-    for (const std::uint8_t byte : valueBytes)
-      push(byte, 8);
-    const auto bitAt = [&](std::size_t at) { return (bytes[file.headerDataStart() + at / 8] >> (7 - at % 8) & 1) != 0; };
-    std::vector<std::size_t> found;
-    for (std::size_t at = 0; at + pattern.size() <= 8 * std::size_t(file.headerDataSize); ++at) {
-      std::size_t i = 0;
-      while (i < pattern.size() && bitAt(at + i) == pattern[i])
-        ++i;
-      if (i == pattern.size())
-        found.push_back(at);
-    }
-    ASSERT_EQ(found.size(), 1u);
-    for (std::size_t i = 8; i < pattern.size(); ++i) {
-      const std::size_t at = found[0] + i;
-      std::uint8_t& byte = bytes[file.headerDataStart() + at / 8];
-      const bool one = i == pattern.size() - 1;
-      byte = std::uint8_t(one ? byte | 1 << (7 - at % 8) : byte & ~(1 << (7 - at % 8)));
-    }
-    putLittleEndian(bytes, file.headerDataEnd(),
-                    dwgCrc8(0xC0C1, bytes.data() + file.headerSection + 16, 4 + file.headerDataSize), 2);
+    const std::size_t count = byteCountOf(handseed);
+    headerBitsReplaced(bytes, handleBits(0, handseed, count), handleBits(0, 1, count));
+  };
+}
+
+// A hard pointer of the header names another handle of as many bytes.
+Damage headerPointerChanged(std::uint64_t from, std::uint64_t to)
+{
+  return [from, to](std::vector<std::uint8_t>& bytes) {
+    const std::size_t count = byteCountOf(from);
+    headerBitsReplaced(bytes, handleBits(5, from, count), handleBits(5, to, count));
   };
 }
 
@@ -837,6 +865,49 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
       c.keeps(drawing.get(), readSample(c.sample).get());
     expectAuditFindsNothing(drawing.get());
   }
+}
+
+// The standard records are made again before the space blocks are looked at, and
+// reported in that order.
+TEST_F(DwgRecoverTest, StandardRecordsAreReportedBeforeTheSpaceBlocks)
+{
+  const QvSmartPtr<QvDbDatabase> intact = readSample("example_2000.dwg");
+  std::vector<Damage> damages = {objectZeroed(intact->databaseImpl()->linetypeByBlockId.handleOf().value())};
+  for (const std::string& name : layoutNames(intact.get()))
+    damages.push_back(objectZeroed(intact->findLayoutNamed(QvString::fromUtf8(name)).handleOf().value()));
+  std::vector<std::uint8_t> bytes = fileBytes(sampleFile("example_2000.dwg"));
+  eachOf(damages)(bytes);
+  ReportKeeper report;
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
+  const std::string all = report.all();
+  const std::size_t linetype = all.find("LinetypeByBlock |  | Created");
+  const std::size_t paperSpace = all.find("PaperSpace has no Layout |  | Created");
+  ASSERT_NE(linetype, std::string::npos) << all;
+  ASSERT_NE(paperSpace, std::string::npos) << all;
+  EXPECT_LT(linetype, paperSpace) << all;
+}
+
+// The header's model space names a lost handle: the block table's record stands in, and
+// the finding is reported all the same.
+TEST_F(DwgRecoverTest, AModelSpaceTheHeaderLosesIsTheTablesAgain)
+{
+  const QvSmartPtr<QvDbDatabase> intact = readSample("example_2000.dwg");
+  const std::uint64_t modelSpace = intact->modelSpaceRecordId().handleOf().value();
+  // A handle of as many bytes that names nothing.
+  std::uint64_t lost = modelSpace;
+  while (!intact->idFromHandle(QvDbHandleValue(++lost), false).isNullId() || byteCountOf(lost) != byteCountOf(modelSpace))
+    ASSERT_LT(lost, 0xFFFFu);
+  std::vector<std::uint8_t> bytes = fileBytes(sampleFile("example_2000.dwg"));
+  headerPointerChanged(modelSpace, lost)(bytes);
+  ReportKeeper report;
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
+  EXPECT_TRUE(report.holds("ModelSpace |  | Created")) << report.all();
+  EXPECT_EQ(drawing->modelSpaceRecordId().handleOf().value(), modelSpace);
+  EXPECT_EQ(drawing->databaseImpl()->modelSpaceId.handleOf().value(), modelSpace);
+  // The entities named the lost id as their owner: they come back to the table's record.
+  EXPECT_EQ(entityCounts(drawing.get())["AcDbLine"], entityCounts(intact.get())["AcDbLine"]);
 }
 
 // A 2004 drawing in which the record of one line is damaged opens without that line:
