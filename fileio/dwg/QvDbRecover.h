@@ -44,6 +44,7 @@ enum QvRecoverMessage : int
   kRecoverFreeSpaceSize = 408,
   kRecoverFreeSpace = 409,
   kRecoverTemplate = 410,
+  kRecoverPreviewImage = 411,
   kRecoverUnknownSection = 412,
   kRecoverSecondHeaderAfterFreeSpace = 413,
   kRecoverSecondHeaderByAddress = 414,

@@ -13,6 +13,7 @@
 #include "entities/text/QvDbText.h"
 #include "fileio/QvDrawingFileError.h"
 #include "fileio/dwg/QvDwgFileSplitStream.h"
+#include "fileio/dwg/QvDwgPreview.h"
 #include "fileio/dwg/QvDwgRecoverParts.h"
 #include "fileio/dwg/QvDwgStream.h"
 #include "views/QvDbLayout.h"
@@ -261,6 +262,7 @@ void QvDwgRecover::recoverFileHeader()
   // After the map, so that the handles of the drawing's objects are known.
   recoverHeaderVariables();
   recoverTemplate();
+  recoverPreviewImage();
   recoverUnknownSection();
 }
 
@@ -451,6 +453,15 @@ void QvDwgRecover::recoverTemplate()
       throw QvError_InvalidSysvarValue(u"MEASUREMENT", 0, 1);
   } catch (const QvError&) {
     reportFinding(message(kRecoverTemplate), QvString(), message(kRecoverSkip));
+  }
+}
+
+void QvDwgRecover::recoverPreviewImage()
+{
+  try {
+    database()->databaseImpl()->previewImage = readDwgPreviewImage(stream());
+  } catch (const QvError&) {
+    reportFinding(message(kRecoverPreviewImage), QvString(), message(kRecoverSkip));
   }
 }
 

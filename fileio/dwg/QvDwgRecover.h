@@ -67,6 +67,8 @@ private:
   void rebuildObjectMapFromObjects();
   void classifyMapEntries();
   void recoverTemplate();
+  // The preview image the file header names, into the drawing's preview store.
+  void recoverPreviewImage();
   // Where a section starts: the file header's address, the second header's, or its
   // start sentinel; none of them is "Unable to recover address of section" and throws
   // eRecoveryFailed.

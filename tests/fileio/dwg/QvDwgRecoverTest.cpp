@@ -14,6 +14,7 @@
 #include "RecoverTestSupport.h"
 #include "fileio/dwg/QvDwgCrc.h"
 #include "fileio/dwg/QvDwgFileLoader.h"
+#include "fileio/dwg/QvDwgPreview.h"
 #include "fileio/dwg/QvDwgR18Container.h"
 #include "runtime/QvFlatMemStream.h"
 #include "views/QvDbLayout.h"
@@ -864,6 +865,28 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
     if (c.keeps)
       c.keeps(drawing.get(), readSample(c.sample).get());
     expectAuditFindsNothing(drawing.get());
+  }
+}
+
+// The recovery keeps the file's preview image; one it cannot read is reported and left.
+TEST_F(DwgRecoverTest, ThePreviewImageIsKeptOrReported)
+{
+  const std::vector<std::uint8_t> intact = fileBytes(sampleFile("example_2000.dwg"));
+  const QvDwgPreviewImage preview = readDwgPreviewImage(
+      QvFlatMemStream::makeStream(const_cast<std::uint8_t*>(intact.data()), std::uint32_t(intact.size())).get());
+  ASSERT_FALSE(preview.header.empty() && preview.bitmap.empty() && preview.metafile.empty());
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "preview address zeroed" : "intact");
+    std::vector<std::uint8_t> bytes = intact;
+    if (damaged)
+      putLittleEndian(bytes, 13, 0, 4);
+    ReportKeeper report;
+    QvSmartPtr<QvDbDatabase> drawing;
+    ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
+    EXPECT_EQ(report.holds("Preview image |  | Skip"), damaged) << report.all();
+    const QvDwgPreviewImage& kept = drawing->databaseImpl()->previewImage;
+    EXPECT_EQ(kept.bitmap, damaged ? std::vector<std::uint8_t>() : preview.bitmap);
+    EXPECT_EQ(kept.header, damaged ? std::vector<std::uint8_t>() : preview.header);
   }
 }
 
