@@ -99,6 +99,15 @@ protected:
   // The same out of the data of the sections, the frame taken off.
   void readHeaderData(const std::vector<std::uint8_t>& data);
   void readClassesData(const std::vector<std::uint8_t>& data);
+  // The names and proxy flags read of the class record being read; empty between records.
+  struct ClassRecordRead
+  {
+    QvString application;
+    QvString className;
+    QvString dxfName;
+    std::uint32_t proxyFlags = 0;
+  };
+  const ClassRecordRead& classRecordRead() const { return m_classRecordRead; }
   // A filer over a header or classes section's data.
   QvSmartPtr<QvDwgFileStream> openSectionData(const std::vector<std::uint8_t>& data);
   void readClassesSection(const std::vector<std::uint8_t>& section);
@@ -145,6 +154,8 @@ protected:
 
 private:
   class CheckedRecords;
+
+  ClassRecordRead m_classRecordRead;
 
   // A record's bit-coded part: where it lies in the record area while all objects
   // load, else a copy of its own.

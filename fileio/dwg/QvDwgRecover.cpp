@@ -1,5 +1,6 @@
 #include "fileio/dwg/QvDwgRecover.h"
 
+#include "database/classes/QvProxyClass.h"
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvDbFiler.h"
 #include "database/core/QvObjLoadResolver.h"
@@ -423,6 +424,18 @@ void QvDwgRecover::recoverClasses()
       readClassesData(bytesAt(bytes, sizeAt + 4, size));
   } catch (const QvError&) {
     reportFinding(message(kRecoverClassesList), QvString(), message(kRecoverSkip));
+    // The record that failed still gives its class when its names were read.
+    const ClassRecordRead& failed = classRecordRead();
+    if (!failed.application.isEmpty() && !failed.className.isEmpty()) {
+      constexpr int kClassPrefixLength = 4;
+      const int length = failed.className.length();
+      const QvString dxfName = failed.dxfName.isEmpty()
+                                   ? failed.className.substring(kClassPrefixLength, length - kClassPrefixLength)
+                                   : failed.dxfName;
+      QvSmartPtr<QvProxyClass> record = newProxyClassObject();
+      record->setFromRecord(failed.application, failed.className, dxfName, false, false, failed.proxyFlags);
+      bindFileClass(record.get(), -1);
+    }
     // Every later drawing names these classes; objects of theirs load without the list.
     if (dwgVersion() > kDwgVersionAC1014) {
       for (const char16_t* name : {u"AcDbDictionaryWithDefault", u"AcDbPlaceHolder", u"AcDbLayout"}) {

@@ -868,6 +868,29 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
   }
 }
 
+// A class record that fails after its names were read still gives its class.
+TEST_F(DwgRecoverTest, AClassRecordThatFailsStillGivesItsClass)
+{
+  const QvSmartPtr<QvDbDatabase> intact = readSample("example_2000.dwg");
+  const QvString first = intact->databaseImpl()->classes().nameAt(0);
+  ASSERT_FALSE(first.isEmpty());
+  std::vector<std::uint8_t> bytes = fileBytes(sampleFile("example_2000.dwg"));
+  // The first record's number, a bit short of two raw bytes, loses its high byte: a
+  // number below the first class number.
+  const std::size_t records = DwgSampleFile(bytes).locators.at(1).seeker + 20;
+  ASSERT_EQ(bytes[records] >> 6, 0);
+  bytes[records + 1] &= 0xC0;
+  bytes[records + 2] &= 0x3F;
+  ReportKeeper report;
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
+  EXPECT_TRUE(report.holds("Classes list |  | Skip")) << report.all();
+  EXPECT_GE(drawing->databaseImpl()->classes().indexOf(first), 0) << first.toUtf8();
+  // The first class is one every later drawing names: made from the record, it is not
+  // missing afterwards.
+  EXPECT_FALSE(report.holds("Class " + first.toUtf8() + " is missing")) << report.all();
+}
+
 // The recovery keeps the file's preview image; one it cannot read is reported and left.
 TEST_F(DwgRecoverTest, ThePreviewImageIsKeptOrReported)
 {
