@@ -210,13 +210,22 @@ Damage handseedLowered(std::uint64_t handseed)
   };
 }
 
-// A hard pointer of the header names another handle of as many bytes.
-Damage headerPointerChanged(std::uint64_t from, std::uint64_t to)
+// A reference of the header with the code names another handle of as many bytes.
+Damage headerReferenceChanged(std::uint32_t code, std::uint64_t from, std::uint64_t to)
 {
-  return [from, to](std::vector<std::uint8_t>& bytes) {
+  return [code, from, to](std::vector<std::uint8_t>& bytes) {
     const std::size_t count = byteCountOf(from);
-    headerBitsReplaced(bytes, handleBits(5, from, count), handleBits(5, to, count));
+    headerBitsReplaced(bytes, handleBits(code, from, count), handleBits(code, to, count));
   };
+}
+
+// A handle of as many bytes as the given one, after it, that names nothing in the drawing.
+std::uint64_t lostHandleAfter(QvDbDatabase* drawing, std::uint64_t handle)
+{
+  std::uint64_t lost = handle;
+  while (!drawing->idFromHandle(QvDbHandleValue(++lost), false).isNullId() || byteCountOf(lost) != byteCountOf(handle)) {
+  }
+  return lost;
 }
 
 Damage sectionZeroed(int number)
@@ -934,18 +943,32 @@ TEST_F(DwgRecoverTest, StandardRecordsAreReportedBeforeTheSpaceBlocks)
   EXPECT_LT(linetype, paperSpace) << all;
 }
 
+// The header's layer table names a lost handle: the table the map finds moves under it.
+TEST_F(DwgRecoverTest, ATableTheHeaderLosesMovesUnderTheHeadersId)
+{
+  const QvSmartPtr<QvDbDatabase> intact = readSample("example_2000.dwg");
+  const std::uint64_t layers = intact->layerTableId().handleOf().value();
+  const std::uint64_t lost = lostHandleAfter(intact.get(), layers);
+  std::vector<std::uint8_t> bytes = fileBytes(sampleFile("example_2000.dwg"));
+  // Tables are hard owned by the header.
+  headerReferenceChanged(3, layers, lost)(bytes);
+  ReportKeeper report;
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
+  EXPECT_TRUE(report.holds("Root object AcDbLayerTable |  | Created")) << report.all();
+  EXPECT_EQ(drawing->layerTableId().handleOf().value(), lost);
+  EXPECT_EQ(layerNames(drawing.get()), layerNames(intact.get()));
+  EXPECT_EQ(entityCounts(drawing.get())["AcDbLine"], entityCounts(intact.get())["AcDbLine"]);
+}
+
 // The header's model space names a lost handle: the block table's record stands in, and
 // the finding is reported all the same.
 TEST_F(DwgRecoverTest, AModelSpaceTheHeaderLosesIsTheTablesAgain)
 {
   const QvSmartPtr<QvDbDatabase> intact = readSample("example_2000.dwg");
   const std::uint64_t modelSpace = intact->modelSpaceRecordId().handleOf().value();
-  // A handle of as many bytes that names nothing.
-  std::uint64_t lost = modelSpace;
-  while (!intact->idFromHandle(QvDbHandleValue(++lost), false).isNullId() || byteCountOf(lost) != byteCountOf(modelSpace))
-    ASSERT_LT(lost, 0xFFFFu);
   std::vector<std::uint8_t> bytes = fileBytes(sampleFile("example_2000.dwg"));
-  headerPointerChanged(modelSpace, lost)(bytes);
+  headerReferenceChanged(5, modelSpace, lostHandleAfter(intact.get(), modelSpace))(bytes);
   ReportKeeper report;
   QvSmartPtr<QvDbDatabase> drawing;
   ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
