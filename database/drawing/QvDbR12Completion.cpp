@@ -1,5 +1,6 @@
 #include "database/drawing/QvDbR12Completion.h"
 
+#include "database/dictionaries/QvDbDictionaryWithDefault.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/drawing/QvDbStandardNames.h"
@@ -46,6 +47,12 @@ void addR12StandardRecords(QvDbDatabase* drawing)
     QvSmartPtr<QvDbLayerTableRecord> layer = QvDbLayerTableRecord::makeObject();
     layer->setName(kLayerZeroName);
     layers->add(layer.get());
+  }
+  // Layer "0" plots with the default plot style name ("Normal").
+  if (const QvSmartPtr<QvDbDictionaryWithDefault> plotStyles = QvDbDictionaryWithDefault::cast(
+          drawing->plotStyleNameDictionaryId(true).fetchObject(kForRead).get())) {
+    QvSmartPtr<QvDbLayerTableRecord> layer(layers->getAt(kLayerZeroName).openObjectOrThrow(kForWrite));
+    layer->setPlotStyleNameId(plotStyles->defaultEntryId());
   }
 
   QvSmartPtr<QvDbTextStyleTable> styles(data->textStyleTableId.openObjectOrThrow(kForWrite));

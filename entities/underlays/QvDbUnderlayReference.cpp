@@ -275,8 +275,9 @@ void QvDbUnderlayReference::writeDwgData(QvDbDwgFiler* filer) const
   filer->writeDouble(d->scale.x);
   filer->writeDouble(d->scale.y);
   filer->writeDouble(d->scale.z);
-  // Written as the soft pointer the reader takes, so a file and a copy give it back.
-  filer->writeSoftPointerId(d->definitionId);
+  // A hard pointer, so that a written-out reference takes its definition along; the
+  // reader takes it as a soft one.
+  filer->writeHardPointerId(d->definitionId);
   filer->writeUInt8(d->flags);
   filer->writeUInt8(d->value281);
   filer->writeUInt8(d->value282);

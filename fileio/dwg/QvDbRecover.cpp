@@ -3,6 +3,7 @@
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvDbObjectIterator.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/tables/QvDbBlockTable.h"
 #include "fileio/dwg/QvDwgRecoverParts.h"
 #include "runtime/QvError.h"
@@ -100,8 +101,14 @@ bool QvDbRecover::checkAddress(QvStreamBuf* stream, std::uint32_t address, const
 
 void QvDbRecover::ensureSpaceBlocks(QvDbBlockTable* blocks, bool hasLayouts)
 {
+  QvDbObjectId& drawingModelSpace = m_recovered->databaseImpl()->modelSpaceId;
+  QvDbBlockTableImpl* table = blocks->blockTableImpl();
   for (const bool paper : {true, false}) {
-    const QvDbObjectId space = paper ? blocks->paperSpaceId() : blocks->modelSpaceId();
+    QvDbObjectId& tableSpace = paper ? table->paperSpaceId : table->modelSpaceId;
+    // Model space is the drawing's own (the header's) record; the table takes it.
+    if (!paper && opensAs(drawingModelSpace, u"AcDbBlockTableRecord"))
+      tableSpace = drawingModelSpace;
+    const QvDbObjectId space = paper ? tableSpace : drawingModelSpace;
     if (opens(space)) {
       const QvSmartPtr<QvDbBlockTableRecord> block(kQvNoCheck, space.fetchObject(kForRead).get());
       if (hasLayouts && block && !opensAs(block->linkedLayoutId(), u"AcDbLayout"))
@@ -110,14 +117,25 @@ void QvDbRecover::ensureSpaceBlocks(QvDbBlockTable* blocks, bool hasLayouts)
       continue;
     }
     reportFinding(message(paper ? kRecoverPaperSpace : kRecoverModelSpace), QvString(), message(kRecoverCreated));
+    // The drawing's model space id lost, the table's record stands in for it.
+    if (!paper && opensAs(tableSpace, u"AcDbBlockTableRecord")) {
+      drawingModelSpace = tableSpace;
+      continue;
+    }
     QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::makeObject();
     block->setName(paper ? u"*Paper_Space" : u"*Model_Space");
-    if (space.isNullId() || !blocks->hasId(space)) {
+    // Under the id the entities name as their owner, when there is one.
+    const QvDbObjectId& owned = paper ? tableSpace : (drawingModelSpace.isNullId() ? tableSpace : drawingModelSpace);
+    if (owned.isNullId() || (paper && !blocks->hasId(owned))) {
       blocks->add(block.get());
       continue;
     }
-    m_recovered->bindLoadedObject(block.get(), space);
+    const QvDbObjectId id = owned;
+    m_recovered->bindLoadedObject(block.get(), id);
     block->objectImpl()->setOwnerId(blocks->objectImpl()->objectId());
+    tableSpace = id;
+    if (!paper)
+      drawingModelSpace = id;
   }
 }
 

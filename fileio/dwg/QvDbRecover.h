@@ -44,6 +44,7 @@ enum QvRecoverMessage : int
   kRecoverFreeSpaceSize = 408,
   kRecoverFreeSpace = 409,
   kRecoverTemplate = 410,
+  kRecoverPreviewImage = 411,
   kRecoverUnknownSection = 412,
   kRecoverSecondHeaderAfterFreeSpace = 413,
   kRecoverSecondHeaderByAddress = 414,
@@ -130,11 +131,13 @@ public:
   // "NAME address X" with "Skip".
   bool checkAddress(QvStreamBuf* stream, std::uint32_t address, const QvString& name);
 
-  // The two space blocks of the table, which is open for write. One that does not open
-  // is made again ("ModelSpace" or "PaperSpace", "Created"): under its id when the table
-  // lists it, so that the entities naming it as their owner find it, else as a new
-  // record. One that stands without its layout, where the release has layouts, is
-  // reported: its layout is made as the load ends.
+  // The two space blocks of the table, which is open for write: paper space as the table
+  // names it, model space as the drawing (its header) does, the table taking the
+  // drawing's record. One that does not open is reported ("ModelSpace" or "PaperSpace",
+  // "Created"): a model space the table still holds becomes the drawing's again; else
+  // the block is made again under its id, so that the entities naming it as their owner
+  // find it, or as a new record. One that stands without its layout, where the release
+  // has layouts, is reported: its layout is made as the load ends.
   void ensureSpaceBlocks(QvDbBlockTable* blocks, bool hasLayouts);
   // Entities of the map that the block they name as owner does not list (a list broken
   // by lost neighbours, a block made again) are appended to it, once damage was found.

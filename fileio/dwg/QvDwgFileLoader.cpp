@@ -297,12 +297,14 @@ void QvDwgFileLoader::readClassesData(const std::vector<std::uint8_t>& data)
   }
   // The last byte may hold padding bits only; every record is longer than a byte.
   const QvRxClassesDictionaryImpl& classes = database()->databaseImpl()->classes();
+  ClassRecordRead& read = m_classRecordRead;
   while ((!counted || remaining-- > 0) && bits.bitsRemaining() > kBitsPerByte) {
+    read = ClassRecordRead();
     const int number = bits.readBitShort();
-    const std::uint32_t proxyFlags = std::uint16_t(bits.readBitShort());
-    const QvString application = filer->readString();
-    const QvString className = filer->readString();
-    const QvString dxfName = filer->readString();
+    const std::uint32_t proxyFlags = read.proxyFlags = std::uint16_t(bits.readBitShort());
+    const QvString application = read.application = filer->readString();
+    const QvString className = read.className = filer->readString();
+    const QvString dxfName = read.dxfName = filer->readString();
     const bool wasProxy = bits.readBit();
     const bool isEntity = bits.readBitShort() == kEntityClassMark;
     if (counted) {
@@ -318,6 +320,7 @@ void QvDwgFileLoader::readClassesData(const std::vector<std::uint8_t>& data)
     record->setFromRecord(application, className, dxfName, wasProxy, isEntity, proxyFlags);
     bindFileClass(record.get(), number);
   }
+  read = ClassRecordRead();
 }
 
 // Pages of a big-endian size that counts itself, the entries and a big-endian check;
@@ -486,7 +489,7 @@ QvSmartPtr<QvDbObject> QvDwgFileLoader::readObjectAt(std::uint64_t offset)
   }
   catch (...) {
     setCurrentObjectId(reading);
-    drawing->dropLoadedObject(object.get(), id);
+    discardFailedObject(object.get(), id);
     throw;
   }
   setCurrentObjectId(reading);
@@ -495,7 +498,7 @@ QvSmartPtr<QvDbObject> QvDwgFileLoader::readObjectAt(std::uint64_t offset)
     return nullptr;
   }
   if (classRead != eOk && dropsHalfReadObjects()) {
-    drawing->dropLoadedObject(object.get(), id);
+    discardFailedObject(object.get(), id);
     throw QvError(classRead);
   }
   if (classRead == eOk) {
@@ -524,6 +527,11 @@ QvSmartPtr<QvDbObject> QvDwgFileLoader::readObjectAt(std::uint64_t offset)
   settleLoadedObject(object.get(), id);
   meterStep();
   return object;
+}
+
+void QvDwgFileLoader::discardFailedObject(QvDbObject* object, const QvDbObjectId& id)
+{
+  database()->dropLoadedObject(object, id);
 }
 
 QvSmartPtr<QvDbObject> QvDwgFileLoader::newRecordObject(QvRxClass* objectClass)

@@ -99,6 +99,15 @@ protected:
   // The same out of the data of the sections, the frame taken off.
   void readHeaderData(const std::vector<std::uint8_t>& data);
   void readClassesData(const std::vector<std::uint8_t>& data);
+  // The names and proxy flags read of the class record being read; empty between records.
+  struct ClassRecordRead
+  {
+    QvString application;
+    QvString className;
+    QvString dxfName;
+    std::uint32_t proxyFlags = 0;
+  };
+  const ClassRecordRead& classRecordRead() const { return m_classRecordRead; }
   // A filer over a header or classes section's data.
   QvSmartPtr<QvDwgFileStream> openSectionData(const std::vector<std::uint8_t>& data);
   void readClassesSection(const std::vector<std::uint8_t>& section);
@@ -113,6 +122,9 @@ protected:
   // Whether an object whose class fails part-way through its fields is dropped (its id
   // left lost) rather than kept as far as it was read.
   virtual bool dropsHalfReadObjects() const { return false; }
+  // An object made for a record whose reading then failed leaves its id, which is left
+  // lost; a recovering load may keep it erased instead.
+  virtual void discardFailedObject(QvDbObject* object, const QvDbObjectId& id);
 
   QvSmartPtr<QvDbObject> readObjectAt(std::uint64_t offset);
   // A new object of the record's class: a stand-in for a class not built yet.
@@ -142,6 +154,8 @@ protected:
 
 private:
   class CheckedRecords;
+
+  ClassRecordRead m_classRecordRead;
 
   // A record's bit-coded part: where it lies in the record area while all objects
   // load, else a copy of its own.

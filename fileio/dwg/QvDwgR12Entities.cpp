@@ -36,7 +36,6 @@
 #include "runtime/QvRuntime.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 // The entity, block and extras sections of a drawing of R12 and older: the lists of
@@ -245,8 +244,9 @@ bool QvDwgR12FileLoader::readEntity(QvSmartPtr<QvDbEntity>& entity)
       return false;
     return seekTo(position, u"Entity NEXTLOCATION");
   }
+  // A record that runs past its list's end is read whole: the list ends after it.
   const std::uint32_t checkSize = m_version > kDwgVersionAC1006 ? 2 : 0;
-  if (m_entity.length < 8 + checkSize || std::uint64_t(m_entity.start) + m_entity.length > m_listEnd)
+  if (m_entity.length < 8 + checkSize)
     throw QvError(eInvalidInput);
   m_entity.layer = frame.readInt16();
   m_entity.opts = std::uint16_t(frame.readInt16());
@@ -277,8 +277,12 @@ bool QvDwgR12FileLoader::readEntity(QvSmartPtr<QvDbEntity>& entity)
   filer.open(body.get(), this);
   readCommonEntityData(filer);
   entity = readEntityBody(filer);
-  if (entity)
-    adoptEntity(entity.get());
+  if (!entity)
+    return true;
+  adoptEntity(entity.get());
+  // A zero scale is repaired and reported once the reference is in the database.
+  if (const QvSmartPtr<QvDbBlockReference> reference = QvDbBlockReference::cast(entity.get()))
+    static_cast<QvDbBlockReferenceImpl*>(reference->objectImpl())->repairZeroScale(auditInfo());
   return true;
 }
 
@@ -520,22 +524,20 @@ QvSmartPtr<QvDbEntity> QvDwgR12FileLoader::readEntityBody(QvR12DwgFiler& in)
     const QvGePoint3d position = xy(elevation);
     m_attributesFollow = m_entity.flags & 0x80;
     QvGeScaleFactors scale;
-    auto scaleValue = [&] {
-      const double value = in.readDouble();
-      return std::fabs(value) <= 1e-15 ? 1.0 : value;
-    };
     double rotation = 0.0;
     if (has(0))
-      scale.sx = scaleValue();
+      scale.sx = in.readDouble();
     if (has(1))
-      scale.sy = scaleValue();
+      scale.sy = in.readDouble();
     if (has(2))
       rotation = in.readDouble();
     if (has(3))
-      scale.sz = scaleValue();
+      scale.sz = in.readDouble();
     std::int16_t columns = 1, rows = 1;
     double columnSpacing = 0.0, rowSpacing = 0.0;
-    if ((opts & 0xFF) >= 16) {
+    // Any of the array fields makes a multiple insert, even of one place.
+    const bool array = (opts & 0xFF) >= 16;
+    if (array) {
       if (has(4))
         columns = std::max<std::int16_t>(in.readInt16(), 1);
       if (has(5))
@@ -546,9 +548,8 @@ QvSmartPtr<QvDbEntity> QvDwgR12FileLoader::readEntityBody(QvR12DwgFiler& in)
         rowSpacing = in.readDouble();
     }
     const QvGeVector3d normal = extrusion(r12 && has(8));
-    // Only an array of more than one place is a multiple insert.
     QvSmartPtr<QvDbBlockReference> reference;
-    if (columns > 1 || rows > 1) {
+    if (array) {
       const QvSmartPtr<QvDbMInsertBlock> array = QvDbMInsertBlock::instantiate();
       array->setColumnCount(columns);
       array->setRowCount(rows);
@@ -847,6 +848,8 @@ void QvDwgR12FileLoader::linkViewport(QvDbEntity* entity)
       record->setPreviousVxId(vx.ids[std::size_t(previous)]);
     record->setName(number == 1 ? QvString(u"1") : QvString());
     record->setViewportId(viewport->objectImpl()->objectId());
+    if (number == currentViewportNumber)
+      database()->databaseImpl()->vxHeaderId = kept.id;
     if (record->isOn())
       viewport->switchOn();
     else
@@ -920,10 +923,13 @@ void QvDwgR12FileLoader::convertExtendedData(QvDbEntity* entity)
       item->setString(in.readUInt8() == 0 ? u"{" : u"}");
       break;
     case 1003: {
+      // A layer past the records is none; a layer named here counts as used.
       const std::int16_t index = in.readInt16();
       const TableEntry& layers = tables[kR12LayerTable];
-      item->setString(index >= 0 && std::uint32_t(index) < layers.names.size() ? layers.names[std::size_t(index)]
-                                                                                 : QvString(kLayerZeroName));
+      const bool known = index >= 0 && std::uint32_t(index) < layers.names.size();
+      if (known)
+        recordIdAt(kR12LayerTable, std::uint32_t(index), true);
+      item->setString(known ? layers.names[std::size_t(index)] : QvString());
       break;
     }
     case 1005:

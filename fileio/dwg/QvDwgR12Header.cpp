@@ -3,6 +3,7 @@
 #include "database/host/QvDwgVersion.h"
 #include "fileio/QvDrawingFileError.h"
 #include "fileio/dwg/QvDwgR12Loader.h"
+#include "runtime/QvError.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -119,6 +120,18 @@ void QvDwgR12FileLoader::readHeaderVariables(QvR12DwgFiler& in)
     const std::int32_t milliseconds = std::clamp<std::int32_t>(in.readInt32(), 0, 86399999);
     if (day >= 0)
       field.set(std::uint32_t(day), std::uint32_t(milliseconds));
+    return day >= 0;
+  };
+  // The file keeps the creation and update dates in local time, the database in
+  // universal time; a date past the conversion's range stays as read.
+  auto localDate = [&](QvDbDate& field) {
+    if (!date(field))
+      return;
+    try {
+      field.localToUtc();
+    }
+    catch (const QvError&) {
+    }
   };
   auto color = [&](QvCmColor& field) { field.setColorIndex(in.readInt16()); };
 
@@ -192,8 +205,8 @@ void QvDwgR12FileLoader::readHeaderVariables(QvR12DwgFiler& in)
   skip(4 + 2);
   color(h.CECOLOR);
   currentLinetype = shortValue();
-  // The creation and update dates are not kept.
-  skip(16);
+  localDate(h.TDUCREATE);
+  localDate(h.TDUUPDATE);
   date(h.TDINDWG);
   date(h.TDUSRTIMER);
   h.USRTIMER = flag();
@@ -301,8 +314,7 @@ void QvDwgR12FileLoader::readHeaderVariables(QvR12DwgFiler& in)
   paperUcsName = shortValue();
   h.TILEMODE = flag();
   h.PLIMCHECK = flag();
-  // The number of the current paper-space viewport: the drawing keeps no such record.
-  shortValue();
+  currentViewportNumber = shortValue();
   h.PEXTMIN = point3();
   h.PEXTMAX = point3();
   h.PLIMMIN = point2();

@@ -96,11 +96,17 @@ void QvDwgR12FileLoader::loadDrawing(const char16_t* progressText)
   readGivingDamageReason([&] { readHeader(); }, [&] { return stream()->position(); }, kFileHeaderDamagedMessage);
   m_progressStep = (extrasSize + blocksSize + entitiesEnd - entitiesStart) / 100 + 1;
   m_progressLeft = m_progressStep;
-  // The default contents keep the code page the header gave.
+  // The default contents keep the code page and the dates the header gave.
   QvDbDatabaseImpl* data = drawing->databaseImpl();
-  const std::int32_t codePage = data->header().DWGCODEPAGE;
+  QvDbHeaderVariables& header = data->header();
+  const std::int32_t codePage = header.DWGCODEPAGE;
+  const QvDbDate dates[] = {header.TDUCREATE, header.TDUUPDATE, header.TDINDWG, header.TDUSRTIMER};
   drawing->createDefaultContents(0);
-  data->header().DWGCODEPAGE = codePage;
+  header.DWGCODEPAGE = codePage;
+  header.TDUCREATE = dates[0];
+  header.TDUUPDATE = dates[1];
+  header.TDINDWG = dates[2];
+  header.TDUSRTIMER = dates[3];
   // Damage without a reason of its own is named by its section: the table's start, or
   // the entity record being read.
   for (int table : {kR12BlockTable, kR12LinetypeTable, kR12LayerTable, kR12ViewportTable, kR12UcsTable,

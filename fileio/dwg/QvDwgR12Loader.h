@@ -96,6 +96,8 @@ struct DwgR12FileInfo
   std::int16_t currentDimStyle = -1;
   std::int16_t ucsName = -1;
   std::int16_t paperUcsName = -1;
+  // The number of the current paper-space viewport; its VX record becomes the current one.
+  std::int16_t currentViewportNumber = 0;
   std::string arrowheads[3];
   QvDbHeaderView view;
   QvGePoint3d viewTarget;
@@ -196,6 +198,8 @@ protected:
   // ---- Tables ----
   void fixRecordName(int table, QvDbSymbolTableRecord* record, QvString& name, std::int32_t index);
   void resolveDuplicateName(int table, QvDbSymbolTableRecord* record, QvString& name, std::int32_t index);
+  void reportRecordRepair(int table, const QvString& name, const QvString& value, const QvString& validation,
+                          const QvString& repair);
   void readTableBody(int table, QvR12DwgFiler& in, QvDbSymbolTableRecord* record);
   void completeTables();
   void purgeTableRecords(int table);

@@ -1,4 +1,5 @@
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbHostWarnings.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
@@ -40,6 +41,9 @@ constexpr int kDuplicateNameMessage = 295;
 constexpr int kRepairedMessage = 209;
 constexpr std::uint8_t kViewModeInverted = 0x10;
 constexpr std::int16_t kLastRenderMode = 6;
+constexpr std::int16_t kDefaultLayerColor = 7;
+constexpr int kMessageNotColorIndex = 215;
+constexpr int kMessageSetToColor = 197;
 
 // The record classes, the database's tables and the DXF names by the loader's index.
 struct TableKind
@@ -247,18 +251,25 @@ void QvDwgR12FileLoader::resolveDuplicateName(int table, QvDbSymbolTableRecord* 
   }
   if (otherDroppable || (record->recordImpl()->flags & kDroppableRecord))
     return;
-  const QvString description = QvString(tableName(table)) + u" " + read;
   const QvDbSystemServices* system = databaseSystemServices();
   const QvString message =
       system ? system->messageText(kDuplicateNameMessage, read.text()) : QvString(u"Duplicate record name");
   const QvString repaired = system ? system->messageText(kRepairedMessage) : QvString(u"Repaired");
+  reportRecordRepair(table, read, message, u"Invalid", repaired);
+}
+
+// A repair of a record as read, to the audit when there is one, else to the host.
+void QvDwgR12FileLoader::reportRecordRepair(int table, const QvString& name, const QvString& value,
+                                            const QvString& validation, const QvString& repair)
+{
+  const QvString description = QvString(tableName(table)) + u" " + name;
   if (QvDbAuditInfo* audit = auditInfo()) {
     audit->addErrorsFound(1);
     audit->addErrorsFixed(1);
-    audit->printError(description, message, u"Invalid", repaired);
+    audit->printError(description, value, validation, repair);
   }
   else {
-    warnHost(database(), description + u": " + message + u" - " + repaired);
+    warnHost(database(), description + u": " + value + u" - " + repair);
   }
 }
 
@@ -284,8 +295,16 @@ void QvDwgR12FileLoader::readTableBody(int table, QvR12DwgFiler& in, QvDbSymbolT
     QvDbLayerTableRecord* layer = static_cast<QvDbLayerTableRecord*>(object);
     const std::int16_t value = in.readInt16();
     std::int16_t color = std::int16_t(std::abs(value));
-    if ((flags & kDroppableRecord) || color < 1 || color > 255)
-      color = 7;
+    if (flags & kDroppableRecord) {
+      color = kDefaultLayerColor;
+    }
+    else if (color < 1 || color > 255) {
+      const QvDbDatabase* drawing = database();
+      reportRecordRepair(table, layer->getName(), auditMessage(drawing, kMessageColorIndex, int(color)),
+                         auditMessage(drawing, kMessageNotColorIndex),
+                         auditMessage(drawing, kMessageSetToColor, int(kDefaultLayerColor)));
+      color = kDefaultLayerColor;
+    }
     QvCmColor layerColor;
     layerColor.setColorIndex(color);
     layer->setColor(layerColor);

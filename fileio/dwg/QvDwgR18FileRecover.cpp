@@ -1,5 +1,6 @@
 #include "fileio/dwg/QvDwgR18FileRecover.h"
 
+#include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvObjLoadResolver.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbBlockTable.h"
@@ -57,25 +58,31 @@ std::vector<std::uint8_t> QvDwgR18FileRecover::readObjectRecord(std::uint64_t of
   return std::vector<std::uint8_t>(record + sizeBytes, record + sizeBytes + shrunk);
 }
 
+void QvDwgR18FileRecover::discardFailedObject(QvDbObject* object, const QvDbObjectId& id)
+{
+  m_failedObject = auditObjectText(object);
+  settleLoadedObject(object, id);
+  id.stub()->flags |= kStubErased;
+}
+
 QvSmartPtr<QvDbObject> QvDwgR18FileRecover::loadObjectAt(std::uint64_t offset)
 {
+  m_failedObject = QvString();
   try {
     return QvDwgR18FileLoader::loadObjectAt(offset);
   } catch (const QvError&) {
     // Every id of the address that still waits for the record loses it.
     const auto [first, last] = m_idsOfOffset.equal_range(offset);
-    QvDbObjectId named;
     for (auto it = first; it != last; ++it) {
       QvIdStub* stub = it->second.stub();
       const auto* resolver = dynamic_cast<const QvObjLoadResolver*>(stub->object.get());
       if (stub->object && !resolver)
         continue;
-      if (named.isNullId())
-        named = it->second;
       stub->object = nullptr;
       stub->flags = (stub->flags & ~kStubInFile) | kStubLost | kStubErased;
     }
-    reportFinding(message(kRecoverInvalidData, auditIdText(named).text()), QvString(), message(kRecoverRemoved));
+    const QvString object = m_failedObject.isEmpty() ? QvString(u"Null") : m_failedObject;
+    reportFinding(message(kRecoverInvalidData, object.text()), QvString(), message(kRecoverRemoved));
   }
   return nullptr;
 }

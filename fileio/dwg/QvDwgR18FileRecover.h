@@ -9,8 +9,9 @@
 // page whose checksum fails is read all the same and one whose data cannot be read
 // leaves its part of the section zero, each reported; every object record is then read
 // under guard. A record whose size runs past the objects' data is read shrunk to what
-// is there ("Resize"); one that cannot be read (its check value, handle, class or
-// fields) is reported "invalid data" and "Removed", its id left erased without object.
+// is there ("Resize"); one that cannot be read is reported "invalid data" and "Removed",
+// named by the object made for it, which stays erased under its id, or "Null" when none
+// was made (its check value, handle or class failed), its id then left without object.
 // A page the container mended (2007) is reported "Mended from parity". A check value of
 // the header, classes or object map that fails is reported and the section read all
 // the same.
@@ -32,6 +33,7 @@ class QvDwgR18FileRecover : public QvDwgR18FileLoader, public QvDbRecover
 
 protected:
   bool dropsHalfReadObjects() const override { return true; }
+  void discardFailedObject(QvDbObject* object, const QvDbObjectId& id) override;
   bool readsDamagedPages() const override { return true; }
   void noteDamagedPages(const std::vector<QvDwgPagedContainer::DamagedPage>& pages) override;
   // Reported, and the section read all the same.
@@ -43,4 +45,7 @@ protected:
 private:
   // The ids of each record address: a damaged map may name one record for several.
   std::unordered_multimap<std::uint64_t, QvDbObjectId> m_idsOfOffset;
+  // The audit text of the object made for the record whose reading failed; empty when
+  // none was made.
+  QvString m_failedObject;
 };

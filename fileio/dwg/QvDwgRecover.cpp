@@ -1,5 +1,6 @@
 #include "fileio/dwg/QvDwgRecover.h"
 
+#include "database/classes/QvProxyClass.h"
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvDbFiler.h"
 #include "database/core/QvObjLoadResolver.h"
@@ -13,6 +14,7 @@
 #include "entities/text/QvDbText.h"
 #include "fileio/QvDrawingFileError.h"
 #include "fileio/dwg/QvDwgFileSplitStream.h"
+#include "fileio/dwg/QvDwgPreview.h"
 #include "fileio/dwg/QvDwgRecoverParts.h"
 #include "fileio/dwg/QvDwgStream.h"
 #include "views/QvDbLayout.h"
@@ -131,6 +133,7 @@ void QvDwgRecover::finish()
     m_mapRebuilt = false;
     startMeter(u"Recovering file header...");
     recoverFileHeader();
+    m_headerModelSpaceId = database()->databaseImpl()->modelSpaceId;
     while (!takePendingReference().isNullId()) {
     }
     startMeter(u"Recovering objects...");
@@ -260,6 +263,7 @@ void QvDwgRecover::recoverFileHeader()
   // After the map, so that the handles of the drawing's objects are known.
   recoverHeaderVariables();
   recoverTemplate();
+  recoverPreviewImage();
   recoverUnknownSection();
 }
 
@@ -420,6 +424,18 @@ void QvDwgRecover::recoverClasses()
       readClassesData(bytesAt(bytes, sizeAt + 4, size));
   } catch (const QvError&) {
     reportFinding(message(kRecoverClassesList), QvString(), message(kRecoverSkip));
+    // The record that failed still gives its class when its names were read.
+    const ClassRecordRead& failed = classRecordRead();
+    if (!failed.application.isEmpty() && !failed.className.isEmpty()) {
+      constexpr int kClassPrefixLength = 4;
+      const int length = failed.className.length();
+      const QvString dxfName = failed.dxfName.isEmpty()
+                                   ? failed.className.substring(kClassPrefixLength, length - kClassPrefixLength)
+                                   : failed.dxfName;
+      QvSmartPtr<QvProxyClass> record = newProxyClassObject();
+      record->setFromRecord(failed.application, failed.className, dxfName, false, false, failed.proxyFlags);
+      bindFileClass(record.get(), -1);
+    }
     // Every later drawing names these classes; objects of theirs load without the list.
     if (dwgVersion() > kDwgVersionAC1014) {
       for (const char16_t* name : {u"AcDbDictionaryWithDefault", u"AcDbPlaceHolder", u"AcDbLayout"}) {
@@ -450,6 +466,15 @@ void QvDwgRecover::recoverTemplate()
       throw QvError_InvalidSysvarValue(u"MEASUREMENT", 0, 1);
   } catch (const QvError&) {
     reportFinding(message(kRecoverTemplate), QvString(), message(kRecoverSkip));
+  }
+}
+
+void QvDwgRecover::recoverPreviewImage()
+{
+  try {
+    database()->databaseImpl()->previewImage = readDwgPreviewImage(stream());
+  } catch (const QvError&) {
+    reportFinding(message(kRecoverPreviewImage), QvString(), message(kRecoverSkip));
   }
 }
 

@@ -67,6 +67,8 @@ private:
   void rebuildObjectMapFromObjects();
   void classifyMapEntries();
   void recoverTemplate();
+  // The preview image the file header names, into the drawing's preview store.
+  void recoverPreviewImage();
   // Where a section starts: the file header's address, the second header's, or its
   // start sentinel; none of them is "Unable to recover address of section" and throws
   // eRecoveryFailed.
@@ -98,6 +100,9 @@ private:
   // Where the object records end: the object map's address, else the file's end.
   std::uint32_t m_objectsEnd = 0;
   bool m_mapRebuilt = false;
+  // The model space the header names, kept until the space blocks are checked: the
+  // drawing's own id gives way to the table's as soon as it is asked for one that fails.
+  QvDbObjectId m_headerModelSpaceId;
   std::unordered_map<std::uint64_t, std::size_t> m_entryOfOffset;
   // The first map entry of each root table's class.
   std::int64_t m_rootEntries[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};

@@ -41,10 +41,20 @@ void QvDwgRecover::rebuildRootTables()
     const RootTable& root = kRootTables[row];
     QvDbObjectId& field = data->*root.field;
     if (!opensAs(field, root.tableClass)) {
-      const QvDbObjectId found = m_rootEntries[row] < 0 ? QvDbObjectId() : m_map[std::size_t(m_rootEntries[row])].id;
-      if (!found.isNullId() && found != field && opensAs(found, root.tableClass)) {
-        reportFinding(message(kRecoverRootObject, root.tableClass), QvString(), message(kRecoverRecover));
+      QvDbObjectId found = m_rootEntries[row] < 0 ? QvDbObjectId() : m_map[std::size_t(m_rootEntries[row])].id;
+      const bool foundOpens = !found.isNullId() && found != field && opensAs(found, root.tableClass);
+      if (field.isNullId() && !found.isNullId()) {
+        // The header names no table: the map's table is the drawing's, made again when lost.
+        if (!foundOpens)
+          found = createRootObject(found, root.tableClass);
         field = found;
+      } else if (foundOpens) {
+        // The table the map found moves under the id the header gives, which the drawing
+        // keeps.
+        const QvSmartPtr<QvDbObject> table = found.fetchObject(kForRead);
+        database()->dropLoadedObject(table.get(), found);
+        database()->bindLoadedObject(table.get(), field);
+        reportFinding(message(kRecoverRootObject, root.tableClass), QvString(), message(kRecoverCreated));
       } else {
         // An id that holds an object of another class keeps it; the table gets an id of its own.
         field = createRootObject(opens(field) ? QvDbObjectId() : field, root.tableClass);
@@ -225,8 +235,6 @@ void QvDwgRecover::ensureStandardRecords()
 {
   QvDbDatabaseImpl* data = database()->databaseImpl();
   ensureAcadApplication();
-  QvSmartPtr<QvDbBlockTable> blocks(kQvNoCheck, data->blockTableId.fetchObject(kForWrite).get());
-  ensureSpaceBlocks(blocks.get(), dwgVersion() > kDwgVersionAC1014);
   QvSmartPtr<QvDbLinetypeTable> linetypes(kQvNoCheck, data->linetypeTableId.fetchObject(kForWrite).get());
   QvDbLinetypeTableImpl* linetypeData = linetypes->linetypeTableImpl();
   const struct
@@ -274,6 +282,10 @@ void QvDwgRecover::ensureStandardRecords()
     if (styles && opens(styles->defaultEntryId()))
       layer->setPlotStyleNameId(styles->defaultEntryId());
   }
+
+  QvSmartPtr<QvDbBlockTable> blocks(kQvNoCheck, data->blockTableId.fetchObject(kForWrite).get());
+  data->modelSpaceId = m_headerModelSpaceId;
+  ensureSpaceBlocks(blocks.get(), dwgVersion() > kDwgVersionAC1014);
 }
 
 // Extended data names "ACAD" by its record's id: a first record that is lost takes it

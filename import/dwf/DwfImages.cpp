@@ -273,6 +273,9 @@ QvDbObjectId makeEmbeddedImageDef(QvDbDatabase& database, const W2dImage& image,
 
 void DwfImageTable::addImage(const W2dImage& image, const W2dReader& reader)
 {
+  // A thumbnail of the sheet is no image on it.
+  if (reader.rendition().thumbnailBlock)
+    return;
   QvDbDatabase& database = *m_importer.targetDatabase;
   QvDbObjectId definitionId;
   const auto known = image.identifier != 0 ? imagesById.find(image.identifier) : imagesById.end();

@@ -1,8 +1,10 @@
 #include "import/dwf/DwfImporter.h"
 
+#include "database/core/QvDbFilerController.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/dictionaries/QvDbGroup.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "import/dwf/DwfPackage.h"
 #include "runtime/QvError.h"
@@ -54,12 +56,13 @@ std::vector<std::uint8_t> readStreamFile(const std::string& path)
   return bytes;
 }
 
-// The first 12 bytes of the file; a missing or shorter file throws the file error.
+// The first 12 bytes of the file; a file that cannot be opened throws the internal file
+// error, a shorter one the end of file.
 DwfFileKind classifyFile(const QvString& path)
 {
   std::ifstream file(path.toUtf8(), std::ios::binary);
   if (!file)
-    throw QvError_FileNotFound(path);
+    throw QvError_FileException(eFileInternalError, path);
   std::uint8_t header[12];
   if (!file.read(reinterpret_cast<char*>(header), sizeof header))
     throw QvError_FileException(eEndOfFile, path);
@@ -133,6 +136,12 @@ int DwfImporter::import()
   targetDatabase = dwfProperties->database;
   if (!targetDatabase)
     return 4;
+  // A drawing still partly in its file is read whole, and its loader let go, before the
+  // import adds to it.
+  if (const QvSmartPtr<QvDbFilerController> loader = targetDatabase->databaseImpl()->filerController()) {
+    loader->loadObjects();
+    loader->detachDatabase();
+  }
   skipSummaryInfo = true;
   const QvString path = dwfProperties->dwfPath;
   if (path.isEmpty())

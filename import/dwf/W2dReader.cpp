@@ -726,6 +726,8 @@ void W2dReader::applyAsciiExtended(const std::vector<Token>& tokens)
       m_rendition.urls.push_back({strings[i], strings[i + 1]});
   } else if (name == "Background") {
     m_actions.background(*this, rgba(0));
+  } else if (name == "BlockRef") {
+    m_rendition.thumbnailBlock = !words.empty() && words.front() == "Thumbnail";
   } else if (name == "ColorMap") {
     const std::int32_t count = integer(0);
     if (count < 1 || count > 256 || numbers.size() < 1 + 4 * std::size_t(count))

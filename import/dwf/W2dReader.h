@@ -30,8 +30,8 @@ inline constexpr double kW2dAngleUnit = kGeTwoPi / 65536.0;
 //   object node "n" (the next number) and 0x0E (a 16-bit step); origin "O" / "o".
 // ASCII extended opcodes acted on: Layer, Node, URL, Background, ColorMap, LineWeight,
 // LinePattern, DashPattern, LineStyle (PatternScale), FillPattern, Font, Text, View,
-// NamedView, Viewport, Units, PlotInfo, the thirteen summary opcodes and EndOfDWF;
-// every other one is passed over whole.
+// NamedView, Viewport, Units, PlotInfo, BlockRef (its format word), the thirteen summary
+// opcodes and EndOfDWF; every other one is passed over whole.
 //   (Font (Name "face") (Charset n) (Pitch n) (Family n) (Style bold italic underline)
 //    (Height n) (Rotation a) (WidthScale n) (Spacing n) (Oblique a) (Flags n)): the
 //    options given change the current font, the others keep their values;
@@ -243,6 +243,9 @@ struct W2dRendition
   std::int32_t fillPattern = 0;
   double fillPatternScale = 1.0;
   W2dFont font;
+  // The current block reference is of the thumbnail format: what it holds is the
+  // sheet's thumbnail, not part of the sheet.
+  bool thumbnailBlock = false;
 };
 
 class W2dReader;

@@ -57,6 +57,7 @@ constexpr std::int16_t kViewRecordSize = 153;
 constexpr std::uint32_t kCodePageAt = 0x3F9;
 constexpr std::uint32_t kMaintenanceAt = 0x11;
 constexpr std::uint32_t kVxLocator = 0x69F;
+constexpr std::uint32_t kCurrentViewportAt = 0x635;
 constexpr std::uint32_t kEntitiesStartAt = 0x14;
 constexpr std::uint32_t kExtrasStartAt = 0x24;
 constexpr std::uint32_t kExtrasSizeAt = 0x28;

@@ -1,12 +1,14 @@
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvStubBTree.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/dictionaries/QvDbDictionaryWithDefault.h"
 #include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbLinetypeTable.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbSymbolTableRecord.h"
 #include "database/tables/QvDbVXTable.h"
 #include "entities/QvDbViewport.h"
+#include "entities/block/QvDbMInsertBlock.h"
 #include "entities/text/JustifiedTexts.h"
 #include "DwgLoadingTestSupport.h"
 #include "DwgR12Fixture.h"
@@ -365,6 +367,34 @@ TEST_F(DwgR12LoaderTest, RepairsAndFaultsOfTheFile)
          EXPECT_TRUE(layer->isDependent());
          EXPECT_FALSE(d->currentVISRETAIN());
        }},
+      {"a record running past its list's end is read, and ends the list",
+       [](R12Fixture& f) {
+         f.put32(kEntitiesStartAt + 4, std::int32_t(kFirstLine + 4));
+         f.sealHeader();
+       },
+       [&](QvDbDatabase* d, auto&) {
+         R12Fixture before{sample};
+         before.put32(kEntitiesStartAt + 4, std::int32_t(kFirstLine));
+         before.sealHeader();
+         EXPECT_EQ(contentsOf(d).classes["AcDbLine"], contentsOf(readFixture(before).get()).classes["AcDbLine"] + 1);
+       }},
+      {"a layer colour outside 1..255 is 7, reported",
+       [](R12Fixture& f) { f.put16(f.record(kLayerLocator, 1) + kLayerColorAt, 300); },
+       [](QvDbDatabase* d, const std::vector<std::string>& warnings) {
+         const QvSmartPtr<QvDbLayerTableRecord> layer =
+             QvDbLayerTableRecord::cast(recordNamed(d, &QvDbDatabaseImpl::layerTableId, u"DEFPOINTS").get());
+         ASSERT_TRUE(layer);
+         EXPECT_EQ(layer->colorIndex(), 7);
+         ASSERT_EQ(warnings.size(), 1u);
+         EXPECT_EQ(warnings[0], "LAYER DEFPOINTS: Color index 300 - Set to 7");
+       }},
+      {"a droppable layer is of colour 7 without a report",
+       [](R12Fixture& f) {
+         const std::uint32_t layer = f.record(kLayerLocator, 1);
+         f.bytes[layer] = 0x80;
+         f.put16(layer + kLayerColorAt, 0);
+       },
+       [](QvDbDatabase*, const std::vector<std::string>& warnings) { EXPECT_TRUE(warnings.empty()); }},
       {"fifteen dashes are cut to twelve",
        [](R12Fixture& f) { f.bytes[f.record(kLinetypeLocator, 0) + kDashCountAt] = 15; },
        [](QvDbDatabase* d, auto&) {
@@ -405,15 +435,21 @@ TEST_F(DwgR12LoaderTest, ExtendedDataIsKeptByApplication)
       0x46, 7, 0,              // 1070 7
       0x02, 2,                 // 1002 "}"
       0x00, 0,                 // 1000 ""
+      0x03, 1, 0,              // 1003 LAYER record 1
+      0x03, 99, 0,             // 1003 past the layers: none
   };
   std::vector<std::uint8_t> fields = {0x2, std::uint8_t(items.size()), 0};
   fields.insert(fields.end(), items.begin(), items.end());
   fields.resize(fields.size() + 3 * sizeof(double));
   const std::uint32_t point = fixture.putBeforeEntities(entityRecord(2, 0x40, fields), kFirstLine);
   fixture.sealRecord(point);
+  // The layer only the extended data names is marked to be dropped: it stays.
+  fixture.bytes[fixture.record(kLayerLocator, 1)] = 0x80;
   const QvSmartPtr<QvDbDatabase> drawing = readFixture(fixture);
-  const std::vector<std::string> expected = {"1001 ACAD", "1000 abc", "1002 {", "1070 7", "1002 }", "1000 "};
+  const std::vector<std::string> expected = {"1001 ACAD", "1000 abc", "1002 {",          "1070 7",
+                                             "1002 }",    "1000 ",    "1003 DEFPOINTS", "1003 "};
   EXPECT_EQ(extendedDataOf(drawing.get(), u"AcDbPoint", u"ACAD"), expected);
+  EXPECT_TRUE(recordNamed(drawing.get(), &QvDbDatabaseImpl::layerTableId, u"DEFPOINTS"));
 }
 
 // A VX record names the paper-space viewport of its entity offset and keeps it.
@@ -439,6 +475,8 @@ TEST_F(DwgR12LoaderTest, ViewportRecordsLinkToTheirViewports)
   fixture.put16(kVxLocator, kVxRecordSize);
   fixture.put32(kVxLocator + 2, 1);
   fixture.put32(kVxLocator + 6, std::int32_t(vx));
+  // The header names viewport 2 the current one.
+  fixture.put16(kCurrentViewportAt, 2);
   fixture.sealHeader();
   const QvSmartPtr<QvDbDatabase> drawing = readFixture(fixture);
   const QvSmartPtr<QvDbSymbolTable> records =
@@ -454,6 +492,7 @@ TEST_F(DwgR12LoaderTest, ViewportRecordsLinkToTheirViewports)
   EXPECT_EQ(linked->paperWidth(), 6.0);
   EXPECT_TRUE(record->getName().isEmpty());
   EXPECT_TRUE(linked->isSwitchedOn());
+  EXPECT_EQ(drawing->databaseImpl()->vxHeaderId, ids[0]);
 }
 
 // Files of two releases count a maintenance number below 160 as 160.
@@ -494,6 +533,72 @@ TEST_F(DwgR12LoaderTest, CodePagesOutsideTheTableAreIgnored)
   }
 }
 
+// The creation and update dates and the editing time come from the header; layer "0" plots with the default
+// plot style name.
+TEST_F(DwgR12LoaderTest, HeaderDatesAndLayerZeroPlotStyle)
+{
+  R12Fixture fixture{fileBytes("r11/entities-2d.dwg")};
+  constexpr std::uint32_t kCreatedAt = 0x31F;
+  constexpr std::uint32_t kUpdatedAt = 0x327;
+  fixture.put32(kCreatedAt, 2451545);
+  fixture.put32(kCreatedAt + 4, 43200000);
+  fixture.put32(kUpdatedAt, 2459000);
+  fixture.put32(kUpdatedAt + 4, 3600000);
+  fixture.put32(kUpdatedAt + 8, 3);  // TDINDWG, a duration
+  fixture.put32(kUpdatedAt + 12, 1000);
+  fixture.sealHeader();
+  const QvSmartPtr<QvDbDatabase> drawing = readFixture(fixture);
+  EXPECT_EQ(drawing->currentTDCREATE().julianDay(), 2451545u);
+  EXPECT_EQ(drawing->currentTDCREATE().milliseconds(), 43200000u);
+  EXPECT_EQ(drawing->currentTDUPDATE().julianDay(), 2459000u);
+  EXPECT_EQ(drawing->currentTDUPDATE().milliseconds(), 3600000u);
+  EXPECT_EQ(drawing->databaseImpl()->header().TDINDWG.julianDay(), 3u);
+  EXPECT_EQ(drawing->databaseImpl()->header().TDINDWG.milliseconds(), 1000u);
+
+  const QvSmartPtr<QvDbLayerTableRecord> layerZero =
+      QvDbLayerTableRecord::cast(recordNamed(drawing.get(), &QvDbDatabaseImpl::layerTableId, u"0").get());
+  ASSERT_TRUE(layerZero);
+  const QvSmartPtr<QvDbDictionaryWithDefault> plotStyles =
+      QvDbDictionaryWithDefault::cast(drawing->plotStyleNameDictionaryId(false).fetchObject(kForRead).get());
+  ASSERT_TRUE(plotStyles);
+  EXPECT_FALSE(layerZero->plotStyleNameId().isNullId());
+  EXPECT_EQ(layerZero->plotStyleNameId(), plotStyles->defaultEntryId());
+}
+
+// An INSERT with any of the array fields is a multiple insert, even of one place; a zero
+// scale becomes 1 and is reported.
+TEST_F(DwgR12LoaderTest, InsertsWithArrayFieldsAreMultipleInserts)
+{
+  R12Fixture fixture{fileBytes("r11/entities-2d.dwg")};
+  std::vector<std::uint8_t> fields = {0, 0};  // BLOCK record 0
+  const double values[] = {1.0, 2.0, 0.0};    // insertion X, Y, X scale
+  const std::uint8_t* bytes = reinterpret_cast<const std::uint8_t*>(values);
+  fields.insert(fields.end(), bytes, bytes + sizeof values);
+  fields.insert(fields.end(), {0, 0});  // column count 0
+  std::vector<std::uint8_t> record = entityRecord(14, 0, fields);
+  record[6] = 0x11;  // opts: X scale and column count
+  const std::uint32_t insert = fixture.putBeforeEntities(record, kFirstLine);
+  fixture.sealRecord(insert);
+  m_warningHost.warnings.clear();
+  const QvSmartPtr<QvDbDatabase> drawing = readFixture(fixture);
+  std::vector<QvIdStub*> stubs;
+  drawing->databaseImpl()->handleTree().forEachStub([&](QvIdStub* stub) { stubs.push_back(stub); });
+  int arrays = 0;
+  for (QvIdStub* stub : stubs) {
+    const QvSmartPtr<QvDbMInsertBlock> array = QvDbMInsertBlock::cast(QvDbObjectId(stub).fetchObject(kForRead).get());
+    if (!array)
+      continue;
+    ++arrays;
+    EXPECT_EQ(array->columnCount(), 1);
+    EXPECT_EQ(array->rowCount(), 1);
+    EXPECT_EQ(array->scaleFactors().sx, 1.0);
+  }
+  EXPECT_EQ(arrays, 1);
+  ASSERT_EQ(m_warningHost.warnings.size(), 1u);
+  EXPECT_NE(m_warningHost.warnings[0].find("Scale has zero component"), std::string::npos)
+      << m_warningHost.warnings[0];
+}
+
 TEST_F(DwgR12LoaderTest, DamagedStructureStopsTheLoadWithAResultCode)
 {
   const std::vector<std::uint8_t> sample = fileBytes("r11/entities-2d.dwg");
@@ -509,11 +614,11 @@ TEST_F(DwgR12LoaderTest, DamagedStructureStopsTheLoadWithAResultCode)
        eDwgCrcDoesNotMatch},
       {"a file header of zeros", [](R12Fixture& f) { std::fill(f.bytes.begin() + 6, f.bytes.begin() + 0x5E, 0); },
        eDwgNeedsRecovery},
-      {"a record length past the section's end",
+      {"a record length past the file's end",
        [](R12Fixture& f) {
          f.put16(kFirstLine + 2, 0x7FFF);
        },
-       eInvalidInput},
+       eEndOfFile},
       {"a record length shorter than its framing",
        [](R12Fixture& f) {
          f.put16(kFirstLine + 2, 2);

@@ -14,6 +14,7 @@
 #include "RecoverTestSupport.h"
 #include "fileio/dwg/QvDwgCrc.h"
 #include "fileio/dwg/QvDwgFileLoader.h"
+#include "fileio/dwg/QvDwgPreview.h"
 #include "fileio/dwg/QvDwgR18Container.h"
 #include "runtime/QvFlatMemStream.h"
 #include "views/QvDbLayout.h"
@@ -151,43 +152,80 @@ void freeSpaceAtTheEnd(std::vector<std::uint8_t>& bytes)
   locatorMoved(3, address, false, std::int64_t(bytes.size()) - 5 - address)(bytes);
 }
 
-// The header's handle seed (a handle with code 0) becomes 1 in as many bytes, the
+// The bits of a handle reference: its code, its byte count and its bytes, most
+// significant first.
+std::vector<bool> handleBits(std::uint32_t code, std::uint64_t handle, std::size_t byteCount)
+{
+  std::vector<bool> pattern;
+  const auto push = [&](std::uint64_t value, int count) {
+    for (int bit = count - 1; bit >= 0; --bit)
+      pattern.push_back((value >> bit & 1) != 0);
+  };
+  push(code, 4);
+  push(byteCount, 4);
+  for (std::size_t i = byteCount; i-- > 0;)
+    push(handle >> (8 * i) & 0xFF, 8);
+  return pattern;
+}
+
+// The one place of the header's data that holds the bits gets the replacement, the
 // header's check value computed again.
+void headerBitsReplaced(std::vector<std::uint8_t>& bytes, const std::vector<bool>& pattern,
+                        const std::vector<bool>& replacement)
+{
+  const DwgSampleFile file(bytes);
+  const auto bitAt = [&](std::size_t at) { return (bytes[file.headerDataStart() + at / 8] >> (7 - at % 8) & 1) != 0; };
+  std::vector<std::size_t> found;
+  for (std::size_t at = 0; at + pattern.size() <= 8 * std::size_t(file.headerDataSize); ++at) {
+    std::size_t i = 0;
+    while (i < pattern.size() && bitAt(at + i) == pattern[i])
+      ++i;
+    if (i == pattern.size())
+      found.push_back(at);
+  }
+  ASSERT_EQ(found.size(), 1u);
+  for (std::size_t i = 0; i < replacement.size(); ++i) {
+    const std::size_t at = found[0] + i;
+    std::uint8_t& byte = bytes[file.headerDataStart() + at / 8];
+    byte = std::uint8_t(replacement[i] ? byte | 1 << (7 - at % 8) : byte & ~(1 << (7 - at % 8)));
+  }
+  putLittleEndian(bytes, file.headerDataEnd(),
+                  dwgCrc8(0xC0C1, bytes.data() + file.headerSection + 16, 4 + file.headerDataSize), 2);
+}
+
+std::size_t byteCountOf(std::uint64_t handle)
+{
+  std::size_t count = 0;
+  for (; handle != 0; handle >>= 8)
+    ++count;
+  return count;
+}
+
+// The header's handle seed (a handle with code 0) becomes 1 in as many bytes.
 Damage handseedLowered(std::uint64_t handseed)
 {
   return [handseed](std::vector<std::uint8_t>& bytes) {
-    const DwgSampleFile file(bytes);
-    std::vector<std::uint8_t> valueBytes;
-    for (std::uint64_t value = handseed; value != 0; value >>= 8)
-      valueBytes.insert(valueBytes.begin(), std::uint8_t(value));
-    std::vector<bool> pattern;
-    const auto push = [&](std::uint32_t value, int count) {
-      for (int bit = count - 1; bit >= 0; --bit)
-        pattern.push_back((value >> bit & 1) != 0);
-    };
-    push(0, 4);
-    push(std::uint32_t(valueBytes.size()), 4);
-    for (const std::uint8_t byte : valueBytes)
-      push(byte, 8);
-    const auto bitAt = [&](std::size_t at) { return (bytes[file.headerDataStart() + at / 8] >> (7 - at % 8) & 1) != 0; };
-    std::vector<std::size_t> found;
-    for (std::size_t at = 0; at + pattern.size() <= 8 * std::size_t(file.headerDataSize); ++at) {
-      std::size_t i = 0;
-      while (i < pattern.size() && bitAt(at + i) == pattern[i])
-        ++i;
-      if (i == pattern.size())
-        found.push_back(at);
-    }
-    ASSERT_EQ(found.size(), 1u);
-    for (std::size_t i = 8; i < pattern.size(); ++i) {
-      const std::size_t at = found[0] + i;
-      std::uint8_t& byte = bytes[file.headerDataStart() + at / 8];
-      const bool one = i == pattern.size() - 1;
-      byte = std::uint8_t(one ? byte | 1 << (7 - at % 8) : byte & ~(1 << (7 - at % 8)));
-    }
-    putLittleEndian(bytes, file.headerDataEnd(),
-                    dwgCrc8(0xC0C1, bytes.data() + file.headerSection + 16, 4 + file.headerDataSize), 2);
+    const std::size_t count = byteCountOf(handseed);
+    headerBitsReplaced(bytes, handleBits(0, handseed, count), handleBits(0, 1, count));
   };
+}
+
+// A reference of the header with the code names another handle of as many bytes.
+Damage headerReferenceChanged(std::uint32_t code, std::uint64_t from, std::uint64_t to)
+{
+  return [code, from, to](std::vector<std::uint8_t>& bytes) {
+    const std::size_t count = byteCountOf(from);
+    headerBitsReplaced(bytes, handleBits(code, from, count), handleBits(code, to, count));
+  };
+}
+
+// A handle of as many bytes as the given one, after it, that names nothing in the drawing.
+std::uint64_t lostHandleAfter(QvDbDatabase* drawing, std::uint64_t handle)
+{
+  std::uint64_t lost = handle;
+  while (!drawing->idFromHandle(QvDbHandleValue(++lost), false).isNullId() || byteCountOf(lost) != byteCountOf(handle)) {
+  }
+  return lost;
 }
 
 Damage sectionZeroed(int number)
@@ -839,6 +877,108 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
   }
 }
 
+// A class record that fails after its names were read still gives its class.
+TEST_F(DwgRecoverTest, AClassRecordThatFailsStillGivesItsClass)
+{
+  const QvSmartPtr<QvDbDatabase> intact = readSample("example_2000.dwg");
+  const QvString first = intact->databaseImpl()->classes().nameAt(0);
+  ASSERT_FALSE(first.isEmpty());
+  std::vector<std::uint8_t> bytes = fileBytes(sampleFile("example_2000.dwg"));
+  // The first record's number, a bit short of two raw bytes, loses its high byte: a
+  // number below the first class number.
+  const std::size_t records = DwgSampleFile(bytes).locators.at(1).seeker + 20;
+  ASSERT_EQ(bytes[records] >> 6, 0);
+  bytes[records + 1] &= 0xC0;
+  bytes[records + 2] &= 0x3F;
+  ReportKeeper report;
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
+  EXPECT_TRUE(report.holds("Classes list |  | Skip")) << report.all();
+  EXPECT_GE(drawing->databaseImpl()->classes().indexOf(first), 0) << first.toUtf8();
+  // The first class is one every later drawing names: made from the record, it is not
+  // missing afterwards.
+  EXPECT_FALSE(report.holds("Class " + first.toUtf8() + " is missing")) << report.all();
+}
+
+// The recovery keeps the file's preview image; one it cannot read is reported and left.
+TEST_F(DwgRecoverTest, ThePreviewImageIsKeptOrReported)
+{
+  const std::vector<std::uint8_t> intact = fileBytes(sampleFile("example_2000.dwg"));
+  const QvDwgPreviewImage preview = readDwgPreviewImage(
+      QvFlatMemStream::makeStream(const_cast<std::uint8_t*>(intact.data()), std::uint32_t(intact.size())).get());
+  ASSERT_FALSE(preview.header.empty() && preview.bitmap.empty() && preview.metafile.empty());
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "preview address zeroed" : "intact");
+    std::vector<std::uint8_t> bytes = intact;
+    if (damaged)
+      putLittleEndian(bytes, 13, 0, 4);
+    ReportKeeper report;
+    QvSmartPtr<QvDbDatabase> drawing;
+    ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
+    EXPECT_EQ(report.holds("Preview image |  | Skip"), damaged) << report.all();
+    const QvDwgPreviewImage& kept = drawing->databaseImpl()->previewImage;
+    EXPECT_EQ(kept.bitmap, damaged ? std::vector<std::uint8_t>() : preview.bitmap);
+    EXPECT_EQ(kept.header, damaged ? std::vector<std::uint8_t>() : preview.header);
+  }
+}
+
+// The standard records are made again before the space blocks are looked at, and
+// reported in that order.
+TEST_F(DwgRecoverTest, StandardRecordsAreReportedBeforeTheSpaceBlocks)
+{
+  const QvSmartPtr<QvDbDatabase> intact = readSample("example_2000.dwg");
+  std::vector<Damage> damages = {objectZeroed(intact->databaseImpl()->linetypeByBlockId.handleOf().value())};
+  for (const std::string& name : layoutNames(intact.get()))
+    damages.push_back(objectZeroed(intact->findLayoutNamed(QvString::fromUtf8(name)).handleOf().value()));
+  std::vector<std::uint8_t> bytes = fileBytes(sampleFile("example_2000.dwg"));
+  eachOf(damages)(bytes);
+  ReportKeeper report;
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
+  const std::string all = report.all();
+  const std::size_t linetype = all.find("LinetypeByBlock |  | Created");
+  const std::size_t paperSpace = all.find("PaperSpace has no Layout |  | Created");
+  ASSERT_NE(linetype, std::string::npos) << all;
+  ASSERT_NE(paperSpace, std::string::npos) << all;
+  EXPECT_LT(linetype, paperSpace) << all;
+}
+
+// The header's layer table names a lost handle: the table the map finds moves under it.
+TEST_F(DwgRecoverTest, ATableTheHeaderLosesMovesUnderTheHeadersId)
+{
+  const QvSmartPtr<QvDbDatabase> intact = readSample("example_2000.dwg");
+  const std::uint64_t layers = intact->layerTableId().handleOf().value();
+  const std::uint64_t lost = lostHandleAfter(intact.get(), layers);
+  std::vector<std::uint8_t> bytes = fileBytes(sampleFile("example_2000.dwg"));
+  // Tables are hard owned by the header.
+  headerReferenceChanged(3, layers, lost)(bytes);
+  ReportKeeper report;
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
+  EXPECT_TRUE(report.holds("Root object AcDbLayerTable |  | Created")) << report.all();
+  EXPECT_EQ(drawing->layerTableId().handleOf().value(), lost);
+  EXPECT_EQ(layerNames(drawing.get()), layerNames(intact.get()));
+  EXPECT_EQ(entityCounts(drawing.get())["AcDbLine"], entityCounts(intact.get())["AcDbLine"]);
+}
+
+// The header's model space names a lost handle: the block table's record stands in, and
+// the finding is reported all the same.
+TEST_F(DwgRecoverTest, AModelSpaceTheHeaderLosesIsTheTablesAgain)
+{
+  const QvSmartPtr<QvDbDatabase> intact = readSample("example_2000.dwg");
+  const std::uint64_t modelSpace = intact->modelSpaceRecordId().handleOf().value();
+  std::vector<std::uint8_t> bytes = fileBytes(sampleFile("example_2000.dwg"));
+  headerReferenceChanged(5, modelSpace, lostHandleAfter(intact.get(), modelSpace))(bytes);
+  ReportKeeper report;
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
+  EXPECT_TRUE(report.holds("ModelSpace |  | Created")) << report.all();
+  EXPECT_EQ(drawing->modelSpaceRecordId().handleOf().value(), modelSpace);
+  EXPECT_EQ(drawing->databaseImpl()->modelSpaceId.handleOf().value(), modelSpace);
+  // The entities named the lost id as their owner: they come back to the table's record.
+  EXPECT_EQ(entityCounts(drawing.get())["AcDbLine"], entityCounts(intact.get())["AcDbLine"]);
+}
+
 // A 2004 drawing in which the record of one line is damaged opens without that line:
 // its id keeps no object and the report names it, whether the record's check value no
 // longer holds, its handle is none of the drawing's or its type names no class.
@@ -856,15 +996,24 @@ TEST_F(DwgRecoverTest, ADamagedRecordOfA2004DrawingIsRemoved)
     }
   }
   ASSERT_NE(line.handle, 0u);
+  // A record that fails before its object is made names none; one that fails in its
+  // object's fields names the object, which stays erased.
   const struct
   {
     const char* damage;
     std::function<void(std::vector<std::uint8_t>& records, DwgObjectRecordBits& record)> apply;
+    bool made = false;
   } cases[] = {
       {"a data byte changed",
        [](std::vector<std::uint8_t>& records, DwgObjectRecordBits& record) {
          records.at(record.address + record.sizeBytes + record.bits.size() / 16) ^= 0xA5;
        }},
+      {"fields cut",
+       [](std::vector<std::uint8_t>& records, DwgObjectRecordBits& record) {
+         record.cutDataEnd(120);
+         record.writeInto(records, dwgCrc8);
+       },
+       true},
       // The handle's bytes (after its code and count) all set: the map holds no record
       // of that handle here.
       {"handle unknown",
@@ -885,7 +1034,7 @@ TEST_F(DwgRecoverTest, ADamagedRecordOfA2004DrawingIsRemoved)
   };
   std::map<std::string, std::uint32_t> expected = entityCounts(intact.get());
   --expected["AcDbLine"];
-  const std::string idText = "(" + QvDbHandleValue(line.handle).toText().toUtf8() + ")";
+  const std::string idText = "AcDbLine(" + QvDbHandleValue(line.handle).toText().toUtf8() + ")";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.damage);
     DwgR18FileWriter writer("example_2004.dwg");
@@ -897,12 +1046,18 @@ TEST_F(DwgRecoverTest, ADamagedRecordOfA2004DrawingIsRemoved)
     ReportKeeper report;
     QvSmartPtr<QvDbDatabase> drawing;
     ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
-    EXPECT_TRUE(report.holds("Object " + idText + " has invalid data |  | Removed")) << report.all();
+    EXPECT_TRUE(report.holds("Object " + (c.made ? idText : std::string("Null")) + " has invalid data |  | Removed"))
+        << report.all();
     EXPECT_TRUE(report.holds("Total errors found during recover: 1.")) << report.all();
     EXPECT_EQ(drawing->idFromHandle(line.handle).fetchObject(kForRead), nullptr);
+    const QvSmartPtr<QvDbObject> erased = drawing->idFromHandle(line.handle).fetchObject(kForRead, true);
+    EXPECT_EQ(erased != nullptr, c.made);
     EXPECT_EQ(entityCounts(drawing.get()), expected);
-    // Read without recovery the same file fails.
-    EXPECT_NE(errorCodeOf([&] { readBytes(bytes); }), eOk);
+    // Read without recovery the same file fails, or keeps the line as far as it was read.
+    if (c.made)
+      EXPECT_TRUE(readBytes(bytes)->idFromHandle(line.handle).fetchObject(kForRead));
+    else
+      EXPECT_NE(errorCodeOf([&] { readBytes(bytes); }), eOk);
   }
 }
 
@@ -1126,8 +1281,8 @@ TEST_F(DwgRecoverTest, TwoHandlesOfOne2004RecordLeaveTheFirstObject)
   ReportKeeper report;
   QvSmartPtr<QvDbDatabase> drawing;
   ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
-  EXPECT_TRUE(report.holds("Object (" + QvDbHandleValue(dictionary).toText().toUtf8() + ") has invalid data"))
-      << report.all();
+  // The record names another handle: no object is made for the dictionary.
+  EXPECT_TRUE(report.holds("Object Null has invalid data")) << report.all();
   EXPECT_NE(drawing->idFromHandle(owner).fetchObject(kForRead), nullptr);
   EXPECT_EQ(drawing->idFromHandle(dictionary).fetchObject(kForRead), nullptr);
 }

@@ -1,4 +1,6 @@
 #include "database/dictionaries/QvDbDictionary.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/host/FileStreamBase.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "DwfTestSupport.h"
 #include "QvTestSupport.h"
@@ -167,10 +169,23 @@ TEST_F(DwfPackageImportTest, FilesAreToldApartByTheirFirstBytes)
   EXPECT_EQ(modelEntities().size(), 1u);
 
   EXPECT_EQ(errorCodeOf([&] { importFile(m_folder.write("short.dwf", "(DWF V06.00")); }), eEndOfFile);
-  EXPECT_EQ(errorCodeOf([&] { importFile(m_folder.file("missing.dwf")); }), eFileNotFound);
+  EXPECT_EQ(errorCodeOf([&] { importFile(m_folder.file("missing.dwf")); }), eFileInternalError);
   EXPECT_EQ(importFile(""), 3);
   m_database = nullptr;
   EXPECT_EQ(importFile(""), 4);
+}
+
+// A drawing read partly, still in its file, is read whole and its loader let go before
+// the import adds to it.
+TEST_F(DwfPackageImportTest, ADrawingStillInItsFileIsReadWholeFirst)
+{
+  m_database = m_services.hostServices().readFile(QvString::fromUtf8(sampleFile("example_2000.dwg").string()),
+                                                  kShareDenyWrite, true, QvString());
+  ASSERT_TRUE(m_database && m_database->databaseImpl()->filerController());
+  const std::string single =
+      m_folder.write("single.dwf", W2dStream(true, "(DWF V00.55)").polyline({{0, 0}, {5, 5}}).bytes());
+  EXPECT_EQ(importFile(single), 0);
+  EXPECT_FALSE(m_database->databaseImpl()->filerController());
 }
 
 } // namespace

@@ -209,6 +209,18 @@ TEST_F(W2dImageTest, ImagesWhoseDataDoNotHoldThemAreLeftOut)
   EXPECT_EQ(modelEntities().size(), 2u);
 }
 
+// The images of a thumbnail block are the sheet's thumbnail: only those of other blocks
+// reach the sheet.
+TEST_F(W2dImageTest, ImagesOfAThumbnailBlockAreLeftOut)
+{
+  W2dStream stream(true);
+  stream.extended("BlockRef Thumbnail 0").image(imageOf(W2dImage::Rgb, 1, 1, "RGB", 1));
+  stream.extended("BlockRef Graphics 0").image(imageOf(W2dImage::Rgb, 1, 1, "BGR", 2));
+  ASSERT_EQ(importStream(stream), 0);
+  EXPECT_EQ(rasterImages().size(), 1u);
+  EXPECT_EQ(definitions().size(), 1u);
+}
+
 TEST_F(W2dImageTest, TheReactorWritesTheImagesBesideTheSavedDrawing)
 {
   const W2dImage png = imageOf(W2dImage::Png, 1, 1, "\x89PNG bytes");

@@ -1,4 +1,8 @@
+#include "database/conversion/QvDbCloneFilers.h"
+#include "database/conversion/QvDbIdMapping.h"
+#include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/tables/QvDbBlockTableRecord.h"
 #include "entities/underlays/QvDbUnderlayReference.h"
 #include "graphics/gi/QvGiClipBoundary.h"
 #include "objects/render/RenderTestSupport.h"
@@ -225,6 +229,30 @@ TEST_F(UnderlayReferenceTest, FieldsTravelThroughEveryFiler)
     }
     EXPECT_NE(result, eOk) << count;
   }
+}
+
+// A reference written out of its drawing takes its definition along.
+TEST_F(UnderlayReferenceTest, AWrittenOutReferenceTakesItsDefinition)
+{
+  const QvSmartPtr<QvDbDgnDefinition> definition = QvDbDgnDefinition::makeObject();
+  QvSmartPtr<QvDbDictionary>(m_database->namedObjectsDictionaryId().openObjectOrThrow(kForWrite))
+      ->setAt(u"TEST_DEFINITIONS", definition.get());
+  const QvSmartPtr<QvDbDgnReference> reference = QvDbDgnReference::makeObject();
+  reference->setDefinitionId(definition->selfId());
+  QvSmartPtr<QvDbBlockTableRecord>(m_database->modelSpaceRecordId().openObjectOrThrow(kForWrite))
+      ->appendEntity(reference.get());
+  const QvSmartPtr<QvDbDatabase> other = m_database->hostServices()->makeDatabase(true, 0);
+  QvSmartPtr<QvDbIdMappingImpl> mapping = QvDbIdMappingImpl::makeThroughClass();
+  mapping->setSourceDatabase(m_database.get());
+  mapping->setDestinationDatabase(other.get());
+  QvDbDatabase::mapDatabaseRoots(*mapping);
+  reference->wblockCloneInto(*mapping);
+  mapping->translateOwners();
+  QvDbXlateFiler::processIdMap(*mapping);
+  const QvSmartPtr<QvDbDgnReference> clone(mapping->clonedIdOf(reference->selfId()).openObjectOrThrow(kForRead));
+  EXPECT_EQ(clone->definitionId().databaseOf(), other.get());
+  EXPECT_EQ(clone->definitionId(), mapping->clonedIdOf(definition->selfId()));
+  EXPECT_TRUE(clone->definitionId().fetchObject(kForRead));
 }
 
 } // namespace
