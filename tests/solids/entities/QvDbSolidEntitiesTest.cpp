@@ -310,6 +310,23 @@ TEST_F(SolidEntitiesTest, DxfGroupsOfTheModelComeOutAsRead)
   }
 }
 
+// R12 DXF has no body or region: their records carry no groups there, later releases
+// their entity part and model.
+TEST_F(SolidEntitiesTest, BodiesAndRegionsWriteNoGroupsToR12Dxf)
+{
+  QvSmartPtr<QvDb3dSolid> box = QvDb3dSolid::makeObject();
+  box->createBox(1, 1, 1);
+  const QvSmartPtr<QvDbModelerGeometryEntity> entities[] = {QvDbBody::makeObject(), QvDbRegion::makeObject()};
+  for (const QvSmartPtr<QvDbModelerGeometryEntity>& entity : entities) {
+    SCOPED_TRACE(entity->classOf()->dxfClassName().toUtf8());
+    addToModelSpace(entity.get());
+    entity->setModelerGeometry(box->modelerGeometry().get());
+    const std::string name = "  0\r\n" + entity->classOf()->dxfClassName().toUtf8() + "\r\n";
+    EXPECT_EQ(dxfOf(entity.get(), DxfForm::r12), name + "  0\r\nEOF\r\n");
+    EXPECT_NE(dxfOf(entity.get(), DxfForm::text, kDwgR14).find("AcDbModelerGeometry"), std::string::npos);
+  }
+}
+
 TEST_F(SolidEntitiesTest, ExplodeSplitsSolidsIntoFacesAndRegionsIntoTheirEdges)
 {
   QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("example_2000.dwg");
