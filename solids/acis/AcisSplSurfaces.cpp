@@ -493,11 +493,6 @@ void Off_spl_sur::fileOwnFields(AcisFiler& filer)
   fileSurfaceDef(filer, model(), m_base);
   filer.real(m_distance);
   if (filer.version() < kVersionEdgeParams) {
-    // Bounded ranges go out as the base's approximation gives them.
-    BS3_Surface base;
-    if (!filer.reading() && m_ranges[0].isBounded() && m_ranges[1].isBounded() &&
-        m_base->makeApproximation(base, m_ranges[0], m_ranges[1]))
-      base.getParamRanges(m_ranges[0], m_ranges[1]);
     fileBoundedRange(filer, m_ranges[0]);
     fileBoundedRange(filer, m_ranges[1]);
   } else if (filer.reading()) {

@@ -162,6 +162,16 @@ TEST(AcisSplSurfaceTest, RevolutionsSumsPipesAndOffsetsBuildTheirSurfaces)
   ASSERT_NE(moved, nullptr);
   moved->getParamRanges(u, v);
   EXPECT_NEAR(moved->evaluate(QvGePoint2d((u.lower + u.upper) / 2, v.upper)).z, 2.5, 1e-12);
+
+  // Below 500 the record carries the offset's own ranges.
+  auto* sphere = kindOf<Off_spl_sur>(
+      model, "{ offsur sphere 0 0 0 2 1 0 0 0 0 1 forward_v F -3 F 3 F -1.5 F 1.5 1 reversed forward " + kNone + " }",
+      20800);
+  ASSERT_NE(sphere, nullptr);
+  const std::vector<std::string> older = tokensOf(subtypeText(*sphere, 400));
+  const auto distance = std::find(older.begin(), older.end(), "forward") - 6;
+  ASSERT_GE(distance - older.begin(), 0) << subtypeText(*sphere, 400);
+  EXPECT_EQ(std::vector<std::string>(distance + 1, distance + 5), (std::vector<std::string>{"-3", "3", "-1.5", "1.5"}));
 }
 
 TEST(AcisSplSurfaceTest, RollingBallSectionsTouchBothSupports)
