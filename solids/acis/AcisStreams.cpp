@@ -463,16 +463,19 @@ template <class Read> auto AUXStreamInBinaryOD::runValue(Read read)
   return value;
 }
 
+template <class Read> std::int32_t AUXStreamInBinaryOD::tagOrRunLong(std::uint8_t binaryTag, Read read)
+{
+  const std::uint8_t tag = valueTag();
+  if (tag == binaryTag)
+    return rawLong(m_source);
+  if (tag != kTagWord)
+    fail(kAcisMalformed);
+  return runValue(read);
+}
+
 std::int32_t AUXStreamInBinaryOD::readLong()
 {
-  switch (valueTag()) {
-  case kTagLong:
-    return rawLong(m_source);
-  case kTagWord:
-    return runValue(textLong);
-  default:
-    fail(kAcisMalformed);
-  }
+  return tagOrRunLong(kTagLong, textLong);
 }
 
 double AUXStreamInBinaryOD::readDouble()
@@ -541,14 +544,7 @@ std::int32_t AUXStreamInBinaryOD::readEnum(EnumTable table)
 
 std::int32_t AUXStreamInBinaryOD::readPointer()
 {
-  switch (valueTag()) {
-  case kTagPointer:
-    return rawLong(m_source);
-  case kTagWord:
-    return runValue(textPointer);
-  default:
-    fail(kAcisMalformed);
-  }
+  return tagOrRunLong(kTagPointer, textPointer);
 }
 
 QvGePoint3d AUXStreamInBinaryOD::readPosition()

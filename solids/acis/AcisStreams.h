@@ -225,6 +225,8 @@ private:
   bool inRun();
   // A value read from a text run: its separator skipped, its bytes counted.
   template <class Read> auto runValue(Read read);
+  // A 32-bit value of the binary tag, or one read from a text run.
+  template <class Read> std::int32_t tagOrRunLong(std::uint8_t binaryTag, Read read);
   // A kept token of a text run: a string, a pointer or a word.
   void readRunToken(TokenList& tokens);
   std::int64_t m_runLeft = 0;
