@@ -81,6 +81,7 @@ void Adesk_attached_color::fileFields(AcisFiler& filer)
 void AttribST_attached_rgb_color::fileFields(AcisFiler& filer)
 {
   Attrib::fileFields(filer);
+  filer.beginNestedText();
   filer.vector(m_channels);
 }
 
@@ -203,8 +204,10 @@ void RBase_attached_render::fileFields(AcisFiler& filer)
   filer.ref(m_second);
   filer.longValue(m_value);
   filer.longValue(m_count);
-  if (m_count > 0)
+  if (m_count > 0) {
+    filer.beginNestedText();
     filer.transform(m_transform);
+  }
 }
 
 void RBase_attached_render::resolveRefs()

@@ -33,8 +33,9 @@ private:
   EntityRef m_next, m_previous, m_owner;
 };
 
-// An attribute whose record is a fixed list of longs.
-template <FixedName Name, int Count> class LongsAttrib : public Attrib
+// An attribute whose record is a fixed list of longs; with NestedText they go out as
+// text in a binary stream too.
+template <FixedName Name, int Count, bool NestedText = false> class LongsAttrib : public Attrib
 {
 public:
   using Attrib::Attrib;
@@ -42,6 +43,8 @@ public:
   void fileFields(AcisFiler& filer) override
   {
     Attrib::fileFields(filer);
+    if constexpr (NestedText)
+      filer.beginNestedText();
     for (std::int32_t& value : m_values)
       filer.longValue(value);
   }
@@ -53,8 +56,8 @@ private:
 };
 
 using Adesk_attached_truecolor = LongsAttrib<"truecolor-adesk-attrib", 1>;
-using AttribST_attached_id = LongsAttrib<"id_attribute-st-attrib", 1>;
-using AttribST_attached_display = LongsAttrib<"display_attribute-st-attrib", 1>;
+using AttribST_attached_id = LongsAttrib<"id_attribute-st-attrib", 1, true>;
+using AttribST_attached_display = LongsAttrib<"display_attribute-st-attrib", 1, true>;
 using BSI_attached_entityid = LongsAttrib<"entityId-bsi-attrib", 2>;
 using AttribTSL_attached_colour = LongsAttrib<"colour-tsl-attrib", 1>;
 

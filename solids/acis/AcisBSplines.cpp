@@ -280,6 +280,33 @@ double BS3_Surface::knotV(std::int32_t index) const
   return index >= 0 && index < numKnotsV() ? knots[std::uint32_t(index)] : 0.0;
 }
 
+void BS3_Surface::setRangeU(double lower, double upper)
+{
+  setKnotRange(true, lower, upper);
+}
+
+void BS3_Surface::setRangeV(double lower, double upper)
+{
+  setKnotRange(false, lower, upper);
+}
+
+void BS3_Surface::setKnotRange(bool alongU, double lower, double upper)
+{
+  QvGeKnotSequence knotsU;
+  QvGeKnotSequence knotsV;
+  getUKnots(knotsU);
+  getVKnots(knotsV);
+  if ((alongU ? knotsU : knotsV).isEmpty())
+    return;
+  (alongU ? knotsU : knotsV).setRange(lower, upper);
+  QvGePoint3dArray points;
+  QvGeDoubleArray weights;
+  getControlPoints(points);
+  getWeights(weights);
+  set(degreeU(), degreeV(), propertiesU(), propertiesV(), numControlPointsU(), numControlPointsV(), points, weights,
+      knotsU, knotsV, tolerance());
+}
+
 void BS3_Surface::assignSurface(const QvGeNurbSurface& surface)
 {
   *this = BS3_Surface();

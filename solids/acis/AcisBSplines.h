@@ -151,6 +151,9 @@ public:
   // 0 outside the knot vector.
   double knotU(std::int32_t index) const;
   double knotV(std::int32_t index) const;
+  // The knots of one direction mapped linearly onto [lower, upper].
+  void setRangeU(double lower, double upper);
+  void setRangeV(double lower, double upper);
   std::int32_t formU() const { return m_form[0]; }
   std::int32_t formV() const { return m_form[1]; }
   std::int32_t singularityU() const { return m_singularity[0]; }
@@ -165,6 +168,8 @@ public:
   void write(AUXStreamOut& out) const;
 
 private:
+  void setKnotRange(bool alongU, double lower, double upper);
+
   std::string m_typeName = "nullbs";
   std::int32_t m_form[2] = {kBsOpen, kBsOpen};
   std::int32_t m_singularity[2] = {kBsSingNone, kBsSingNone};

@@ -109,6 +109,12 @@ void AcisFiler::transform(TransformValue& value)
     m_out->writeTransform(value);
 }
 
+void AcisFiler::beginNestedText()
+{
+  if (m_out)
+    m_out->beginNestedText();
+}
+
 // --- Unknown ---
 
 void Unknown::read(AUXStreamIn& in)
@@ -136,6 +142,7 @@ void Unknown::write(AUXStreamOut& out)
   for (Token& token : m_tokens)
     if (token.kind == kTagPointer && next < m_refs.size())
       token.text = std::to_string(m_refs[next++].index());
+  out.beginNestedText();
   out.writeTokenList(m_tokens);
 }
 

@@ -61,6 +61,8 @@ public:
   void position(QvGePoint3d& value);
   void vector(QvGeVector3d& value);
   void transform(TransformValue& value);
+  // Writing: the rest of the record goes out as text, even in a binary stream.
+  void beginNestedText();
 
 private:
   AUXStreamIn* m_in = nullptr;

@@ -163,7 +163,9 @@ void Spring_int_cur::fileOwnFields(AcisFiler& filer)
   }
   bool right = m_side == kEdgeRight;
   filer.logical(right, kSideLogical);
-  m_side = right ? kEdgeRight : kEdgeLeft;
+  // A save below the version keeps "middle" in the model.
+  if (filer.reading())
+    m_side = right ? kEdgeRight : kEdgeLeft;
 }
 
 // --- Helix_int_cur ---

@@ -248,6 +248,8 @@ void RH_Entity::fileFields(AcisFiler& filer)
 {
   ENTITY::fileFields(filer);
   filer.longValue(m_value);
+  // The shaders of the kinds follow as text.
+  filer.beginNestedText();
 }
 
 void RH_Entity::fileShaders(AcisFiler& filer, std::size_t count)

@@ -493,13 +493,19 @@ void Off_spl_sur::fileOwnFields(AcisFiler& filer)
   fileSurfaceDef(filer, model(), m_base);
   filer.real(m_distance);
   if (filer.version() < kVersionEdgeParams) {
-    // Bounded ranges go out as the base's approximation gives them.
+    // Bounded ranges go out as the base's approximation gives them; the model keeps
+    // its own.
+    QvGeParamRange ranges[2] = {m_ranges[0], m_ranges[1]};
     BS3_Surface base;
-    if (!filer.reading() && m_ranges[0].isBounded() && m_ranges[1].isBounded() &&
-        m_base->makeApproximation(base, m_ranges[0], m_ranges[1]))
-      base.getParamRanges(m_ranges[0], m_ranges[1]);
-    fileBoundedRange(filer, m_ranges[0]);
-    fileBoundedRange(filer, m_ranges[1]);
+    if (!filer.reading() && ranges[0].isBounded() && ranges[1].isBounded() &&
+        m_base->makeApproximation(base, ranges[0], ranges[1]))
+      base.getParamRanges(ranges[0], ranges[1]);
+    fileBoundedRange(filer, ranges[0]);
+    fileBoundedRange(filer, ranges[1]);
+    if (filer.reading()) {
+      m_ranges[0] = ranges[0];
+      m_ranges[1] = ranges[1];
+    }
   } else if (filer.reading()) {
     m_ranges[0] = m_base->uRange();
     m_ranges[1] = m_base->vRange();

@@ -73,6 +73,16 @@ QvGePoint3d textPosition(ByteSource& source)
   return point;
 }
 
+// "$" and a record number, as one token.
+std::int32_t textPointer(ByteSource& source)
+{
+  const std::string_view token = source.token();
+  std::int32_t index = 0;
+  if (token.empty() || token[0] != '$' || !parseLong(token.substr(1), index))
+    fail(kAcisMalformed);
+  return index;
+}
+
 std::string threeNumbers(const QvGePoint3d& point)
 {
   return formatDouble(point.x) + ' ' + formatDouble(point.y) + ' ' + formatDouble(point.z);
@@ -320,11 +330,7 @@ std::int32_t AUXStreamInTextOD::readEnum(EnumTable table)
 
 std::int32_t AUXStreamInTextOD::readPointer()
 {
-  const std::string_view token = m_source.token();
-  std::int32_t index = 0;
-  if (token.empty() || token[0] != '$' || !parseLong(token.substr(1), index))
-    fail(kAcisMalformed);
-  return index;
+  return textPointer(m_source);
 }
 
 QvGePoint3d AUXStreamInTextOD::readPosition()
@@ -425,51 +431,60 @@ void AUXStreamInBinaryOD::openRun()
   m_runLeft = count;
 }
 
+bool AUXStreamInBinaryOD::inRun()
+{
+  // Blanks a run ends with are its own, not tags of the bytes after it.
+  while (m_runLeft > 0 && !m_source.atEnd() && isBlank(m_source.peek())) {
+    m_source.get();
+    --m_runLeft;
+  }
+  return m_runLeft > 0;
+}
+
 std::uint8_t AUXStreamInBinaryOD::valueTag()
 {
-  while (m_runLeft <= 0) {
+  for (;;) {
+    if (inRun())
+      return kTagWord;
     const std::uint8_t tag = m_source.get();
     if (tag != kTagWord)
       return tag;
     openRun();
   }
-  return kTagWord;
 }
 
-void AUXStreamInBinaryOD::endRunValue(std::size_t start)
+template <class Read> auto AUXStreamInBinaryOD::runValue(Read read)
 {
+  const std::size_t start = m_source.position();
+  auto value = read(m_source);
   if (!m_source.atEnd() && isBlank(m_source.peek()))
     m_source.get();
   m_runLeft -= std::int64_t(m_source.position() - start);
+  return value;
+}
+
+template <class Read> std::int32_t AUXStreamInBinaryOD::tagOrRunLong(std::uint8_t binaryTag, Read read)
+{
+  const std::uint8_t tag = valueTag();
+  if (tag == binaryTag)
+    return rawLong(m_source);
+  if (tag != kTagWord)
+    fail(kAcisMalformed);
+  return runValue(read);
 }
 
 std::int32_t AUXStreamInBinaryOD::readLong()
 {
-  const std::size_t start = m_source.position();
-  switch (valueTag()) {
-  case kTagLong:
-    return rawLong(m_source);
-  case kTagWord: {
-    const std::int32_t value = textLong(m_source);
-    endRunValue(start);
-    return value;
-  }
-  default:
-    fail(kAcisMalformed);
-  }
+  return tagOrRunLong(kTagLong, textLong);
 }
 
 double AUXStreamInBinaryOD::readDouble()
 {
-  const std::size_t start = m_source.position();
   switch (valueTag()) {
   case kTagDouble:
     return rawDouble(m_source);
-  case kTagWord: {
-    const double value = textDouble(m_source);
-    endRunValue(start);
-    return value;
-  }
+  case kTagWord:
+    return runValue(textDouble);
   default:
     fail(kAcisMalformed);
   }
@@ -477,7 +492,6 @@ double AUXStreamInBinaryOD::readDouble()
 
 std::string AUXStreamInBinaryOD::readString()
 {
-  const std::size_t start = m_source.position();
   switch (valueTag()) {
   case kTagString8:
     return std::string(m_source.take(m_source.get()));
@@ -491,11 +505,8 @@ std::string AUXStreamInBinaryOD::readString()
       fail(kAcisMalformed);
     return std::string(m_source.take(std::size_t(length)));
   }
-  case kTagWord: {
-    std::string text = textString(m_source);
-    endRunValue(start);
-    return text;
-  }
+  case kTagWord:
+    return runValue(textString);
   default:
     fail(kAcisMalformed);
   }
@@ -503,17 +514,13 @@ std::string AUXStreamInBinaryOD::readString()
 
 bool AUXStreamInBinaryOD::readLogical(const LogicalWords& words)
 {
-  const std::size_t start = m_source.position();
   switch (valueTag()) {
   case kTagTrue:
     return true;
   case kTagFalse:
     return false;
-  case kTagWord: {
-    const bool value = textLogical(m_source, words);
-    endRunValue(start);
-    return value;
-  }
+  case kTagWord:
+    return runValue([&words](ByteSource& source) { return textLogical(source, words); });
   default:
     fail(kAcisMalformed);
   }
@@ -521,7 +528,6 @@ bool AUXStreamInBinaryOD::readLogical(const LogicalWords& words)
 
 std::int32_t AUXStreamInBinaryOD::readEnum(EnumTable table)
 {
-  const std::size_t start = m_source.position();
   switch (valueTag()) {
   case kTagEnum: {
     const std::int32_t value = rawLong(m_source);
@@ -529,11 +535,8 @@ std::int32_t AUXStreamInBinaryOD::readEnum(EnumTable table)
       fail(kAcisMalformed);
     return value;
   }
-  case kTagWord: {
-    const std::int32_t value = parseEnumWord(table, m_source.token());
-    endRunValue(start);
-    return value;
-  }
+  case kTagWord:
+    return runValue([table](ByteSource& source) { return parseEnumWord(table, source.token()); });
   default:
     fail(kAcisMalformed);
   }
@@ -541,14 +544,11 @@ std::int32_t AUXStreamInBinaryOD::readEnum(EnumTable table)
 
 std::int32_t AUXStreamInBinaryOD::readPointer()
 {
-  if (m_source.get() != kTagPointer)
-    fail(kAcisMalformed);
-  return rawLong(m_source);
+  return tagOrRunLong(kTagPointer, textPointer);
 }
 
 QvGePoint3d AUXStreamInBinaryOD::readPosition()
 {
-  const std::size_t start = m_source.position();
   switch (valueTag()) {
   case kTagPosition:
   case kTagVector: {
@@ -558,11 +558,8 @@ QvGePoint3d AUXStreamInBinaryOD::readPosition()
     point.z = rawDouble(m_source);
     return point;
   }
-  case kTagWord: {
-    const QvGePoint3d point = textPosition(m_source);
-    endRunValue(start);
-    return point;
-  }
+  case kTagWord:
+    return runValue(textPosition);
   default:
     fail(kAcisMalformed);
   }
@@ -607,13 +604,8 @@ void AUXStreamInBinaryOD::readUnknownData(TokenList& tokens, bool insideSubtype)
 {
   int depth = 0;
   for (;;) {
-    if (m_runLeft > 0) {
-      const std::size_t start = m_source.position();
-      std::string word(m_source.token());
-      endRunValue(start);
-      if (m_version < kVersionStringMarker)
-        replaceDollars(word);
-      tokens.push_back({std::move(word), kTagWord});
+    if (inRun()) {
+      readRunToken(tokens);
       continue;
     }
     if (m_source.atEnd() || m_source.peek() == kTagRecordEnd ||
@@ -671,6 +663,25 @@ void AUXStreamInBinaryOD::readUnknownData(TokenList& tokens, bool insideSubtype)
   }
 }
 
+void AUXStreamInBinaryOD::readRunToken(TokenList& tokens)
+{
+  if (m_source.peek() == '@') {
+    std::string text = runValue(textString);
+    const int kind = stringKind(text.size());
+    tokens.push_back({std::move(text), kind});
+    return;
+  }
+  std::string word = runValue([](ByteSource& source) { return std::string(source.token()); });
+  std::int32_t index = 0;
+  if (word[0] == '$' && parseLong(std::string_view(word).substr(1), index)) {
+    tokens.push_back({std::to_string(index), kTagPointer});
+    return;
+  }
+  if (m_version < kVersionStringMarker)
+    replaceDollars(word);
+  tokens.push_back({std::move(word), kTagWord});
+}
+
 void AUXStreamInBinaryOD::readHeaderNumbers(std::int32_t numbers[4])
 {
   for (int i = 0; i < 4; ++i)
@@ -712,7 +723,7 @@ void AUXStreamOut::writeTokenList(const TokenList& tokens)
     case kTagString32:
     case kTagWord: {
       std::string text = token.text;
-      if (!isBinary() && m_version < kVersionStringMarker)
+      if (isTextForm() && m_version < kVersionStringMarker)
         replaceDollars(text);
       if (token.kind == kTagWord)
         writeWord(text);
@@ -936,20 +947,32 @@ void AUXStreamOutBinaryOD::rawDouble(double value)
     m_bytes += char(bits >> (8 * i) & 0xff);
 }
 
+void AUXStreamOutBinaryOD::endNestedText()
+{
+  endTextRun();
+  m_nestedText = false;
+}
+
 void AUXStreamOutBinaryOD::writeLong(std::int32_t value)
 {
+  if (m_nestedText)
+    return m_text.writeLong(value);
   tag(kTagLong);
   raw32(value);
 }
 
 void AUXStreamOutBinaryOD::writeDouble(double value)
 {
+  if (m_nestedText)
+    return m_text.writeDouble(value);
   tag(kTagDouble);
   rawDouble(value);
 }
 
 void AUXStreamOutBinaryOD::writeString(std::string_view text)
 {
+  if (m_nestedText)
+    return m_text.writeString(text);
   const int kind = stringKind(text.size());
   tag(std::uint8_t(kind));
   if (kind == kTagString8) {
@@ -965,29 +988,36 @@ void AUXStreamOutBinaryOD::writeString(std::string_view text)
 
 void AUXStreamOutBinaryOD::writeWord(std::string_view word)
 {
-  m_run += word;
-  m_run += ' ';
+  m_text.writeWord(word);
 }
 
-void AUXStreamOutBinaryOD::writeLogical(bool value, const LogicalWords&)
+void AUXStreamOutBinaryOD::writeLogical(bool value, const LogicalWords& words)
 {
+  if (m_nestedText)
+    return m_text.writeLogical(value, words);
   tag(value ? kTagTrue : kTagFalse);
 }
 
-void AUXStreamOutBinaryOD::writeEnumValue(std::int32_t value, std::string_view)
+void AUXStreamOutBinaryOD::writeEnumValue(std::int32_t value, std::string_view word)
 {
+  if (m_nestedText)
+    return m_text.writeEnumValue(value, word);
   tag(kTagEnum);
   raw32(value);
 }
 
 void AUXStreamOutBinaryOD::writeEntityRef(std::int32_t index)
 {
+  if (m_nestedText)
+    return m_text.writeEntityRef(index);
   tag(kTagPointer);
   raw32(index);
 }
 
 void AUXStreamOutBinaryOD::writePosition(const QvGePoint3d& point)
 {
+  if (m_nestedText)
+    return m_text.writePosition(point);
   tag(kTagPosition);
   rawDouble(point.x);
   rawDouble(point.y);
@@ -996,6 +1026,8 @@ void AUXStreamOutBinaryOD::writePosition(const QvGePoint3d& point)
 
 void AUXStreamOutBinaryOD::writeVector(const QvGeVector3d& vector)
 {
+  if (m_nestedText)
+    return m_text.writeVector(vector);
   tag(kTagVector);
   rawDouble(vector.x);
   rawDouble(vector.y);
@@ -1023,6 +1055,7 @@ void AUXStreamOutBinaryOD::writeRecordNumber(std::int32_t) {}
 
 void AUXStreamOutBinaryOD::writeRecordEnd()
 {
+  endNestedText();
   tag(kTagRecordEnd);
 }
 
@@ -1036,7 +1069,11 @@ void AUXStreamOutBinaryOD::writeSubtypeEnd()
   tag(kTagSubtypeEnd);
 }
 
-void AUXStreamOutBinaryOD::newLine() {}
+void AUXStreamOutBinaryOD::newLine()
+{
+  if (m_nestedText)
+    m_text.newLine();
+}
 
 void AUXStreamOutBinaryOD::writeHeaderNumbers(const std::int32_t numbers[4])
 {

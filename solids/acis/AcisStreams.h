@@ -221,8 +221,14 @@ private:
   std::uint8_t valueTag();
   // A tag-18 run's byte count, checked against the bytes left.
   void openRun();
-  // After a value read from a text run: the separator skipped, the bytes counted.
-  void endRunValue(std::size_t start);
+  // Whether a text run goes on past its blanks.
+  bool inRun();
+  // A value read from a text run: its separator skipped, its bytes counted.
+  template <class Read> auto runValue(Read read);
+  // A 32-bit value of the binary tag, or one read from a text run.
+  template <class Read> std::int32_t tagOrRunLong(std::uint8_t binaryTag, Read read);
+  // A kept token of a text run: a string, a pointer or a word.
+  void readRunToken(TokenList& tokens);
   std::int64_t m_runLeft = 0;
 };
 
@@ -238,6 +244,13 @@ public:
   virtual ~AUXStreamOut() = default;
   std::int32_t version() const { return m_version; }
   virtual bool isBinary() const = 0;
+  // Whether values go out as SAT text: always for text, in a binary stream while
+  // nested text is on.
+  virtual bool isTextForm() const = 0;
+  // From here to the record's end a binary stream writes its values as SAT text in
+  // tag-18 runs; a text stream ignores it.
+  virtual void beginNestedText() {}
+  virtual void endNestedText() {}
 
   virtual void writeLong(std::int32_t value) = 0;
   virtual void writeDouble(double value) = 0;
@@ -277,6 +290,7 @@ class AUXStreamOutTextOD : public AUXStreamOut
 public:
   using AUXStreamOut::AUXStreamOut;
   bool isBinary() const override { return false; }
+  bool isTextForm() const override { return true; }
   void writeLong(std::int32_t value) override;
   void writeDouble(double value) override;
   void writeString(std::string_view text) override;
@@ -300,12 +314,17 @@ private:
 };
 
 // Words go out as SAT text in one tag-18 run that the next other token or the record
-// end closes.
+// end closes; with nested text on, values do too. Type names, subtype brackets and the
+// header numbers are always binary: they close the run before them, so the bytes keep
+// the order of the writes.
 class AUXStreamOutBinaryOD : public AUXStreamOut
 {
 public:
   using AUXStreamOut::AUXStreamOut;
   bool isBinary() const override { return true; }
+  bool isTextForm() const override { return m_nestedText; }
+  void beginNestedText() override { m_nestedText = true; }
+  void endNestedText() override;
   void writeLong(std::int32_t value) override;
   void writeDouble(double value) override;
   void writeString(std::string_view text) override;
@@ -329,6 +348,9 @@ private:
   void rawDouble(double value);
   void endTextRun();
   std::string m_run;
+  // Writes the text of the run.
+  AUXStreamOutTextOD m_text{m_run, m_version, m_resolution};
+  bool m_nestedText = false;
 };
 
 // Text forms of numbers in the C locale: 17 significant digits round trip a double.

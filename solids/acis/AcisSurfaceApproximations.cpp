@@ -176,8 +176,13 @@ bool Off_spl_sur::makeApproximation(BS3_Surface& target) const
 {
   if (!m_base || !m_base->makeApproximation(target, m_ranges[0], m_ranges[1]))
     return false;
-  if (!m_ranges[0].isBounded() || !m_ranges[1].isBounded())
+  // Bounded intervals parametrise the approximation; otherwise it gives them.
+  if (m_ranges[0].isBounded() && m_ranges[1].isBounded()) {
+    target.setRangeU(m_ranges[0].lower, m_ranges[0].upper);
+    target.setRangeV(m_ranges[1].lower, m_ranges[1].upper);
+  } else {
     target.getParamRanges(m_ranges[0], m_ranges[1]);
+  }
   return offsetControlNet(target, m_distance);
 }
 

@@ -432,6 +432,10 @@ Surface* revolvedSurface(File& model, const Edge& edge, const Axis& axis, const 
     const double offset = (centre - foot).norm();
     if (offset <= kOnAxis)
       return new Sphere(model, foot, arc.majorRadius(), radial, axis.direction);
+    // A circle whose centre is nearer the axis than its radius would give a torus that
+    // passes through itself.
+    if (offset < arc.majorRadius())
+      return rotationalSpline(model, edge, axis, sweep);
     const double major = (centre - foot).dot(radial) < 0.0 ? -offset : offset;
     return new Torus(model, foot, axis.direction, major, arc.majorRadius(), radial);
   }
@@ -614,7 +618,10 @@ void buildPartialRevolutionSides(File& model, Face& start, Face& end, const Axis
     if (first.size() == 1) {
       Coedge* onEnd = Coedge::make(edgeOf(*second[0]), second[0]->isForward());
       Coedge* onStart = Coedge::make(edgeOf(*first[0]), first[0]->isForward());
-      Surface* surface = revolvedSurface(model, edgeOf(*first[0]), axis, radial, sweep);
+      // A loop of one circle sweeps a spline surface of revolution.
+      const Edge& profile = edgeOf(*first[0]);
+      Surface* surface = kindOf(profile) == ProfileKind::kCircle ? rotationalSpline(model, profile, axis, sweep)
+                                                                 : revolvedSurface(model, profile, axis, radial, sweep);
       Face* face = Face::make(loopPair(onEnd, onStart), surface);
       orientSide(*face, *surface, *first[0], startNormal);
       end.insertAfter(face);

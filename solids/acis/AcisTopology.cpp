@@ -141,6 +141,7 @@ bool ColoredEntity::removeColor(int kinds)
 void Transform::fileFields(AcisFiler& filer)
 {
   ENTITY::fileFields(filer);
+  filer.beginNestedText();
   filer.transform(m_value);
 }
 

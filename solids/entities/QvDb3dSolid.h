@@ -1,6 +1,8 @@
 #pragma once
 #include "solids/entities/QvDbModelerGeometryEntity.h"
 
+class QvDbRegion;
+
 // The 3DSOLID entity: a closed ACIS solid, with its history object from the 2007 format.
 class QvDb3dSolid : public QvDbModelerGeometryEntity
 {
@@ -20,6 +22,11 @@ class QvDb3dSolid : public QvDbModelerGeometryEntity
   void createSphere(double radius);
   void createTorus(double majorRadius, double minorRadius);
   void createWedge(double x, double y, double z);
+  // The region's model swept into this solid: 5 without a region or its model, 80 for
+  // a height within 1e-6 of zero, 79 when the modeler cannot sweep it; else 0. The
+  // caches stay.
+  int extrude(const QvDbRegion* region, double height, double taperAngle);
+  int revolve(const QvDbRegion* region, const QvGePoint3d& axisPoint, const QvGeVector3d& axisDirection, double angle);
 
   QvDbObjectId historyId() const;
 

@@ -10,6 +10,8 @@
 #include "geometry/QvGePlane.h"
 #include "graphics/gi/QvGiCommonDraw.h"
 
+#include <cmath>
+
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbRegion, QvDbEntity, 37)
 QV_DEFINE_DB_FACTORY(QvDbRegion, QvDbRegionImpl)
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDb3dSolid, QvDbEntity, 38)
@@ -215,6 +217,39 @@ void QvDb3dSolid::createWedge(double x, double y, double z)
   requireWriteAccess();
   impl()->clearCaches();
   impl()->modelerGeometry()->createWedge(x, y, z);
+}
+
+namespace {
+
+// What a sweep of a region answers before the modeler is asked: 5 without a region or
+// without its model.
+int checkSweptRegion(const QvDbRegion* region)
+{
+  return region && !region->isNull() ? int(eOk) : int(eInvalidInput);
+}
+
+} // namespace
+
+int QvDb3dSolid::extrude(const QvDbRegion* region, double height, double taperAngle)
+{
+  requireWriteAccess();
+  if (const int result = checkSweptRegion(region))
+    return result;
+  if (std::abs(height) <= 1e-6)
+    return eOutOfRange;
+  return impl()->modelerGeometry()->extrudeRegion(region, height, taperAngle) == eOk ? int(eOk)
+                                                                                     : int(eGeneralModelingFailure);
+}
+
+int QvDb3dSolid::revolve(const QvDbRegion* region, const QvGePoint3d& axisPoint, const QvGeVector3d& axisDirection,
+                         double angle)
+{
+  requireWriteAccess();
+  if (const int result = checkSweptRegion(region))
+    return result;
+  return impl()->modelerGeometry()->revolveRegion(region, axisPoint, axisDirection, angle) == eOk
+             ? int(eOk)
+             : int(eGeneralModelingFailure);
 }
 
 QvDbObjectId QvDb3dSolid::historyId() const

@@ -1,5 +1,7 @@
 #include "solids/entities/QvDbModelerGeometryImpl.h"
 
+#include "database/core/QvDbFiler.h"
+#include "database/core/QvRoundTripXrecord.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "entities/QvDbCurve.h"
@@ -103,7 +105,8 @@ template <class Visit> bool forEachIndexedViewport(QvDbDatabase& database, Visit
         visit(records->getRecordId(), index++);
       return true;
     }
-    const QvSmartPtr<QvDbLayout> layout = QvDbLayout::cast(database.currentLayoutId().openObjectOrThrow(kForRead).get());
+    const QvSmartPtr<QvDbLayout> layout =
+        QvDbLayout::cast(database.currentLayoutId().openObjectOrThrow(kForRead).get());
     if (!layout)
       return false;
     const QvSmartPtr<LayoutVpIter> viewports = layout->listViewports();
@@ -176,6 +179,13 @@ void QvDbModelerGeometryImpl::clearCaches()
   edgesCache = nullptr;
   nurbsCache.clear();
   pointPresent = false;
+}
+
+void QvDbModelerGeometryImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
+{
+  QvDbEntityImpl::writeRoundTripData(object, mode, version);
+  if (version <= kDwgR12)
+    replaceByExplosion(object, version);
 }
 
 int QvDbModelerGeometryImpl::transformBy(const QvGeMatrix4x4& matrix)

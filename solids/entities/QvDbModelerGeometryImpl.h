@@ -136,6 +136,9 @@ public:
   QvModelerGeometry* edgesCacheGeometry();
   // Drops every cache: wires, silhouettes, the edges model, the NURBS cache, the point.
   void clearCaches();
+  // R12 and older releases know no modeler entity: the simple entities of its drawing
+  // take its place.
+  void writeRoundTripData(QvDbObject* object, int mode, int version) override;
 
   int readDwgFields(QvDbDwgFiler* filer);
   void writeDwgFields(QvDbDwgFiler* filer);

@@ -7,6 +7,9 @@ class QvDbRegion : public QvDbModelerGeometryEntity
   QV_DECLARE_MEMBERS(QvDbRegion);
   QV_DECLARE_DB_FACTORY(QvDbRegion);
 
+  // An R12 DXF file has no place for one: nothing follows its record name.
+  void writeDxfR12Data(QvDbDxfFiler*) const override {}
+
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
   // A flat region has no silhouettes.
   void drawInViewport(QvGiViewportDraw*) const override {}

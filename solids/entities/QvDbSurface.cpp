@@ -5,7 +5,6 @@
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDwgFieldIo.h"
 #include "database/core/QvDxfFieldIo.h"
-#include "database/core/QvRoundTripXrecord.h"
 #include "entities/QvDbHelix.h"
 #include "fileio/dwg/QvDwgFileController.h"
 #include "fileio/dwg/QvDwgFileStream.h"
@@ -184,13 +183,6 @@ void QvDbSurfaceSource::writeDxf(QvDbDxfFiler* filer, int code) const
 }
 
 // ---- Surface ----
-
-void QvDbSurfaceImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
-{
-  QvDbModelerGeometryImpl::writeRoundTripData(object, mode, version);
-  if (version <= kDwgR12)
-    replaceByExplosion(object, version);
-}
 
 int QvDbSurface::readDwgData(QvDbDwgFiler* filer)
 {

@@ -38,10 +38,6 @@ struct QvDbSurfaceSource
 class QvDbSurfaceImpl : public QvDbModelerGeometryImpl
 {
 public:
-  // R12 and older releases know no surface: the simple entities of its drawing take its
-  // place.
-  void writeRoundTripData(QvDbObject* object, int mode, int version) override;
-
   std::int16_t uIsolines = 0;
   std::int16_t vIsolines = 0;
 };

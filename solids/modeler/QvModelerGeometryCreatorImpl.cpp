@@ -1,11 +1,16 @@
 #include "solids/modeler/QvModelerGeometryCreatorImpl.h"
 
+#include "database/core/QvCmColor.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/tables/QvDbLayerTableRecord.h"
+#include "runtime/QvColorTable.h"
 #include "runtime/QvMemoryStream.h"
 #include "runtime/QvRxModule.h"
 #include "solids/acis/AcisFile.h"
 #include "solids/acis/AcisTopology.h"
-#include "solids/entities/QvDbModelerGeometryEntity.h"
+#include "solids/entities/QvDb3dSolid.h"
+#include "solids/entities/QvDbBody.h"
+#include "solids/entities/QvDbRegion.h"
 #include "solids/modeler/QvModelerGeometryImpl.h"
 
 #include <new>
@@ -37,17 +42,27 @@ QvSmartPtr<QvModelerGeometryImpl> geometryOf(std::unique_ptr<ACIS::File> model)
   return geometry;
 }
 
-// A model of the geometry's data; null when the geometry writes nothing a model reads.
-std::unique_ptr<ACIS::File> modelOf(QvModelerGeometry& geometry, bool standardSave)
+// A work stream for one model's data.
+QvSmartPtr<QvMemoryStream> workStream()
 {
-  QvSmartPtr<QvMemoryStream> data = QvMemoryStream::makeStream(kWorkPageSize);
-  if (geometry.writeToStream(data.get(), 0, standardSave) != eOk)
-    return nullptr;
-  data->toStart();
-  auto model = std::make_unique<ACIS::File>();
-  if (model->readStream(data.get(), nullptr, false) != eOk)
-    return nullptr;
-  return model;
+  return QvMemoryStream::makeStream(kWorkPageSize);
+}
+
+// A model of the data written into the work stream; 141 when no model reads it.
+int readWorkModel(QvMemoryStream& data, std::unique_ptr<ACIS::File>& model)
+{
+  data.toStart();
+  model = std::make_unique<ACIS::File>();
+  return model->readStream(&data, nullptr, false) == eOk ? int(eOk) : int(eExtendedError);
+}
+
+// The solid, body or region among entities; null for any other kind.
+const QvDbModelerGeometryEntity* modelerEntityOf(const QvDbEntity* item)
+{
+  if (dynamic_cast<const QvDb3dSolid*>(item) || dynamic_cast<const QvDbBody*>(item) ||
+      dynamic_cast<const QvDbRegion*>(item))
+    return static_cast<const QvDbModelerGeometryEntity*>(item);
+  return nullptr;
 }
 
 // The models joined into one and written (units 0 keeps the header's); 141 when they
@@ -66,24 +81,64 @@ int writeMerged(std::vector<std::unique_ptr<ACIS::File>>& models, double units, 
   return result.writeStream(stream, typeVersion) == eOk ? int(eOk) : int(eGeneralModelingFailure);
 }
 
-// The entity's colour on every face and edge of the model that has none of its own.
+// The entity's colour on every face and edge of the model that has none of its own; an
+// error keeps what was applied before it.
 void applyEntityColor(ACIS::File& model, EntityColor color)
 {
-  switch (color.colorMethod()) {
-  case kColorByColor:
-    model.applyColor(color.word(), std::uint16_t(color.toIndexed()), ACIS::kColorIndex | ACIS::kColorTrue, true);
-    break;
-  case kColorByLayer:
-    model.applyColor(0, kColorIndexByLayer, ACIS::kColorIndex, true);
-    break;
-  case kColorByBlock:
-    model.applyColor(0, kColorIndexByBlock, ACIS::kColorIndex, true);
-    break;
-  case kColorByACI:
-    model.applyColor(0, std::uint16_t(color.toIndexed()), ACIS::kColorIndex, true);
-    break;
-  default:
-    break;
+  try {
+    switch (color.colorMethod()) {
+    case kColorByColor:
+      model.applyColor(color.word(), std::uint16_t(color.toIndexed()), ACIS::kColorIndex | ACIS::kColorTrue, true);
+      break;
+    case kColorByLayer:
+      model.applyColor(0, kColorIndexByLayer, ACIS::kColorIndex, true);
+      break;
+    case kColorByBlock:
+      model.applyColor(0, kColorIndexByBlock, ACIS::kColorIndex, true);
+      break;
+    case kColorByACI:
+      model.applyColor(0, std::uint16_t(color.toIndexed()), ACIS::kColorIndex, true);
+      break;
+    default:
+      break;
+    }
+  } catch (const QvError&) {
+  }
+}
+
+// The colour of the entity's layer as 0x00RRGGBB.
+std::uint32_t layerRgbOf(const QvDbEntity& entity)
+{
+  const QvSmartPtr<QvDbLayerTableRecord> layer =
+      QvDbLayerTableRecord::cast(entity.getLayerId().openObjectOrThrow(kForRead).get());
+  if (!layer)
+    throw QvError(eNotThatKindOfClass);
+  const QvCmColor color = layer->color();
+  return std::uint32_t(color.red()) << 16 | std::uint32_t(color.green()) << 8 | color.blue();
+}
+
+// Every face and edge with a true colour or a colour index up to 256 gets an RGB colour
+// attribute of it too, ByLayer taking the colour of the entity's layer; an error ends
+// the walk.
+void addRgbColors(ACIS::File& model, const QvDbEntity& entity)
+{
+  try {
+    for (int i = 0; i < model.entityCount(); ++i) {
+      auto* colored = dynamic_cast<ACIS::ColoredEntity*>(model.entityAt(i));
+      if (!colored)
+        continue;
+      std::uint32_t trueColor = 0;
+      std::uint16_t index = 0;
+      std::uint32_t rgb = 0;
+      if (colored->getTrueColor(trueColor))
+        rgb = trueColor & 0xFFFFFFu;
+      else if (colored->getColorIndex(index) && index <= kColorIndexByLayer)
+        rgb = index == kColorIndexByLayer ? layerRgbOf(entity) : colorOfIndex(index);
+      else
+        continue;
+      colored->setColor(rgb, 0, false, false, ACIS::kColorRgb);
+    }
+  } catch (const QvError&) {
   }
 }
 
@@ -137,15 +192,20 @@ int QvModelerGeometryCreatorImpl::writeEntities(const QvArray<const QvDbEntity*>
     std::vector<std::unique_ptr<ACIS::File>> models;
     QvDbDatabase* database = nullptr;
     for (const QvDbEntity* item : entities) {
-      const auto* entity = dynamic_cast<const QvDbModelerGeometryEntity*>(item);
-      if (!entity)
+      if (!item)
         continue;
       if (!database)
-        database = entity->objectImpl()->database();
-      std::unique_ptr<ACIS::File> model = modelOf(*entity->modelerGeometry(), standardSave);
-      if (!model)
-        return int(eExtendedError);
+        database = item->objectImpl()->database();
+      const QvDbModelerGeometryEntity* entity = modelerEntityOf(item);
+      QvSmartPtr<QvMemoryStream> data = workStream();
+      // Other kinds, and entities whose data cannot be written, are left out.
+      if (!entity || entity->writeAcisData(data.get(), 0) != eOk)
+        continue;
+      std::unique_ptr<ACIS::File> model;
+      if (const int result = readWorkModel(*data, model))
+        return result;
       applyEntityColor(*model, entity->getColor());
+      addRgbColors(*model, *entity);
       models.push_back(std::move(model));
     }
     const double units = database ? (database->currentMEASUREMENT() != 0 ? 25.4 : 1.0) : 0.0;
@@ -161,9 +221,14 @@ int QvModelerGeometryCreatorImpl::writeGeometries(const QvArray<QvModelerGeometr
   return guardedResult([&] {
     std::vector<std::unique_ptr<ACIS::File>> models;
     for (QvModelerGeometry* geometry : geometries) {
-      std::unique_ptr<ACIS::File> model = geometry ? modelOf(*geometry, standardSave) : nullptr;
-      if (!model)
+      if (!geometry)
         return int(eExtendedError);
+      QvSmartPtr<QvMemoryStream> data = workStream();
+      if (const int result = geometry->writeToStream(data.get(), 0, standardSave))
+        return result;
+      std::unique_ptr<ACIS::File> model;
+      if (const int result = readWorkModel(*data, model))
+        return result;
       models.push_back(std::move(model));
     }
     return writeMerged(models, 0.0, stream, typeVersion);

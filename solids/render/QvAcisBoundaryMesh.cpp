@@ -177,8 +177,8 @@ public:
       , m_adaptor(*useRef().faceEntry->surface)
       , m_surface(m_adaptor.geSurface())
       , m_envelope(m_adaptor)
-      , m_stepU(m_adaptor.sampleStep(true))
-      , m_stepV(m_adaptor.sampleStep(false))
+      , m_stepU(m_adaptor.maxStepU(true))
+      , m_stepV(m_adaptor.maxStepV(true))
   {
   }
 

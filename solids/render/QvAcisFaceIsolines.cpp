@@ -93,8 +93,8 @@ void strokeLines(const HatchSegments& segments, const QvArray<std::int32_t>& loo
         continue;
       for (std::uint32_t j = 0; j < pieces.length() && drawn[i]; ++j) {
         const HatchSegment& lower = pieces[j];
-        if (std::fabs(lower.start.x - across.lower) > kIsolineSeamTolerance || lower.start.y > upper.end.y + kIsolineSeamTolerance ||
-            upper.start.y > lower.end.y + kIsolineSeamTolerance)
+        if (std::fabs(lower.start.x - across.lower) > kIsolineSeamTolerance ||
+            lower.start.y > upper.end.y + kIsolineSeamTolerance || upper.start.y > lower.end.y + kIsolineSeamTolerance)
           continue;
         HatchSegment& joined = pieces.writableItem(j);
         joined.start.y = std::min(lower.start.y, upper.start.y);
@@ -133,8 +133,10 @@ void drawFace(const QvBrFace& face, std::int32_t count, SharedEdgeCache& samples
   RecordPool<wrParamVertex> vertices(0, 10);
   FaceLoops loops(*adaptor, points, nullptr, vertices);
   collectFaceLoops(loops, *adaptor, face, &worldDraw, skipLines);
-  if (!skipLines && prepareIsolineLoops(loops))
-    drawTrimmedIsolines(loops, *adaptor, noU, noV, worldDraw);
+  if (skipLines)
+    return;
+  prepareIsolineLoops(loops);
+  drawTrimmedIsolines(loops, *adaptor, noU, noV, worldDraw);
 }
 
 } // namespace
@@ -197,7 +199,7 @@ void collectFaceLoops(FaceLoops& loops, wrSurface& adaptor, const QvBrFace& face
   }
 }
 
-bool prepareIsolineLoops(FaceLoops& loops)
+void prepareIsolineLoops(FaceLoops& loops)
 {
   wrSurface& adaptor = *loops.adaptor;
   const bool reversed = adaptorNormalsReversed(adaptor);
@@ -209,13 +211,11 @@ bool prepareIsolineLoops(FaceLoops& loops)
     loops.flipLoopKinds();
   }
   seams.normaliseSides();
-  if (!seams.addCorners(loops))
-    return false;
+  // Every step runs whatever the seams answer: the lines follow the loops that remain.
+  seams.addCorners(loops);
   seams.normaliseSides();
-  if (!seams.rebuildLoops(loops, false))
-    return false;
+  seams.rebuildLoops(loops, false);
   loops.dropDegenerateLoops(kNoArea);
-  return true;
 }
 
 void drawTrimmedIsolines(FaceLoops& loops, wrSurface& adaptor, bool noU, bool noV, QvGiWorldDraw& worldDraw)

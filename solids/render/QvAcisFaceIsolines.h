@@ -30,9 +30,9 @@ void collectFaceLoops(FaceLoops& loops, wrSurface& adaptor, const QvBrFace& face
                       bool collectNothing);
 
 // Conditions the collected loops, cuts them at the surface's seams and rebuilds them
-// inside its parameter rectangle, dropping loops without area. False when the seam
-// crossings do not pair up or a rebuilt loop cannot close: the face is left to its edges.
-bool prepareIsolineLoops(FaceLoops& loops);
+// inside its parameter rectangle, dropping loops without area. Seam crossings that do
+// not pair up, or a rebuilt loop that cannot close, leave the loops the steps made.
+void prepareIsolineLoops(FaceLoops& loops);
 
 // Draws the iso-lines of one prepared face: the adaptor's grid lines of each direction
 // that has any, cut to the inside of the loops.

@@ -144,6 +144,7 @@ TEST(AcisIntCurveTest, FieldsThatChangeWithTheVersion)
   EXPECT_EQ(spring->side(), kEdgeMiddle);
   const std::vector<std::string> older = tokensOf(subtypeText(*spring, 21100));
   EXPECT_EQ(older[older.size() - 2], "left");
+  EXPECT_EQ(spring->side(), kEdgeMiddle) << "a save below 21200 keeps the model";
 }
 
 TEST(AcisIntCurveTest, HelixBelow20800IsWrittenAsALawCurve)

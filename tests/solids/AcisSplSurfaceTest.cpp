@@ -162,6 +162,29 @@ TEST(AcisSplSurfaceTest, RevolutionsSumsPipesAndOffsetsBuildTheirSurfaces)
   ASSERT_NE(moved, nullptr);
   moved->getParamRanges(u, v);
   EXPECT_NEAR(moved->evaluate(QvGePoint2d((u.lower + u.upper) / 2, v.upper)).z, 2.5, 1e-12);
+
+  // Bounded intervals parametrise the offset's approximation; below 500 the record
+  // carries the base approximation's ranges, and the model keeps its own.
+  auto* sphere = kindOf<Off_spl_sur>(
+      model, "{ offsur sphere 0 0 0 2 1 0 0 0 0 1 forward_v F -3 F 3 F -1.5 F 1.5 1 reversed forward " + kNone + " }",
+      20800);
+  ASSERT_NE(sphere, nullptr);
+  const auto expectSpans = [&](const char* when) {
+    BS3_Surface approximation;
+    ASSERT_TRUE(sphere->makeApproximation(approximation)) << when;
+    approximation.getParamRanges(u, v);
+    EXPECT_EQ(u.lower, -3.0) << when;
+    EXPECT_EQ(u.upper, 3.0) << when;
+    EXPECT_EQ(v.lower, -1.5) << when;
+    EXPECT_EQ(v.upper, 1.5) << when;
+  };
+  expectSpans("read");
+  const std::vector<std::string> older = tokensOf(subtypeText(*sphere, 400));
+  const auto distance = std::find(older.begin(), older.end(), "forward") - 6;
+  ASSERT_GE(distance - older.begin(), 0) << subtypeText(*sphere, 400);
+  EXPECT_EQ(std::vector<std::string>(distance + 1, distance + 5),
+            (std::vector<std::string>{"0", "1", "-3.1415926535897931", "3.1415926535897931"}));
+  expectSpans("saved below 500");
 }
 
 TEST(AcisSplSurfaceTest, RollingBallSectionsTouchBothSupports)

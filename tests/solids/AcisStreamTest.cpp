@@ -284,3 +284,66 @@ TEST(AcisStreamTest, SubtypeNestingIsCapped)
               "a";
   EXPECT_EQ(readBinary(binary + "\x11", [&](AUXStreamIn& in) { in.readUnknownData(tokens, false); }), kAcisMalformed);
 }
+
+// Nested text: the values of the rest of a SAB record go out as SAT text in tag-18 runs;
+// a bracket between them is written binary in its place; the readers take every value
+// of a run, kept tokens included.
+TEST(AcisStreamTest, NestedTextCarriesValuesAsTextInSab)
+{
+  const auto write = [](AUXStreamOut& out) {
+    out.writeLong(-1);
+    EXPECT_EQ(out.isTextForm(), !out.isBinary());
+    out.beginNestedText();
+    EXPECT_TRUE(out.isTextForm());
+    out.writeLong(5);
+    out.writeDouble(0.5);
+    out.writeVector({1, 0, 0});
+    out.writeEntityRef(3);
+    out.writeLogical(true, kReflectLogical);
+    out.writeString("a b");
+    out.writeSubtypeStart();
+    out.writeLong(7);
+  };
+  std::string binary;
+  AUXStreamOutBinaryOD out(binary, 700, 1e-7);
+  write(out);
+  out.writeRecordEnd();
+  EXPECT_FALSE(out.isTextForm()) << "the record end ends nested text";
+  const std::string first = "5 0.5 1 0 0 $3 reflect @3 a b ";
+  EXPECT_EQ(binary, "\x04" + rawLong(-1) + "\x12" + rawLong(std::int32_t(first.size())) + first + "\x0f\x12" +
+                        rawLong(2) + "7 \x11");
+  EXPECT_EQ(textOf(700,
+                   [&](AUXStreamOut& text) {
+                     write(text);
+                     text.writeRecordEnd();
+                   }),
+            "-1 " + first + "{ 7 #\r\n");
+  EXPECT_EQ(readBinary(binary,
+                       [](AUXStreamIn& in) {
+                         EXPECT_EQ(in.readLong(), -1);
+                         EXPECT_EQ(in.readLong(), 5);
+                         EXPECT_EQ(in.readDouble(), 0.5);
+                         EXPECT_EQ(in.readVector(), QvGeVector3d(1, 0, 0));
+                         EXPECT_EQ(in.readPointer(), 3);
+                         EXPECT_TRUE(in.readLogical(kReflectLogical));
+                         EXPECT_EQ(in.readString(), "a b");
+                         in.readSubtypeStart();
+                         EXPECT_EQ(in.readLong(), 7);
+                         in.readRecordEnd();
+                       }),
+            0);
+
+  // Kept tokens replayed as nested text read back as strings, pointers and words.
+  const std::string sat = "a @3 x y $7 { exactsur 1 } 2.5 ";
+  TokenList tokens;
+  EXPECT_EQ(readText(sat + "#", 700, [&](AUXStreamIn& in) { in.readUnknownData(tokens, false); }), 0);
+  const std::string nested = binaryOf([&](AUXStreamOut& sab) {
+    sab.beginNestedText();
+    sab.writeTokenList(tokens);
+  });
+  TokenList again;
+  EXPECT_EQ(readBinary(nested, [&](AUXStreamIn& in) { in.readUnknownData(again, false); }), 0);
+  EXPECT_EQ(again[1], (Token{"x y", kTagString8}));
+  EXPECT_EQ(again[2], (Token{"7", kTagPointer}));
+  EXPECT_EQ(textOf(700, [&](AUXStreamOut& text) { text.writeTokenList(again); }), sat);
+}

@@ -511,6 +511,38 @@ TEST_F(AcisSweepsTest, RevolvesRectanglesAndDiscs)
   }
 }
 
+// Below a whole turn a loop of one circle, and an arc whose centre is nearer the axis
+// than its radius, sweep spline surfaces of revolution; an arc further out a torus.
+TEST_F(AcisSweepsTest, PartialTurnsOfCirclesNearTheAxisSweepSplines)
+{
+  const auto bulge = [](double centreX, double radius) {
+    const double half = std::atan2(1.0, radius * radius > 1.0 ? std::sqrt(radius * radius - 1.0) : 0.0);
+    const QvGePoint3d centre(centreX, 0, 1);
+    auto arc = std::make_shared<QvGeEllipArc3d>(centre, QvGeVector3d(1, 0, 0), QvGeVector3d(0, 0, 1), radius, radius,
+                                                -half, half);
+    const QvGePoint3d start = arc->evaluate(-half);
+    const QvGePoint3d end = arc->evaluate(half);
+    return regionOf(start, kProfileNormal, {{arc, std::make_shared<QvGeLineSeg3d>(end, start)}});
+  };
+  struct Case
+  {
+    const char* what;
+    std::shared_ptr<File> profile;
+    int splines, tori;
+  };
+  const Case cases[] = {
+      {"a disc", regionOf({3, 0, 0}, kProfileNormal, {circle({3, 0, 0}, kProfileNormal, 1)}), 1, 0},
+      {"an arc nearer the axis than its radius", bulge(0.5, std::sqrt(1.25)), 1, 0},
+      {"an arc further out", bulge(2.0, 1.0), 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.profile->revolve({0, 0, 0}, kUp, kGePi / 2));
+    EXPECT_EQ(facesOn<Spline>(*c.profile), c.splines);
+    EXPECT_EQ(facesOn<Torus>(*c.profile), c.tori);
+  }
+}
+
 TEST_F(AcisSweepsTest, RevolvesEllipticalAndSplineEdgesIntoSplineSurfaces)
 {
   const QvGePoint3d origin;

@@ -45,6 +45,34 @@ void expectNear(const QvGePoint3d& actual, const QvGePoint3d& expected, double t
   EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
+// The SAB with the kept longs of its unknown history attributes as one text run each,
+// as a writer that does not know the record puts them.
+std::string keptLongsAsText(std::string sab)
+{
+  const std::string name = "\x0e\x09persubent\x0e\x10"
+                           "acadSolidHistory\r\x06"
+                           "attrib";
+  // The entity part and the attribute's three references.
+  constexpr std::size_t kKnownFields = 5 * 5;
+  for (std::size_t at = sab.find(name); at != std::string::npos; at = sab.find(name, at + 1)) {
+    const std::size_t first = at + name.size() + kKnownFields;
+    std::size_t end = first;
+    std::string text;
+    for (; end + 5 <= sab.size() && sab[end] == 4; end += 5) {
+      std::uint32_t value = 0;
+      for (int i = 3; i >= 0; --i)
+        value = value << 8 | std::uint8_t(sab[end + 1 + std::size_t(i)]);
+      text += std::to_string(std::int32_t(value)) + " ";
+    }
+    EXPECT_EQ(sab[end], 0x11) << "only longs are kept";
+    std::string run = "\x12";
+    for (int i = 0; i < 4; ++i)
+      run += char(text.size() >> (8 * i) & 0xff);
+    sab.replace(first, end - first, run + text);
+  }
+  return sab;
+}
+
 } // namespace
 
 TEST_F(SolidEntitiesTest, SamplesLoadOneSolidAndTwoRegionsWithTheirModels)
@@ -100,6 +128,7 @@ TEST_F(SolidEntitiesTest, DwgAndDxfTwinsGiveTheSameModels)
   }
 }
 
+// Kept tokens of records the model does not know go back as text.
 TEST_F(SolidEntitiesTest, SabOfTheDrawingsWritesBackIdenticalButForTheHeaderStrings)
 {
   for (const char* sample : {"example_2004.dwg", "example_2007.dwg"}) {
@@ -131,6 +160,7 @@ TEST_F(SolidEntitiesTest, SabOfTheDrawingsWritesBackIdenticalButForTheHeaderStri
         original.replace(at, readStrings[i].size(), model.headerString(i));
         at += model.headerString(i).size();
       }
+      original = keptLongsAsText(original);
       const auto differs = std::mismatch(written.begin(), written.end(), original.begin(), original.end());
       EXPECT_EQ(written.size(), original.size());
       EXPECT_TRUE(differs.first == written.end())
@@ -143,6 +173,59 @@ TEST_F(SolidEntitiesTest, SabOfTheDrawingsWritesBackIdenticalButForTheHeaderStri
              }();
     }
   }
+}
+
+// In SAB a transform and an RGB colour go out as SAT text in a tag-18 run that the
+// record end closes, and read back as they were.
+TEST_F(SolidEntitiesTest, SabWritesTransformsAndRgbColoursAsNestedText)
+{
+  QvSmartPtr<QvDb3dSolid> box = QvDb3dSolid::makeObject();
+  box->createBox(2, 2, 2);
+  ASSERT_EQ(box->transformInPlace(QvGeMatrix4x4::translationOf({5, 0, 0})), eOk);
+  ACIS::File* model = modelOf(box.get());
+  ASSERT_TRUE(model);
+  model->applyColor(0xFF0000, 1, ACIS::kColorRgb, false);
+  std::string sab;
+  ASSERT_EQ(model->writeBytes(sab, ACIS::kTypeBinary | 700), eOk);
+  const auto run = [](const std::string& text) {
+    std::string bytes = "\x12";
+    for (int i = 0; i < 4; ++i)
+      bytes += char(text.size() >> (8 * i) & 0xff);
+    return bytes + text + "\x11";
+  };
+  struct Case
+  {
+    const char* what;
+    std::string record;
+    std::string nested;
+  };
+  const Case cases[] = {
+      {"transform", "\r\x09transform", run("1 0 0 0 1 0 0 0 1 5 0 0 1 no_rotate no_reflect no_shear ")},
+      {"colour",
+       "\x0e\x09rgb_color\x0e\x02st\r\x06"
+       "attrib",
+       run("1 0 0 ")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t at = sab.find(c.record);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t end = sab.find('\x11', sab.find('\x12', at));
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(sab.substr(sab.find('\x12', at), end + 1 - sab.find('\x12', at)), c.nested);
+  }
+  ACIS::File back;
+  ASSERT_EQ(back.readBytes({reinterpret_cast<const std::uint8_t*>(sab.data()), sab.size()}), eOk);
+  QvGeMatrix4x4 placed;
+  ASSERT_TRUE(back.firstBody() && back.firstBody()->transformMatrix(placed));
+  EXPECT_EQ(placed.translationColumn(), QvGeVector3d(5, 0, 0));
+  int red = 0;
+  for (int i = 0; i < back.entityCount(); ++i)
+    if (const auto* colored = dynamic_cast<const ACIS::ColoredEntity*>(back.entityAt(i))) {
+      double channels[3] = {};
+      red += colored->getRgbColor(channels) && channels[0] == 1.0 && channels[1] == 0.0 && channels[2] == 0.0;
+    }
+  EXPECT_EQ(red, 6 + 12);
 }
 
 TEST_F(SolidEntitiesTest, ConeIsOneBodyWithItsTransformAConeFaceAndAPlaneFace)
@@ -307,6 +390,23 @@ TEST_F(SolidEntitiesTest, DxfGroupsOfTheModelComeOutAsRead)
     ASSERT_EQ(errorCodeOf([&] { written = dxfOf(entity.get(), DxfForm::text, c.version); }), eOk);
     EXPECT_EQ(modelGroups(written), read);
     EXPECT_EQ(modelOf(entity.get()) != nullptr, c.modelReads);
+  }
+}
+
+// R12 DXF has no body or region: their records carry no groups there, later releases
+// their entity part and model.
+TEST_F(SolidEntitiesTest, BodiesAndRegionsWriteNoGroupsToR12Dxf)
+{
+  QvSmartPtr<QvDb3dSolid> box = QvDb3dSolid::makeObject();
+  box->createBox(1, 1, 1);
+  const QvSmartPtr<QvDbModelerGeometryEntity> entities[] = {QvDbBody::makeObject(), QvDbRegion::makeObject()};
+  for (const QvSmartPtr<QvDbModelerGeometryEntity>& entity : entities) {
+    SCOPED_TRACE(entity->classOf()->dxfClassName().toUtf8());
+    addToModelSpace(entity.get());
+    entity->setModelerGeometry(box->modelerGeometry().get());
+    const std::string name = "  0\r\n" + entity->classOf()->dxfClassName().toUtf8() + "\r\n";
+    EXPECT_EQ(dxfOf(entity.get(), DxfForm::r12), name + "  0\r\nEOF\r\n");
+    EXPECT_NE(dxfOf(entity.get(), DxfForm::text, kDwgR14).find("AcDbModelerGeometry"), std::string::npos);
   }
 }
 

@@ -329,30 +329,38 @@ TEST_F(SurfaceTest, SourceTypeNumbersTakeTheLoadersClasses)
   }
 }
 
-// Saved for R12 or older, a surface leaves its place to the entities its drawing makes;
-// later releases keep it.
+// Saved for R12 or older, a surface, solid, region or body leaves its place to the
+// entities its drawing makes; later releases keep it.
 TEST_F(SurfaceTest, OlderReleasesTakeTheExplodedSurfaceInItsPlace)
 {
   QvSmartPtr<QvDb3dSolid> box = QvDb3dSolid::makeObject();
   box->createBox(2, 3, 4);
-  for (const int version : {kDwgR2000, kDwgR14, kDwgR12}) {
-    SCOPED_TRACE(version);
-    const QvSmartPtr<QvDbPlaneSurface> surface = QvDbPlaneSurface::makeObject();
-    const QvDbObjectId id = addToModelSpace(surface.get());
-    surface->setModelerGeometry(box->modelerGeometry().get());
-    surface->objectImpl()->writeRoundTripData(surface.get(), 0, version);
-    const QvSmartPtr<QvDbObject> standing = id.openObjectOrThrow(kForRead);
-    EXPECT_EQ(bool(QvDbSurface::cast(standing.get())), version > kDwgR12);
-    if (version > kDwgR12)
-      continue;
-    const QvSmartPtr<QvDbBlockReference> reference = QvDbBlockReference::cast(standing.get());
-    ASSERT_TRUE(reference);
-    const QvSmartPtr<QvDbBlockTableRecord> block(reference->blockTableRecord().openObjectOrThrow(kForRead));
-    // The box's six faces, each a mesh.
-    int meshes = 0;
-    for (const QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(); !it->done(); it->step())
-      meshes += bool(QvDbPolyFaceMesh::cast(it->entity(kForRead).get()));
-    EXPECT_EQ(meshes, 6);
+  const std::pair<const char*, std::function<QvSmartPtr<QvDbModelerGeometryEntity>()>> kinds[] = {
+      {"surface", [] { return QvDbPlaneSurface::makeObject(); }},
+      {"solid", [] { return QvDb3dSolid::makeObject(); }},
+      {"region", [] { return QvDbRegion::makeObject(); }},
+      {"body", [] { return QvDbBody::makeObject(); }},
+  };
+  for (const auto& [kind, make] : kinds) {
+    for (const int version : {kDwgR2000, kDwgR14, kDwgR12}) {
+      SCOPED_TRACE(std::string(kind) + " " + std::to_string(version));
+      const QvSmartPtr<QvDbModelerGeometryEntity> entity = make();
+      const QvDbObjectId id = addToModelSpace(entity.get());
+      entity->setModelerGeometry(box->modelerGeometry().get());
+      entity->objectImpl()->writeRoundTripData(entity.get(), 0, version);
+      const QvSmartPtr<QvDbObject> standing = id.openObjectOrThrow(kForRead);
+      EXPECT_EQ(dynamic_cast<const QvDbModelerGeometryEntity*>(standing.get()) != nullptr, version > kDwgR12);
+      if (version > kDwgR12)
+        continue;
+      const QvSmartPtr<QvDbBlockReference> reference = QvDbBlockReference::cast(standing.get());
+      ASSERT_TRUE(reference);
+      const QvSmartPtr<QvDbBlockTableRecord> block(reference->blockTableRecord().openObjectOrThrow(kForRead));
+      // The box's six faces, each a mesh.
+      int meshes = 0;
+      for (const QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(); !it->done(); it->step())
+        meshes += bool(QvDbPolyFaceMesh::cast(it->entity(kForRead).get()));
+      EXPECT_EQ(meshes, 6);
+    }
   }
 }
 

@@ -118,3 +118,41 @@ TEST_F(ModelerSweepTest, ModelFailuresBecomeModelingFailures)
   EXPECT_EQ(solid->revolveRegion(region.get(), {-1, 0, 0}, {0, 1, 0}, 1.0), eGeneralModelingFailure);
   EXPECT_EQ(modelIn(solid.get()), nullptr);
 }
+
+// The solid's own sweeps check the region and the height before the modeler is asked,
+// and answer every refusal of the modeler as a modeling failure.
+TEST_F(ModelerSweepTest, SolidsSweepRegionEntities)
+{
+  const QvSmartPtr<QvDbRegion> region = regionOf(squareSat());
+  const QvSmartPtr<QvDbRegion> empty = QvDbRegion::makeObject();
+  const QvGePoint3d axisPoint(-1, 0, 0);
+  const QvGeVector3d axis(0, 1, 0);
+  struct Case
+  {
+    const char* what;
+    std::function<int(QvDb3dSolid&)> sweep;
+    int result;
+  };
+  const Case cases[] = {
+      {"extruded", [&](QvDb3dSolid& solid) { return solid.extrude(region.get(), -2, 0); }, eOk},
+      {"extruded by nothing", [&](QvDb3dSolid& solid) { return solid.extrude(region.get(), 1e-7, 0); }, eOutOfRange},
+      {"extruded tapered", [&](QvDb3dSolid& solid) { return solid.extrude(region.get(), 2, 0.1); },
+       eGeneralModelingFailure},
+      {"extruded from no region", [&](QvDb3dSolid& solid) { return solid.extrude(nullptr, 2, 0); }, eInvalidInput},
+      {"extruded from an empty region", [&](QvDb3dSolid& solid) { return solid.extrude(empty.get(), 1e-7, 0); },
+       eInvalidInput},
+      {"turned", [&](QvDb3dSolid& solid) { return solid.revolve(region.get(), axisPoint, axis, 1.0); }, eOk},
+      {"turned by nothing", [&](QvDb3dSolid& solid) { return solid.revolve(region.get(), axisPoint, axis, 0); },
+       eGeneralModelingFailure},
+      {"turned from no region", [&](QvDb3dSolid& solid) { return solid.revolve(nullptr, axisPoint, axis, 1.0); },
+       eInvalidInput},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QvSmartPtr<QvDb3dSolid> solid = QvDb3dSolid::makeObject();
+    EXPECT_EQ(c.sweep(*solid), c.result);
+    if (c.result == eOk)
+      EXPECT_EQ(solid->modelerGeometry()->geometryKind(), kModelerSolid);
+  }
+  EXPECT_TRUE(empty->isNull()) << "an empty region gets no model from being swept";
+}

@@ -139,6 +139,44 @@ TEST(BoundaryMesh, CurvedBodiesPlaceTheirSamplesOnEachSideOfTheirSeams)
     }
 }
 
+// Neighbouring samples of a face without poles lie at most 0.9 of its grid step less
+// 1e-9 apart in each direction, save across a seam.
+TEST(BoundaryMesh, NeighboursStayWithinNineTenthsOfTheGridStep)
+{
+  const MakeModel cases[] = {
+      [](ACIS::File& f) { return f.makeFrustum(5, 2, 2, 2); },
+      [](ACIS::File& f) { return f.makeFrustum(4, 3, 2, 3); },
+      [](ACIS::File& f) { return f.makeTorus(5, 1); },
+  };
+  // A grid step that the circles' halved steps fall just below.
+  QvModelerTessellationParams coarse;
+  coarse.normalTolerance = 20.0;
+  int bounded = 0;
+  for (const MakeModel& make : cases) {
+    const std::unique_ptr<Boundary> boundary = boundaryOf(made(make), coarse);
+    ASSERT_TRUE(boundary->built);
+    for (const wrEdgeSamples& record : boundary->mesh->edges())
+      for (const wrEdgeFaceUse& use : record.faceUses) {
+        wrSurface& adaptor = *use.faceEntry->surface;
+        const double limits[2] = {adaptor.maxStepU(true), adaptor.maxStepV(true)};
+        const double seams[2] = {adaptor.uSeamJump(), adaptor.vSeamJump()};
+        for (std::size_t i = 1; i < use.uvPoints.size(); ++i) {
+          const QvGePoint2d& a = use.uvPoints[i - 1];
+          const QvGePoint2d& b = use.uvPoints[i];
+          const double steps[2] = {std::fabs(a.x - b.x), std::fabs(a.y - b.y)};
+          if (steps[0] > seams[0] || steps[1] > seams[1])
+            continue;
+          for (int d = 0; d < 2; ++d)
+            if (std::fabs(limits[d]) > 1e-10) {
+              ++bounded;
+              EXPECT_LE(steps[d], limits[d]) << "direction " << d << " sample " << i;
+            }
+        }
+      }
+  }
+  EXPECT_GT(bounded, 0);
+}
+
 TEST(BoundaryMesh, SampleCountsFollowPointsPerEdgeUnlessAFaceBoundsTheStep)
 {
   const auto cylinder = made([](ACIS::File& f) { return f.makeFrustum(5, 2, 2, 2); });

@@ -127,15 +127,13 @@ struct PreparedFace
     adaptor->isolineMode = true;
     loops = std::make_unique<FaceLoops>(*adaptor, points, nullptr, vertices);
   }
-  // Collected, prepared and turned into segments; false when the face is left out.
-  bool prepare(const QvBrFace& face, std::int32_t count)
+  // Collected, prepared and turned into segments.
+  void prepare(const QvBrFace& face, std::int32_t count)
   {
     start(face, count);
     collectFaceLoops(*loops, *adaptor, face, nullptr, false);
-    if (!prepareIsolineLoops(*loops))
-      return false;
+    prepareIsolineLoops(*loops);
     buildLoopSegments(*loops, segments, loopNumbers);
-    return true;
   }
 };
 
@@ -244,8 +242,10 @@ TEST_F(FaceIsolinesTest, PrimitivesDrawTheirLinesOnAndInsideTheirFaces)
     for (const QvBrFace& face : facesOf(brep)) {
       auto prepared = std::make_unique<PreparedFace>();
       const std::unique_ptr<wrSurface> adaptor = makeSurfaceAdaptor(face);
-      if (adaptor && adaptor->geSurface().kind() != kGePlane && prepared->prepare(face, c.count))
+      if (adaptor && adaptor->geSurface().kind() != kGePlane) {
+        prepared->prepare(face, c.count);
         faces.push_back(std::move(prepared));
+      }
     }
     for (const RecordedPrimitive& line : sink.primitives())
       for (const QvGePoint3d& point : pointsAlong(line)) {
@@ -337,7 +337,7 @@ TEST_F(FaceIsolinesTest, CircleLoopsAreCutAtTheSeamIntoOneBand)
       continue;
     ++curved;
     PreparedFace band;
-    ASSERT_TRUE(band.prepare(face, 4));
+    band.prepare(face, 4);
     const QvGeSurface& surface = band.adaptor->geSurface();
     ASSERT_TRUE(surface.wrapsAlongV());
     QvGeParamRange ranges[2];
@@ -486,7 +486,10 @@ TEST_F(FaceIsolinesTest, PiecesFarBeyondTheEnvelopeAreDropped)
        {0, 3}},
       {"u just above", 0, {{{4.005, -1}, {4.005, 1}}, {{4.02, -1}, {4.02, 1}}}, {0}},
       {"v ends beyond", 0, {{{1, -kGePi - 0.005}, {1, kGePi + 0.005}}, {{1, -kGePi}, {1, kGePi + 0.02}}}, {0}},
-      {"exchanged: v fixed", 1, {{{kGePi + 0.005, 0}, {kGePi + 0.005, 4}}, {{-kGePi - 0.02, 0}, {-kGePi - 0.02, 4}}}, {0}},
+      {"exchanged: v fixed",
+       1,
+       {{{kGePi + 0.005, 0}, {kGePi + 0.005, 4}}, {{-kGePi - 0.02, 0}, {-kGePi - 0.02, 4}}},
+       {0}},
       {"exchanged: u runs", 1, {{{0, -0.005}, {0, 4.005}}, {{0, -0.02}, {0, 4}}, {{0, 0}, {0, 4.02}}}, {0}},
   };
   for (const Case& c : cases) {
@@ -505,7 +508,8 @@ TEST_F(FaceIsolinesTest, PiecesFarBeyondTheEnvelopeAreDropped)
 // give none and are not counted.
 TEST_F(FaceIsolinesTest, StepsAlongOneLineBecomeOneSegment)
 {
-  wrCylinder cylinder(std::make_unique<QvGeCylinder>(2.0, QvGePoint3d(), kZ, kX, QvGeParamRange(0.0, 4.0), -kGePi, kGePi));
+  wrCylinder cylinder(
+      std::make_unique<QvGeCylinder>(2.0, QvGePoint3d(), kZ, kX, QvGeParamRange(0.0, 4.0), -kGePi, kGePi));
   RecordPool<wrParamVertex> vertices(0, 16);
   std::vector<QvGePoint3d> points;
   FaceLoops loops(cylinder, points, nullptr, vertices);
@@ -560,10 +564,10 @@ TEST_F(FaceIsolinesTest, FaceWithAHugeValueLeavesTheOthersDrawn)
       EXPECT_NEAR(std::hypot(point.x, point.y), 2.0, 1e-9) << point.x << " " << point.y << " " << point.z;
 }
 
-// Loops that cannot be laid out leave their face to its edges: a loop crossing the seam
-// more often than a side of the splitter holds, or with a point that is not finite,
-// throws; a ring whose crossings do not pair up is refused.
-TEST_F(FaceIsolinesTest, LoopsThatCannotBeLaidOutAreRefused)
+// Loops that cannot be laid out: a loop crossing the seam more often than a side of the
+// splitter holds, or with a point that is not finite, throws; a ring whose crossings do
+// not pair up keeps the loops the steps made, and its lines follow them.
+TEST_F(FaceIsolinesTest, LoopsThatCannotBeLaidOutThrowOrKeepWhatTheStepsMade)
 {
   const auto zigzag = [](int crossings) {
     Points points;
@@ -572,26 +576,22 @@ TEST_F(FaceIsolinesTest, LoopsThatCannotBeLaidOutAreRefused)
     points.emplace_back(2.0, 0.0);
     return points;
   };
-  enum Outcome
-  {
-    kPrepared,
-    kRefused,
-    kThrown
-  };
   struct Case
   {
     const char* what;
     Points loop;
-    Outcome outcome;
+    bool thrown;
+    std::size_t loopsLeft;
   } cases[] = {
-      {"a patch across the seam", {{0.0, 2.5}, {2.0, 2.5}, {2.0, -2.5}, {0.0, -2.5}}, kPrepared},
+      {"a patch across the seam", {{0.0, 2.5}, {2.0, 2.5}, {2.0, -2.5}, {0.0, -2.5}}, false, 2},
       // Within the bound the zigzag is walked; its pieces do not close into rings.
-      {"a thousand crossings", zigzag(1000), kRefused},
-      {"one crossing more", zigzag(1001), kThrown},
-      {"round the seam once, never back", {{0.0, 3.0}, {1.0, -3.0}, {1.0, 0.0}}, kRefused},
-      {"a point not finite", {{0.0, 0.0}, {1.0, std::numeric_limits<double>::quiet_NaN()}, {1.0, 1.0}}, kThrown},
+      {"a thousand crossings", zigzag(1000), false, 1},
+      {"one crossing more", zigzag(1001), true, 0},
+      {"round the seam once, never back", {{0.0, 3.0}, {1.0, -3.0}, {1.0, 0.0}}, false, 1},
+      {"a point not finite", {{0.0, 0.0}, {1.0, std::numeric_limits<double>::quiet_NaN()}, {1.0, 1.0}}, true, 0},
   };
-  wrCylinder cylinder(std::make_unique<QvGeCylinder>(2.0, QvGePoint3d(), kZ, kX, QvGeParamRange(0.0, 4.0), -kGePi, kGePi));
+  wrCylinder cylinder(
+      std::make_unique<QvGeCylinder>(2.0, QvGePoint3d(), kZ, kX, QvGeParamRange(0.0, 4.0), -kGePi, kGePi));
   cylinder.isolineMode = true;
   for (const Case& c : cases) {
     RecordPool<wrParamVertex> vertices(0, 64);
@@ -604,9 +604,11 @@ TEST_F(FaceIsolinesTest, LoopsThatCannotBeLaidOutAreRefused)
       loop.vertices.push_back(vertex);
     }
     try {
-      EXPECT_EQ(prepareIsolineLoops(loops) ? kPrepared : kRefused, c.outcome) << c.what;
+      prepareIsolineLoops(loops);
+      EXPECT_FALSE(c.thrown) << c.what;
+      EXPECT_EQ(loops.loops.size(), c.loopsLeft) << c.what;
     } catch (const QvError& error) {
-      EXPECT_EQ(c.outcome, kThrown) << c.what;
+      EXPECT_TRUE(c.thrown) << c.what;
       EXPECT_EQ(error.resultCode(), eInvalidInput) << c.what;
     }
   }
