@@ -75,7 +75,7 @@ QvSmartPtr<QvFont> newFont(bool trueType)
   QvFontDescriptor arial;
   arial.typeface = QvString(u"Arial");
   const QvSmartPtr<QvTrueTypeFont> font = QvRxObjectImpl<QvTrueTypeFont>::createObject();
-  return font->createFont(QvString(), arial) ? QvSmartPtr<QvFont>(font) : QvSmartPtr<QvFont>();
+  return font->createFont(QvString(), arial) == eOk ? QvSmartPtr<QvFont>(font) : QvSmartPtr<QvFont>();
 }
 
 // A 1280 × 800 bitmap device on black over a new drawing, with one view.

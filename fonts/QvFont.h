@@ -90,6 +90,13 @@ class QvFont : public QvRxObject
                           const QvCharacterDrawParams& params)
   {
   }
+  // Copies bytes of the font's table (its tag's first character in the low byte; 0 for
+  // the whole font file) from the offset into the buffer, at most size of them; with no
+  // buffer or a size of 0 answers the bytes there are. -1 for a font without such data.
+  virtual int fontData(std::uint32_t table, std::uint32_t offset, void* buffer, std::uint32_t size) const
+  {
+    return -1;
+  }
   virtual bool supportsVerticalMode() const { return false; }
   // The box of what drawCharacter draws for the character, with its advance, from a box
   // the font keeps: false when it keeps none, and the character is drawn to measure it. An

@@ -70,7 +70,7 @@ QvSmartPtr<QvFont> QvFontTable::loadFont(const QvString& path)
   if (!shxFileKey(path, key)) {
     // The face of a TrueType file is known once the file is read; a face read before wins.
     const QvSmartPtr<QvTrueTypeFont> font = QvRxObjectImpl<QvTrueTypeFont>::createObject();
-    if (!font->createFont(path, QvFontDescriptor()))
+    if (font->createFont(path, QvFontDescriptor()) != eOk)
       return {};
     QvFontDescriptor described;
     font->describe(described);
@@ -91,7 +91,7 @@ QvSmartPtr<QvFont> QvFontTable::loadFaceFont(const QvFontDescriptor& descriptor,
   if (QvSmartPtr<QvFont> font = find(key))
     return font;
   const QvSmartPtr<QvTrueTypeFont> font = QvRxObjectImpl<QvTrueTypeFont>::createObject();
-  if (!font->createFont(path, descriptor))
+  if (font->createFont(path, descriptor) != eOk)
     return {};
   add(key, font.get());
   return find(key);

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <numbers>
 #include <string>
@@ -248,7 +249,7 @@ QvString trueTypeFileOfFace(const QvString& family, bool bold, bool italic)
   return path;
 }
 
-bool QvTrueTypeFont::createFont(const QvString& path, const QvFontDescriptor& descriptor)
+int QvTrueTypeFont::createFont(const QvString& path, const QvFontDescriptor& descriptor)
 {
   setFlags(kFontTrueType);
   const bool bold = (descriptor.flags & 1u << 25) != 0;
@@ -269,11 +270,11 @@ bool QvTrueTypeFont::createFont(const QvString& path, const QvFontDescriptor& de
     if (dot > 0 && family.text()[dot] == u'.')
       family = family.substring(0, dot);
     if (!opens(trueTypeFileOfFace(family, bold, italic)))
-      return false;
+      return eFreetypeFontError;
   }
   FT_Face face = m_face->face;
   if (!FT_IS_SCALABLE(face))
-    return false;
+    return eFreetypeFontError;
   m_syntheticBold = bold && (face->style_flags & FT_STYLE_FLAG_BOLD) == 0;
   m_syntheticItalic = italic && (face->style_flags & FT_STYLE_FLAG_ITALIC) == 0;
   // The top of the capital A stands 1000 above the baseline.
@@ -297,7 +298,7 @@ bool QvTrueTypeFont::createFont(const QvString& path, const QvFontDescriptor& de
   // The leading inside the cell, above the em.
   m_internalLeading = std::max(0.0, cell - face->units_per_EM) * m_scale;
   m_languageInfo = faceLanguageInfo(face);
-  return true;
+  return eOk;
 }
 
 void QvTrueTypeFont::describe(QvFontDescriptor& descriptor) const
@@ -570,6 +571,8 @@ int QvTrueTypeFont::drawGlyph(std::uint16_t code, QvGePoint2d& advance, const Qv
       }
     }
   }
+  // The lines run to the next character's origin, spacing included, so that they join.
+  advance.x += (params.tracking - 1.0) * m_averageWidth;
   if (shape && (params.flags & kCharUnderline) != 0) {
     const QvGePoint3d line[2] = {{0, m_below, 0}, {advance.x, m_below, 0}};
     sink.polyline(2, line);
@@ -578,8 +581,50 @@ int QvTrueTypeFont::drawGlyph(std::uint16_t code, QvGePoint2d& advance, const Qv
     const QvGePoint3d line[2] = {{0, m_ascent, 0}, {advance.x, m_ascent, 0}};
     sink.polyline(2, line);
   }
-  advance.x += (params.tracking - 1.0) * m_averageWidth;
   return shape ? eOk : eCharacterNotFound;
+}
+
+void QvTrueTypeFont::scoreLines(std::uint16_t code, QvGePoint2d& advance, QvGePoint3d* overline,
+                                QvGePoint3d* underline, const QvCharacterDrawParams& params)
+{
+  std::lock_guard<QvMutex> guard(m_lock);
+  const auto& cache = params.placed ? m_indexGlyphs : m_glyphs;
+  const auto found = cache.find(code);
+  if (found == cache.end() || !found->second)
+    return;
+  advance = params.placed ? params.placed->advance : found->second->advance;
+  advance.x += (params.tracking - 1.0) * m_averageWidth;
+  const auto setLine = [&advance](QvGePoint3d* line, double y) {
+    if (!line)
+      return;
+    line[0].x = 0.0;
+    line[0].y = y;
+    line[1].x = advance.x;
+    line[1].y = y;
+  };
+  setLine(underline, m_below);
+  setLine(overline, m_ascent);
+}
+
+int QvTrueTypeFont::fontData(std::uint32_t table, std::uint32_t offset, void* buffer, std::uint32_t size) const
+{
+  if (!m_face)
+    return -1;
+  // The table's tag as the face's reader names it: its first character in the high byte.
+  const FT_ULong tag = (table & 0xFFu) << 24 | (table & 0xFF00u) << 8 | (table >> 8 & 0xFF00u) | table >> 24;
+  FT_ULong length = 0;
+  if (FT_Load_Sfnt_Table(m_face->face, tag, 0, nullptr, &length) != 0 || offset > length ||
+      length - offset > FT_ULong(std::numeric_limits<int>::max()))
+    return -1;
+  FT_ULong wanted = length - offset;
+  if (!buffer || size == 0)
+    return int(wanted);
+  wanted = std::min<FT_ULong>(wanted, size);
+  if (wanted == 0)
+    return 0;
+  if (FT_Load_Sfnt_Table(m_face->face, tag, FT_Long(offset), static_cast<FT_Byte*>(buffer), &wanted) != 0)
+    return -1;
+  return int(wanted);
 }
 
 int QvTrueTypeFont::drawCharacter(std::uint16_t code, QvGePoint2d& advance, QvGiConveyorGeometry& geometry,

@@ -24,7 +24,8 @@ class QvTrueTypeFont : public QvFont
   // names (or a face of the same metrics standing in for it); false when there is none.
   // A slant or weight the descriptor asks for and the face lacks is made from it: glyphs
   // slanted by 20 degrees, or their contours also drawn as outlines into a conveyor.
-  bool createFont(const QvString& path, const QvFontDescriptor& descriptor);
+  // eOk, or eFreetypeFontError when no face could be read.
+  int createFont(const QvString& path, const QvFontDescriptor& descriptor);
   // The face's family, bold and italic into the descriptor; the other bits stay.
   void describe(QvFontDescriptor& descriptor) const;
 
@@ -46,6 +47,10 @@ class QvTrueTypeFont : public QvFont
   double internalLeading() const override { return m_internalLeading; }
   double averageWidth() const override { return m_averageWidth; }
   double widestAdvance() const override { return m_widestAdvance; }
+  // From a glyph made already, nothing otherwise: both lines whatever the flags ask.
+  void scoreLines(std::uint16_t code, QvGePoint2d& advance, QvGePoint3d* overline, QvGePoint3d* underline,
+                  const QvCharacterDrawParams& params) override;
+  int fontData(std::uint32_t table, std::uint32_t offset, void* buffer, std::uint32_t size) const override;
 
   // One character's outline: closed contours, the shell's face list and the advance.
   struct Glyph : QvPolyPolygon3d

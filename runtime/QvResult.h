@@ -79,6 +79,8 @@ enum QvResult : int
   eNoClassId = 120,
   eNotImplemented = 124,
   eCodepageNotFound = 126,
+  eFreetypeFontError = 128,
+  eWrongObjectType = 130,
   eArithmeticOverflow = 137,
   eExtendedError = 141,
 };

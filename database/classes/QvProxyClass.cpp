@@ -2,18 +2,59 @@
 
 #include "entities/proxy/QvDbProxyEntity.h"
 #include "objects/proxy/QvDbProxyObject.h"
+#include "database/core/QvDbEntity.h"
+#include "runtime/QvError.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionary.h"
 
 QV_DEFINE_MEMBERS(QvProxyClass, QvDxfClassImpl, u"QvProxyClass")
 
 void QvProxyClass::setFromRecord(const QvString& applicationName, const QvString& className,
-                                 const QvString& dxfName, bool wasProxy, bool isEntity, std::uint32_t proxyFlags)
+                                 const QvString& dxfName, bool wasProxy, bool isEntity, std::uint32_t proxyFlags,
+                                 int dwgVersion, int maintenanceVersion)
 {
-  QvRxClass* parent = isEntity ? QvDbProxyEntity::classDescriptor() : QvDbProxyObject::classDescriptor();
-  initClassDescriptor(nullptr, parent, nullptr, className, dxfName, applicationName, 0, 0, proxyFlags);
+  initClassDescriptor(nullptr, QvRxObject::classDescriptor(), nullptr, className, dxfName, applicationName,
+                      dwgVersion, maintenanceVersion, proxyFlags);
   m_wasProxy = wasProxy;
   m_isEntity = isEntity;
+}
+
+bool QvProxyClass::inheritsFrom(const QvRxClass* other) const
+{
+  if (other == this)
+    return true;
+  const QvRxClass* base = m_isEntity ? QvDbEntity::classDescriptor() : QvDbObject::classDescriptor();
+  return base && base->inheritsFrom(other);
+}
+
+QvRxObjectPtr QvProxyClass::setProtocolExtension(const QvRxClass*, QvRxObject*)
+{
+  throw QvError(eNotApplicable);
+}
+
+QvRxObjectPtr QvProxyClass::protocolExtension(const QvRxClass*) const
+{
+  throw QvError(eNotApplicable);
+}
+
+QvRxObjectPtr QvProxyClass::removeProtocolExtension(const QvRxClass*)
+{
+  throw QvError(eNotApplicable);
+}
+
+void QvProxyClass::copyContentsFrom(const QvRxObject* source)
+{
+  const auto* other = dynamic_cast<const QvRxClass*>(source);
+  if (!other)
+    throw QvError(eWrongObjectType);
+  if (other == this)
+    return;
+  int maintenance = 0;
+  const int version = other->formatVersions(&maintenance);
+  const bool entity = other->inheritsFrom(QvDbEntity::classDescriptor());
+  initClassDescriptor(nullptr, QvRxObject::classDescriptor(), nullptr, other->className(), other->dxfClassName(),
+                      other->applicationName(), version, maintenance, other->proxyFlagBits());
+  m_isEntity = entity;
 }
 
 QvRxObjectPtr QvProxyClass::instantiate() const

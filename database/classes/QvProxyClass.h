@@ -2,23 +2,34 @@
 #include "runtime/QvRxClassImpl.h"
 
 // A class named by a drawing file's class section whose registered class the system
-// does not have: the record's names and flags, a proxy entity's or proxy object's
-// class as its parent. Its objects load as proxies that keep their data and name it.
+// does not have: the record's names, versions and flags. It derives from what an entity
+// (or an object) derives from, with the runtime object as its parent, and carries no
+// protocol extensions (eNotApplicable). Its objects load as proxies that keep their data
+// and name it.
 class QvProxyClass : public QvDxfClassImpl
 {
   QV_DECLARE_MEMBERS(QvProxyClass);
 
-  // The record as the file gives it; the parent follows the entity mark.
+  // The record as the file gives it; files before R2004 give no versions.
   void setFromRecord(const QvString& applicationName, const QvString& className, const QvString& dxfName,
-                     bool wasProxy, bool isEntity, std::uint32_t proxyFlags);
+                     bool wasProxy, bool isEntity, std::uint32_t proxyFlags, int dwgVersion = 0,
+                     int maintenanceVersion = 0);
+  // Set until a record fills the class.
   bool wasProxy() const { return m_wasProxy; }
   bool isEntity() const { return m_isEntity; }
   // An object of the registered class of the name when there is one, else a proxy
   // entity (or proxy object) whose kept class is this one.
   QvRxObjectPtr instantiate() const override;
+  bool inheritsFrom(const QvRxClass* other) const override;
+  QvRxObjectPtr setProtocolExtension(const QvRxClass* protocol, QvRxObject* extension) override;
+  QvRxObjectPtr protocolExtension(const QvRxClass* protocol) const override;
+  QvRxObjectPtr removeProtocolExtension(const QvRxClass* protocol) override;
+  // Takes the names, versions, flags and entity mark of another class descriptor
+  // (eWrongObjectType for any other object); the zombie mark stays.
+  void copyContentsFrom(const QvRxObject* source) override;
 
 private:
-  bool m_wasProxy = false;
+  bool m_wasProxy = true;
   bool m_isEntity = false;
 };
 

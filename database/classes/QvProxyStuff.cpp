@@ -4,6 +4,7 @@
 #include "database/classes/QvProxyFilers.h"
 #include "database/conversion/QvDbIdMapping.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbEntity.h"
@@ -522,7 +523,7 @@ bool QvProxyStuff::readRoundTripData(QvDbObject* object)
 
 // ---- DXF ----
 
-int QvProxyStuff::readDxfData(QvDbDxfFiler* filer, QvBinaryData* graphics)
+int QvProxyStuff::readDxfData(QvDbDxfFiler* filer, QvBinaryData* graphics, const QvDbObject* owner)
 {
   data = QvDwgBitBuffer();
   strings = QvDwgBitBuffer();
@@ -565,10 +566,20 @@ int QvProxyStuff::readDxfData(QvDbDxfFiler* filer, QvBinaryData* graphics)
       const std::int32_t number = filer->readInt32();
       QvDbFilerController* controller = filer->controller();
       QvRxClass* found = controller ? controller->classByNumber(number) : nullptr;
-      if (!found)
-        result = eNoClassId;
-      else
+      if (found) {
         proxiedClass = found;
+        break;
+      }
+      result = eNoClassId;
+      if (QvDbAuditInfo* audit = controller ? controller->auditInfo() : nullptr) {
+        const QvDbDatabase* database = filer->database();
+        audit->printError(owner,
+                          auditMessage(database, kMessageNameAndInteger,
+                                       auditMessage(database, kMessageProxyClassId).text(), number),
+                          auditMessage(database, kMessageInvalid), auditMessage(database, kMessageSkip));
+        audit->addErrorsFound(1);
+        audit->addErrorsFixed(1);
+      }
       break;
     }
     case 92:

@@ -77,8 +77,9 @@ public:
 
   // The proxy's own subclass: class, format, for an entity its graphics, then the data
   // and references (or the DXF-form groups). Saved unwrapped, the groups alone. Result
-  // eNoClassId for a class that cannot be found.
-  int readDxfData(QvDbDxfFiler* filer, QvBinaryData* graphics);
+  // eNoClassId for a class that cannot be found; a class number the loader does not know
+  // is reported to its audit, for the owner, as skipped.
+  int readDxfData(QvDbDxfFiler* filer, QvBinaryData* graphics, const QvDbObject* owner);
   void writeDxfData(QvDbDxfFiler* filer, const QvBinaryData* graphics) const;
   // Keeps the rest of the object's groups (up to its extended data) as DXF-form data.
   int captureObjectDxf(QvDbDxfFiler* filer);

@@ -26,6 +26,8 @@ enum QvDbAuditMessage : int
   kMessageColorIndex = 212,
   kMessageText = 217,
   kMessageNameAndInteger = 218,
+  kMessageSkip = 390,
+  kMessageProxyClassId = 476,
   kMessageNameAndReal = 219,
   kMessageLayerId = 222,
   kMessageLinetypeId = 223,

@@ -71,9 +71,13 @@ QvString explodedString(const char16_t* characters, std::int32_t length, bool ra
   return QvString(text.c_str());
 }
 
+// The font names are compared as shared strings, not by value: a style filled from a
+// record matches that record, and a style made apart from the drawing's records matches
+// none of them, whatever its names.
 bool sameFonts(const QvGiTextStyle& first, const QvGiTextStyle& second)
 {
-  return first.fontFileName() == second.fontFileName() && first.bigFontFileName() == second.bigFontFileName() &&
+  return first.fontFileName().sharesBlockWith(second.fontFileName()) &&
+         first.bigFontFileName().sharesBlockWith(second.bigFontFileName()) &&
          first.isVertical() == second.isVertical() && first.isBackward() == second.isBackward() &&
          first.isUpsideDown() == second.isUpsideDown();
 }
@@ -552,7 +556,7 @@ QvDbObjectId QvGiDrawObjectForExplode::textStyleFor(const QvGiTextStyle& style)
   QvSmartPtr<QvDbTextStyleTableRecord> record = QvDbTextStyleTableRecord::makeObject();
   record->setName(QvString::format(u"%ls%d", kExplodedPrefix, number));
   if ((style.flags & kTextStyleShxFont)) {
-    record->assignFontFile(style.fontFileName());
+    record->assignFontFile(style.fontFileName().isEmpty() ? style.loadedFontPath : style.fontFileName());
   }
   else {
     bool bold = false, italic = false;

@@ -51,23 +51,23 @@ bool isKnownColorMethod(std::uint32_t packed)
   }
 }
 
-// Zero, subnormal, infinite and not-a-number values (exponent all 0 or all 1) as +0.0.
-double sanitised(double value)
+// Zero, subnormal, infinite and not-a-number values: their exponent is all 0 or all 1.
+bool needsMending(std::uint64_t bits)
 {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &value, sizeof(bits));
   const std::uint64_t exponent = (bits >> 52) & 0x7FF;
-  return exponent == 0 || exponent == 0x7FF ? 0.0 : value;
+  return exponent == 0 || exponent == 0x7FF;
 }
 
 // Reads a stream's values at a position, checked against the end of the stream;
-// running past it is eEndOfFile.
+// running past it is eEndOfFile. Doubles that need mending read as +0.0, which a
+// stream that may be mended also holds there afterwards.
 class Cursor
 {
 public:
-  Cursor(const std::uint8_t* bytes, std::uint32_t size)
+  Cursor(const std::uint8_t* bytes, std::uint32_t size, QvBinaryData* mendable)
       : m_bytes(bytes)
       , m_size(size)
+      , m_mendable(mendable)
   {
   }
 
@@ -104,9 +104,18 @@ public:
   double real()
   {
     const std::uint64_t bits = uint64();
+    if (needsMending(bits)) {
+      if (bits != 0 && m_mendable) {
+        // A shared stream is copied first; reading goes on in the copy.
+        std::uint8_t* writable = m_mendable->writableData();
+        std::memset(writable + m_position - 8, 0, 8);
+        m_bytes = writable;
+      }
+      return 0.0;
+    }
     double value = 0.0;
     std::memcpy(&value, &bits, sizeof(value));
-    return sanitised(value);
+    return value;
   }
   QvGePoint3d point()
   {
@@ -175,6 +184,7 @@ private:
   const std::uint8_t* m_bytes;
   std::uint32_t m_size;
   std::uint32_t m_position = 0;
+  QvBinaryData* m_mendable;
 };
 
 // Whether a vector can be made unit; eInvalidInput for the zero vector.
@@ -201,8 +211,9 @@ struct DataBlock
 class Interpreter
 {
 public:
-  Interpreter(const std::uint8_t* bytes, std::uint32_t size, QvDbDatabase* database, QvGiWorldDraw* worldDraw)
-      : m_in(bytes, size)
+  Interpreter(const std::uint8_t* bytes, std::uint32_t size, QvBinaryData* mendable, QvDbDatabase* database,
+              QvGiWorldDraw* worldDraw)
+      : m_in(bytes, size, mendable)
       , m_size(size)
       , m_database(database)
       , m_worldDraw(worldDraw)
@@ -333,15 +344,13 @@ private:
       break;
     }
     case kGrOpLinetype: {
-      // 32767 and 32766 stand for ByLayer and ByBlock; an index without a record leaves
-      // the linetype, as a layer record does (a null linetype would hide what follows).
+      // 32767 and 32766 stand for ByLayer and ByBlock, as real files write them; any
+      // other index without a record sets the null linetype, which draws solid.
       QvDbDatabase* database = requireDatabase();
       const std::int32_t index = m_in.int32() & 0x7FFF;
-      const QvDbObjectId linetype = index == kByLayerLinetypeIndex   ? byLayerLinetypeId(database)
-                                    : index == kByBlockLinetypeIndex ? byBlockLinetypeId(database)
-                                                                     : linetypeIdAt(database, index, QvDbObjectId());
-      if (!linetype.isNullId())
-        m_traits.setLinetypeId(linetype);
+      m_traits.setLinetypeId(index == kByLayerLinetypeIndex   ? byLayerLinetypeId(database)
+                             : index == kByBlockLinetypeIndex ? byBlockLinetypeId(database)
+                                                              : linetypeIdAt(database, index, QvDbObjectId()));
       break;
     }
     case kGrOpSubentMarker:
@@ -761,11 +770,17 @@ QvGrDataDrawer::QvGrDataDrawer(const std::uint8_t* bytes, std::uint32_t size, Qv
 {
 }
 
+QvGrDataDrawer::QvGrDataDrawer(QvBinaryData& mendable, QvDbDatabase* database)
+    : QvGrDataDrawer(mendable.dataOrNull(), std::uint32_t(mendable.length()), database)
+{
+  m_mendable = &mendable;
+}
+
 bool QvGrDataDrawer::interpret(QvGiWorldDraw* worldDraw)
 {
   if (m_size == 0)
     return true;
-  Interpreter(m_bytes, m_size, m_database, worldDraw).run();
+  Interpreter(m_bytes, m_size, m_mendable, m_database, worldDraw).run();
   return true;
 }
 
@@ -818,8 +833,9 @@ public:
         drawEntityOutlineBox(entity, worldDraw, contextDatabase);
       return true;
     }
-    const QvBinaryData& bytes = entity->savedGraphics();
-    QvGrDataDrawer drawer(bytes.dataOrNull(), std::uint32_t(bytes.length()), entity->entityImpl()->database());
+    // The stream is the entity's own: the doubles drawing mends stay mended in it.
+    QvBinaryData& bytes = entity->entityImpl()->savedGraphics;
+    QvGrDataDrawer drawer(bytes, entity->entityImpl()->database());
     return drawer.interpret(worldDraw);
   }
 };

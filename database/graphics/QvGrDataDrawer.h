@@ -1,4 +1,6 @@
 #pragma once
+#include "database/core/QvResBuf.h"
+
 #include <cstdint>
 
 class QvDbDatabase;
@@ -57,9 +59,9 @@ enum QvGrDataBlockFlag : std::uint32_t
   kGrDataOrientation = 0x400,
 };
 
-// Replays stored graphics into a world draw, record by record. The bytes are read,
-// never written: values that need mending (zero, subnormal, infinite and not-a-number
-// doubles draw as 0.0) and arrays are copies. A record whose payload runs past the end
+// Replays stored graphics into a world draw, record by record. Values that need mending
+// (zero, subnormal, infinite and not-a-number doubles) draw as 0.0, and a stream given
+// to be mended holds 0.0 there afterwards; arrays are copies. A record whose payload runs past the end
 // of the stream, or that a drawing call fails, is left out and the next one drawn; a
 // record header that does not fit, a size below 8 or one that ends past the stream
 // ends the replay. Model transforms and clip boundaries the stream leaves open are
@@ -70,6 +72,8 @@ public:
   // The bytes stay the caller's; the database (null: the drawing context's) turns
   // table indices and handles into ids.
   QvGrDataDrawer(const std::uint8_t* bytes, std::uint32_t size, QvDbDatabase* database);
+  // The stream is read and mended where it needs it.
+  QvGrDataDrawer(QvBinaryData& mendable, QvDbDatabase* database);
 
   // Always true: the drawing needs no viewport-dependent pass.
   bool interpret(QvGiWorldDraw* worldDraw);
@@ -78,6 +82,7 @@ private:
   const std::uint8_t* m_bytes;
   std::uint32_t m_size;
   QvDbDatabase* m_database;
+  QvBinaryData* m_mendable = nullptr;
 };
 
 // Draws the drawable's extents as an outline box labelled with its class name (a

@@ -27,6 +27,7 @@
 #include "objects/filters/QvDbSpatialFilter.h"
 
 #include <cmath>
+#include <vector>
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbBlockReference, QvDbEntity, 7)
 QV_DEFINE_DB_FACTORY(QvDbBlockReference, QvDbBlockReferenceImpl)
@@ -177,6 +178,17 @@ bool QvDbBlockReferenceImpl::acceptsEntityClass(const QvRxClass* entityClass) co
     if (c->className() == kAttributeClass)
       return true;
   return false;
+}
+
+void QvDbBlockReferenceImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
+{
+  QvDbEntityImpl::writeRoundTripData(object, mode, version);
+  std::vector<QvDbObjectId> attributes;
+  for (const QvSmartPtr<QvDbObjectIterator> it = makeIterator(); !it->done(); it->step())
+    attributes.push_back(it->objectId());
+  for (const QvDbObjectId& id : attributes)
+    if (const QvSmartPtr<QvDbObject> attribute = id.fetchObject(kForWrite); QvDbAttribute::cast(attribute.get()))
+      attribute->objectImpl()->writeRoundTripData(attribute.get(), mode, version);
 }
 
 void QvDbBlockReferenceImpl::ensureSequenceEnd()

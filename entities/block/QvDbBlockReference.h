@@ -36,6 +36,9 @@ public:
   // After a file of R14 or older, the entity's reader; then a reference that stands for a
   // hatch becomes that hatch (QvHatchRoundTrip.cpp).
   void readRoundTripData(QvDbObject* object, int mode, int version) override;
+  // The entity's writer, then each attribute's in list order: the walk of a block's
+  // entities does not reach them.
+  void writeRoundTripData(QvDbObject* object, int mode, int version) override;
 
   // Position, frame of the normal, rotation and scale; the block's base point is not in it.
   QvGeMatrix4x4 blockTransform() const;

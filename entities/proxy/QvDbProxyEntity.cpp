@@ -253,7 +253,7 @@ int QvDbProxyEntity::readDxfData(QvDbDxfFiler* filer)
     return result;
   QvDbProxyEntityImpl* d = proxyImpl();
   if (filer->atSubclass(kProxyEntityMarker) || filer->atSubclass(kZombieEntityMarker)) {
-    const int result = d->kept.readDxfData(filer, &d->savedGraphics);
+    const int result = d->kept.readDxfData(filer, &d->savedGraphics, this);
     d->storedGraphicsKind = d->savedGraphics.length() <= kEmptyGraphicsSize ? 0 : 2;
     return result;
   }

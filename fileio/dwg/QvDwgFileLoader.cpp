@@ -307,17 +307,23 @@ void QvDwgFileLoader::readClassesData(const std::vector<std::uint8_t>& data)
     const QvString dxfName = read.dxfName = filer->readString();
     const bool wasProxy = bits.readBit();
     const bool isEntity = bits.readBitShort() == kEntityClassMark;
+    // Instances, the release and maintenance that wrote the class, two zeros: all BL,
+    // as later releases write maintenance numbers above a byte.
+    int dwgVersion = 0;
+    int maintenanceVersion = 0;
     if (counted) {
-      // Instances, the release and maintenance that wrote the class, two zeros: all BL,
-      // as later releases write maintenance numbers above a byte.
-      for (int i = 0; i < 5; ++i)
-        bits.readBitLong();
+      bits.readBitLong();
+      dwgVersion = bits.readBitLong();
+      maintenanceVersion = bits.readBitLong();
+      bits.readBitLong();
+      bits.readBitLong();
     }
     // Numbers only grow: a lower one would move a class already placed.
     if (number < kFirstClassNumber + int(classes.count()) || number > kLastClassNumber || className.isEmpty())
       throw QvError(eDwgNeedsRecovery);
     QvSmartPtr<QvProxyClass> record = newProxyClassObject();
-    record->setFromRecord(application, className, dxfName, wasProxy, isEntity, proxyFlags);
+    record->setFromRecord(application, className, dxfName, wasProxy, isEntity, proxyFlags, dwgVersion,
+                          maintenanceVersion);
     bindFileClass(record.get(), number);
   }
   read = ClassRecordRead();

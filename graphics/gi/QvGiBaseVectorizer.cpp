@@ -141,6 +141,7 @@ public:
   }
   QvGiViewportGeometry& viewportGeometry() const override { return m_owner.viewportGeometry(); }
   QvDbObjectId viewportObjectId() const override { return m_owner.viewportObjectId(); }
+  bool isValidViewportId(std::int32_t id) const override { return m_owner.isValidViewportId(id); }
 
 private:
   QvGiBaseVectorizer& m_owner;

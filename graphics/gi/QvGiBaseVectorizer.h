@@ -140,6 +140,8 @@ public:
   QvGiViewport* viewportInterface() const override { return nullptr; }
   // The drawing's viewport object of the view drawn; null outside a view.
   virtual QvDbObjectId viewportObjectId() const { return {}; }
+  // Whether the id names a live view of the device drawn on; none outside a view.
+  virtual bool isValidViewportId(std::int32_t) const { return false; }
   QvGsView* owningView() const override { return nullptr; }
   void applyEffectiveTraits() override {}
 
@@ -156,7 +158,7 @@ public:
   // Back to the traits a drawable starts from, without fill plane or material mapping.
   void resetTraits();
   // Resets the traits and lets the drawable set its attributes; returns its flags.
-  std::uint32_t applyDrawableTraits(const QvGiDrawable* drawable);
+  virtual std::uint32_t applyDrawableTraits(const QvGiDrawable* drawable);
   // Whether a drawable with these attribute flags is to be drawn at all.
   bool shouldDraw(std::uint32_t attributes) const;
   // Draws one drawable while its descriptor is current; true when it needs no

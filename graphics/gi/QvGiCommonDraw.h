@@ -62,4 +62,6 @@ class QvGiViewportDraw : public QvGiCommonDraw
   virtual QvGiViewportGeometry& viewportGeometry() const = 0;
   // The drawing's viewport object the view shows; null where there is none.
   virtual QvDbObjectId viewportObjectId() const = 0;
+  // Whether the id names a live view of the drawn view's device; false outside a device.
+  virtual bool isValidViewportId(std::int32_t id) const = 0;
 };

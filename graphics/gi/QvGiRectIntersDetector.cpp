@@ -302,10 +302,17 @@ void QvGiRectIntersDetector::edgeOnTest(std::int32_t count, const QvGePoint3d* p
   regionTest(offered, extremes, true);
 }
 
+bool QvGiRectIntersDetector::needsSimplifier(const QvGeVector3d* extrusion) const
+{
+  // A slanted extrusion leaves the base points' x and y; under a clip plane a
+  // straight one can reach depths the base points do not.
+  return (extrusion && (extrusion->x != 0.0 || extrusion->y != 0.0)) || m_front || m_back;
+}
+
 void QvGiRectIntersDetector::emitPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
                                           const QvGeVector3d* extrusion, std::int32_t baseMarker)
 {
-  if (extrusion && (extrusion->x != 0.0 || extrusion->y != 0.0))
+  if (needsSimplifier(extrusion))
     QvGiGeometrySimplifier::emitPolyline(count, points, normal, extrusion, baseMarker);
   else
     regionTest(count, points, false);
@@ -314,7 +321,7 @@ void QvGiRectIntersDetector::emitPolyline(std::int32_t count, const QvGePoint3d*
 void QvGiRectIntersDetector::emitPolygon(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
                                          const QvGeVector3d* extrusion)
 {
-  if (extrusion && (extrusion->x != 0.0 || extrusion->y != 0.0))
+  if (needsSimplifier(extrusion))
     QvGiGeometrySimplifier::emitPolygon(count, points, normal, extrusion);
   else
     polygonTest(count, points);

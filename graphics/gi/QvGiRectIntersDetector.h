@@ -64,6 +64,7 @@ protected:
 
 private:
   bool isActive() const;
+  bool needsSimplifier(const QvGeVector3d* extrusion) const;
   void rectangleChanged(bool wasActive);
   void signalDetection();
   bool currentDrawableReported() const;

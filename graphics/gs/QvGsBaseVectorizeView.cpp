@@ -44,8 +44,8 @@ double usableDivisor(double value)
 // What moving the camera or the view's place on the device changes for recorded
 // geometry. The deviations are left out: the node cache compares a recording's own
 // deviations with the view's when it uses it, so that a recording stays until a zoom
-// needs finer chords.
-constexpr std::uint32_t kViewPropMoved = kViewPropAll & ~kViewPropDeviations;
+// needs finer chords. A move changes neither the regeneration kind nor the render mode.
+constexpr std::uint32_t kViewPropMoved = kViewPropAll & ~(kViewPropDeviations | kViewPropRegenKind | kViewPropRenderMode);
 
 // The largest power of two not above the value.
 double powerOfTwoBelow(double value)
@@ -127,6 +127,11 @@ public:
   QvGsView* owningView() const override { return &m_view; }
   QvGiViewport* viewportInterface() const override { return &m_view.viewport(); }
   QvDbObjectId viewportObjectId() const override { return m_view.clientViewInfo().viewportObjectId; }
+  bool isValidViewportId(std::int32_t id) const override
+  {
+    const QvGsBaseVectorizeDevice* device = m_view.owningDevice();
+    return device && device->isValidViewId(id);
+  }
   bool draggingActive() const override { return m_view.draggingActive(); }
   // Half a pixel of the view at the point, as every tessellation of the view uses.
   double deviationAt(std::int32_t kind, const QvGePoint3d& point) const override
@@ -163,6 +168,18 @@ public:
     return done;
   }
   void applyEffectiveTraits() override { m_view.onTraitsModified(); }
+  // Hidden-line and shaded modes fill every drawable unless it says otherwise, so that
+  // faces hide what lies behind them. For the modes -1 to 6 the fill follows the mode
+  // as the regeneration kind does, so what a drawable records depends on the kind alone
+  // and stays shared among the views of one kind.
+  std::uint32_t applyDrawableTraits(const QvGiDrawable* drawable) override
+  {
+    const std::uint32_t attributes = QvGiBaseVectorizer::applyDrawableTraits(drawable);
+    const std::int32_t mode = m_view.m_renderMode;
+    m_view.m_dependencyMask |= mode >= -1 && mode <= 6 ? kViewPropRegenKind : kViewPropRenderMode;
+    setFillKind(mode < 2 ? kFillNever : kFillAlways);
+    return attributes;
+  }
   bool layerShownInView(const QvDbObjectId& layerId) const override { return m_view.layerVisible(layerId); }
   void resolveTraits(const SubEntityTraitsRecord* byBlock, SubEntityTraitsRecord& traits) const override
   {
@@ -1003,8 +1020,13 @@ void QvGsBaseVectorizeView::switchRenderMode(std::int32_t mode)
     m_linetyper.disable();
   else if (m_renderMode != 0 && mode == 0)
     m_linetyper.enable();
+  storeRenderMode(mode, regenKindOf(mode));
+}
+
+void QvGsBaseVectorizeView::storeRenderMode(std::int32_t mode, std::int32_t regenKind)
+{
   m_renderMode = mode;
-  m_regenKind = regenKindOf(mode);
+  m_regenKind = regenKind;
   clearViewCaches();
 }
 

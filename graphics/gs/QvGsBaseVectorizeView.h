@@ -242,9 +242,10 @@ public:
   std::int32_t renderMode() const override;
   void setRenderMode(std::int32_t mode) override;
   // The render mode without marking it as asked for, and a switch of the mode (with its
-  // regeneration kind) for the time of one drawing, which invalidates nothing.
+  // regeneration kind) for the time of one drawing, which invalidates nothing. Dashes are
+  // drawn in render mode 0 only: the switch turns the linetype stage off outside it.
   std::int32_t renderModeQuietly() const { return m_renderMode; }
-  void switchRenderMode(std::int32_t mode);
+  virtual void switchRenderMode(std::int32_t mode);
 
   // Drawables: a null one throws eNullObjectPointer.
   bool addDrawable(QvGiDrawable* drawable, QvGsModel* model);
@@ -407,6 +408,11 @@ public:
   void accumulateExtents(bool regenerate);
 
   std::uint32_t flags() const { return m_flags; }
+
+protected:
+  // Stores the render mode and its regeneration kind and nothing else: the linetype
+  // stage stays as it is.
+  void storeRenderMode(std::int32_t mode, std::int32_t regenKind);
 
 private:
   class Vectorizer;

@@ -250,7 +250,14 @@ QvGsEntityNode::Metafile* QvGsEntityNode::findCompatibleMetafile(const QvGsBaseV
 
 bool QvGsEntityNode::isStaleFor(const QvGsBaseVectorizeView& view, const Metafile& recorded) const
 {
-  return (model().viewChangesOrAll(view.viewId()) & recorded.dependencyMask & ~kViewPropDeviations) != 0 ||
+  // A recording that depends on the regeneration kind keeps the kind it was made for,
+  // and is measured against that: a view whose record was dropped by a camera change
+  // still has its kind.
+  const std::int32_t kind = recorded.regenKind();
+  if (kind != 0 && kind != view.regenerationKind())
+    return true;
+  const std::uint32_t compared = kind != 0 ? kViewPropDeviations | kViewPropRegenKind : kViewPropDeviations;
+  return (model().viewChangesOrAll(view.viewId()) & recorded.dependencyMask & ~compared) != 0 ||
          recorded.tooCoarseFor(view);
 }
 

@@ -2,13 +2,13 @@
 
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
-#include "database/drawing/QvDbStandardNames.h"
 #include "entities/QvDbRasterImage.h"
 #include "graphics/gi/QvGiRasterImage.h"
 #include "graphics/gi/QvRxRasterServices.h"
 #include "import/dwf/DwfEventReactor.h"
 #include "import/dwf/DwfImporter.h"
 #include "objects/images/EmbeddedImageDef.h"
+#include "objects/images/QvDbRasterImageDef.h"
 #include "runtime/QvError.h"
 #include "runtime/QvMemoryStream.h"
 #include "runtime/QvResult.h"
@@ -239,13 +239,8 @@ std::vector<std::uint8_t> encodeW2dImage(const W2dImage& image)
 QvDbObjectId makeEmbeddedImageDef(QvDbDatabase& database, const W2dImage& image,
                                   const std::vector<std::uint8_t>& encoded)
 {
-  const QvSmartPtr<QvDbDictionary> named(database.namedObjectsDictionaryId().openObjectOrThrow(kForWrite));
-  QvDbObjectId dictionaryId = named->getAt(kImageDictionaryKey);
-  if (dictionaryId.isNullId()) {
-    const QvSmartPtr<QvDbDictionary> made = QvDbDictionary::makeObject();
-    dictionaryId = named->putEntry(kImageDictionaryKey, made.get());
-  }
-  const QvSmartPtr<QvDbDictionary> images(dictionaryId.openObjectOrThrow(kForWrite));
+  const QvSmartPtr<QvDbDictionary> images(
+      QvDbRasterImageDef::ensureImageDictionary(&database).openObjectOrThrow(kForWrite));
 
   const QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream(2048);
   if (!encoded.empty())

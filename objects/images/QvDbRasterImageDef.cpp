@@ -3,10 +3,12 @@
 #include "database/core/QvDbAuditMessages.h"
 #include "objects/images/ImageObjectFiling.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/host/QvDbHostAppServices.h"
 #include "database/host/QvFileSearch.h"
 #include "graphics/gi/QvRxRasterServices.h"
+#include "runtime/QvError.h"
 
 #include <cmath>
 
@@ -16,7 +18,8 @@ QV_DEFINE_DB_FACTORY(QvDbRasterImageDef, QvDbRasterImageDefImpl)
 
 namespace {
 
-// In DWG order; DXF takes the groups in any order.
+// DWG keeps the sizes around the file name, flag and unit; DXF writes the name and both
+// sizes first, and reads the groups in any order.
 struct ImageDefFields
 {
   template <class Io, class Impl>
@@ -24,15 +27,17 @@ struct ImageDefFields
   {
     auto& data = const_cast<std::remove_const_t<Impl>&>(d);
     io.int32(d.classVersion, 90);
-    io.vector2d(d.pixelDimensions, 10);
+    io.vector2d(d.pixelDimensions);
     io.dwg([&](QvDbDwgFiler* filer) { data.readSourceFileName(filer->readString(), filer); },
            [&](QvDbDwgFiler* filer) { filer->writeString(d.fileDependency.fileName()); });
     io.dxf(
         QvDxfGroup(1), [&](QvDbDxfFiler* filer) { data.readSourceFileName(filer->readString(), filer); },
         [&](QvDbDxfFiler* filer) { filer->writeString(1, d.fileDependency.fileName()); });
+    io.vector2d(d.pixelDimensions, QvDxfGroup(10).dxfOnly());
+    io.vector2d(d.pixelSize, QvDxfGroup(11).dxfOnly());
     io.boolean(d.loaded, 280);
     io.uint8(d.resolutionUnit, 281);
-    io.vector2d(d.pixelSize, 11);
+    io.vector2d(d.pixelSize);
   }
 };
 
@@ -46,6 +51,26 @@ constexpr int kMessageSetToNumber = 194;
 }
 
 QV_OBJECT_FIELDS_FILING(QvDbRasterImageDef, QvDbObject, imageDefImpl, ImageDefFields)
+
+QvDbObjectId QvDbRasterImageDef::ensureImageDictionary(QvDbDatabase* database)
+{
+  if (!database)
+    throw QvError(eNoDatabase);
+  const QvSmartPtr<QvDbDictionary> named(database->namedObjectsDictionaryId().openObjectOrThrow(kForWrite));
+  const QvDbObjectId found = named->getAt(kDictionaryName);
+  if (!found.isNullId())
+    return found;
+  const QvSmartPtr<QvDbDictionary> made = QvDbDictionary::makeObject();
+  return named->putEntry(kDictionaryName, made.get());
+}
+
+QvDbObjectId QvDbRasterImageDef::findImageDictionary(QvDbDatabase* database)
+{
+  if (!database)
+    throw QvError(eNoDatabase);
+  const QvSmartPtr<QvDbDictionary> named(database->namedObjectsDictionaryId().openObjectOrThrow(kForRead));
+  return named->getAt(kDictionaryName);
+}
 
 // ---- Record ----
 

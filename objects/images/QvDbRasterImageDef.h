@@ -49,6 +49,11 @@ class QvDbRasterImageDef : public QvDbObject
   static double millimetresPerUnit(int unit);
   // The name under which the named-objects dictionary keeps the image definitions.
   static constexpr const char16_t* kDictionaryName = u"ACAD_IMAGE_DICT";
+  // The id of that dictionary, made when the drawing has none; eNoDatabase without a
+  // drawing.
+  static QvDbObjectId ensureImageDictionary(QvDbDatabase* database);
+  // The id of that dictionary, null when the drawing has none; eNoDatabase without one.
+  static QvDbObjectId findImageDictionary(QvDbDatabase* database);
 
   QvString sourceFileName() const;
   // Makes the name the definition's image file; a name that differs (letter case

@@ -146,7 +146,7 @@ int QvDbProxyObject::readDxfData(QvDbDxfFiler* filer)
   QvProxyStuff& kept = proxyImpl()->kept;
   int result = eOk;
   if (filer->atSubclass(kProxyObjectMarker) || filer->atSubclass(kZombieObjectMarker))
-    result = kept.readDxfData(filer, nullptr);
+    result = kept.readDxfData(filer, nullptr, this);
   // Written under its own class: the rest is the class's own groups.
   else if (!filer->atObjectEnd() && !filer->atExtendedData())
     result = kept.captureObjectDxf(filer);

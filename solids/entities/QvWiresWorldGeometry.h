@@ -85,6 +85,7 @@ public:
   QvGiViewport& viewport() const override { return m_wrapped.viewport(); }
   QvGiViewportGeometry& viewportGeometry() const override { return const_cast<QvSilhouetteViewportDraw&>(*this); }
   QvDbObjectId viewportObjectId() const override { return m_wrapped.viewportObjectId(); }
+  bool isValidViewportId(std::int32_t id) const override { return m_wrapped.isValidViewportId(id); }
   // Self-drawn objects have no place in a silhouette.
   void viewOwnerDraw(const QvGePoint3d&, const QvGeVector3d&, const QvGeVector3d&, const QvGiSelfGdiDrawable&, bool,
                      bool) override

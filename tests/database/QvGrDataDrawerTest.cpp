@@ -413,7 +413,7 @@ std::vector<OpcodeCase> GrDataDrawerTest::opcodeCases() const
       {16, pay().i32(99), {}},
       {17, pay().i32(1), {}},
       {18, pay().i32(0x8000 | linetypeIndexOf(database.get(), dashed)), {"linetype Dashed"}},
-      {18, pay().i32(99), {}},
+      {18, pay().i32(99), {"linetype null"}},
       {18, pay().i32(0x7FFF), {"linetype ByLayer"}},
       {18, pay().i32(0xFFFE), {"linetype ByBlock"}},
       {19, pay().i32(42), {"marker 42"}},
@@ -533,15 +533,25 @@ TEST_F(GrDataDrawerTest, ShellIndicesAndMeshSizesAreCheckedBeforeDrawing)
   EXPECT_EQ(draw(Stream().record(8, pay().i32(-2).i32(2).bytes).record(14, colour)), Log{"color 5"});
 }
 
-TEST_F(GrDataDrawerTest, UnusualDoublesDrawAsZeroAndTheBytesStayAsTheyWere)
+TEST_F(GrDataDrawerTest, UnusualDoublesDrawAsZeroAndAMendableStreamHoldsZeroThere)
 {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double infinity = std::numeric_limits<double>::infinity();
   const double subnormal = std::numeric_limits<double>::denorm_min();
-  const Stream stream = Stream().record(6, pay().i32(2).xyz(nan, 1, infinity).xyz(subnormal, 2, 3).bytes);
+  const Stream stream = Stream().record(6, pay().i32(2).xyz(nan, 1, infinity).xyz(subnormal, 2, -0.0).bytes);
   const std::vector<std::uint8_t> before = stream.bytes;
-  EXPECT_EQ(draw(stream), Log{"polyline (0,1,0) (0,2,3)"});
+  EXPECT_EQ(draw(stream), Log{"polyline (0,1,0) (0,2,0)"});
+  // Bytes lent to be read stay as they were.
   EXPECT_EQ(stream.bytes, before);
+  // A stream given to be mended, shared with a copy that keeps the old bytes.
+  QvBinaryData mendable = binary(stream.bytes);
+  const QvBinaryData kept = mendable;
+  LoggingVectorizer logger(database.get());
+  QvGrDataDrawer(mendable, database.get()).interpret(&logger);
+  EXPECT_EQ(logger.calls, Log{"polyline (0,1,0) (0,2,0)"});
+  const Stream mended = Stream().record(6, pay().i32(2).xyz(0, 1, 0).xyz(0, 2, 0).bytes);
+  EXPECT_EQ(std::vector<std::uint8_t>(mendable.begin(), mendable.end()), mended.bytes);
+  EXPECT_EQ(std::vector<std::uint8_t>(kept.begin(), kept.end()), before);
 }
 
 TEST_F(GrDataDrawerTest, OpenTransformsAndClipsAreClosedAndStrayClosesIgnored)

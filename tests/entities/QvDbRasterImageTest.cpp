@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
+#include <string>
 
 #include <sys/stat.h>
 #include <vector>
@@ -175,6 +177,44 @@ TEST_F(QvDbRasterImageTest, DefinitionsTakeSizeAndPixelSizeFromTheirImage)
     EXPECT_NEAR(definition->pixelSize().y, c.pixelV, 1e-12);
   }
   EXPECT_EQ(errorCodeOf([] { QvDbRasterImageDef::millimetresPerUnit(0); }), eInvalidInput);
+}
+
+TEST_F(QvDbRasterImageTest, DefinitionsWriteTheirDxfGroupsInTheirOrder)
+{
+  QvSmartPtr<QvDbRasterImageDef> definition = QvDbRasterImageDef::makeObject();
+  definition->setSourceFileName(u"plan.png");
+  definition->replaceImage(QvGiRasterImageDesc::createObject(200, 100, 5, 100.0, 50.0).get());
+  // The group codes after the subclass marker, up to the record's end.
+  std::vector<int> codes;
+  bool inSubclass = false;
+  std::istringstream lines(dxfOf(definition.get(), DxfForm::text));
+  for (std::string code, value; std::getline(lines, code) && std::getline(lines, value);) {
+    const int number = std::stoi(code);
+    if (inSubclass && number == 0)
+      break;
+    if (inSubclass)
+      codes.push_back(number);
+    inSubclass = inSubclass || value.find("AcDbRasterImageDef") != std::string::npos;
+  }
+  EXPECT_EQ(codes, (std::vector<int>{90, 1, 10, 20, 11, 21, 280, 281}));
+  const QvSmartPtr<QvDbRasterImageDef> copy = throughDxf(definition.get(), DxfForm::text);
+  EXPECT_EQ(copy->pixelDimensions().x, 200);
+  EXPECT_NEAR(copy->pixelSize().y, 0.508, 1e-12);
+  EXPECT_EQ(copy->resolutionUnit(), 5);
+  EXPECT_EQ(copy->sourceFileName(), u"plan.png");
+}
+
+TEST_F(QvDbRasterImageTest, TheImageDictionaryIsMadeOnceAndFoundInTheNamedObjects)
+{
+  EXPECT_EQ(errorCodeOf([] { QvDbRasterImageDef::ensureImageDictionary(nullptr); }), eNoDatabase);
+  EXPECT_EQ(errorCodeOf([] { QvDbRasterImageDef::findImageDictionary(nullptr); }), eNoDatabase);
+  EXPECT_TRUE(QvDbRasterImageDef::findImageDictionary(m_database.get()).isNullId());
+  const QvDbObjectId made = QvDbRasterImageDef::ensureImageDictionary(m_database.get());
+  ASSERT_FALSE(made.isNullId());
+  EXPECT_EQ(QvDbRasterImageDef::ensureImageDictionary(m_database.get()), made);
+  EXPECT_EQ(QvDbRasterImageDef::findImageDictionary(m_database.get()), made);
+  const QvSmartPtr<QvDbDictionary> named(m_database->namedObjectsDictionaryId().openObjectOrThrow(kForRead));
+  EXPECT_EQ(named->getAt(u"ACAD_IMAGE_DICT"), made);
 }
 
 TEST_F(QvDbRasterImageTest, FramesAndPicturesFollowTheFrameSettingAndTheDisplayOptions)

@@ -11,6 +11,7 @@
 #include "entities/dimension/QvDbDimensionKinds.h"
 #include "entities/table/QvDbTable.h"
 #include "entities/text/QvDbArcAlignedText.h"
+#include "entities/text/QvDbAttribute.h"
 #include "entities/tolerance/QvDbFcf.h"
 #include "EntityTestSupport.h"
 
@@ -165,6 +166,36 @@ TEST_F(EntityConversionDownTest, TableStylesAreDroppedOrKeepTheirFormatsInTheRou
       ++items;
     EXPECT_EQ(items, 10);
   }
+}
+
+TEST_F(EntityConversionDownTest, AReferencesLockedAttributeKeepsItsLockInExtendedDataBefore2007)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = readWithRoundTrip("example_r12.dxf", true);
+  QvDbObjectId referenceId;
+  QvDbObjectId attributeId;
+  for (const QvDbObjectId& id : idsOfClass(drawing.get(), u"AcDbBlockReference")) {
+    const QvSmartPtr<QvDbBlockReference> reference(id.openObjectOrThrow(kForRead).get());
+    if (const QvSmartPtr<QvDbObjectIterator> it = reference->attributeIterator(); !it->done()) {
+      referenceId = id;
+      attributeId = it->objectId();
+      break;
+    }
+  }
+  ASSERT_FALSE(attributeId.isNullId());
+  {
+    const QvSmartPtr<QvDbAttribute> attribute(attributeId.openObjectOrThrow(kForWrite).get());
+    static_cast<QvDbAttributeImpl*>(attribute->objectImpl())->setLockPosition(true);
+  }
+  // The reference's hook, as the conversion's walk of the block runs it.
+  {
+    const QvSmartPtr<QvDbObject> reference = referenceId.openObjectOrThrow(kForWrite);
+    reference->objectImpl()->writeRoundTripData(reference.get(), 0, kDwgR2004);
+  }
+  const QvSmartPtr<QvDbAttribute> attribute(attributeId.openObjectOrThrow(kForRead).get());
+  const QvSmartPtr<QvResBuf> kept = attribute->getXData(u"AcDbAttr");
+  ASSERT_TRUE(kept);
+  ASSERT_TRUE(kept->next() && kept->next()->next());
+  EXPECT_EQ(kept->next()->next()->getInt16(), 1);
 }
 
 TEST_F(EntityConversionDownTest, ArcAlignedTextBeforeR13BecomesItsCharacters)

@@ -294,4 +294,34 @@ TEST_F(ExplodeTest, ExplodedTextFindsItsStyleOrMakesOneOfTheFirstFreeNumber)
   EXPECT_EQ(explodedStyleNames(), (std::vector<std::string>{"EXPLODED1", "EXPLODED0", "EXPLODED2"}));
 }
 
+TEST_F(ExplodeTest, AStyleMadeApartFromTheRecordsMatchesNoneOfThem)
+{
+  const auto explodedStyle = [&](const QvGiTextStyle& style) {
+    QvStaticRxObject<QvGiDrawObjectForExplode> sink;
+    const std::vector<QvSmartPtr<QvDbEntity>> drawn = explode(sink, [&](QvGiWorldDraw& draw) {
+      draw.worldGeometry().drawTextStyled(QvGePoint3d(), QvGeVector3d(0, 0, 1), QvGeVector3d(1, 0, 0), u"A", 1, false,
+                                          style);
+    });
+    EXPECT_EQ(drawn.size(), 1u);
+    return drawn.empty() ? QvDbObjectId() : QvDbText::cast(drawn[0].get())->textStyle();
+  };
+  // The names of the drawing's "Standard", in strings of its own: not that record.
+  QvGiTextStyle standard;
+  giTextStyleFromRecordId(standardStyle(), standard);
+  QvGiTextStyle equal;
+  equal.set(QvString(standard.fontFileName().text()), QvString(standard.bigFontFileName().text()), 1.0, 1.0, 0.0,
+            0.0, false, false, false, false, false);
+  const QvDbObjectId made = explodedStyle(equal);
+  EXPECT_NE(made, standardStyle());
+  EXPECT_EQ(symbolTableRecordName(made).toUtf8(), "EXPLODED0");
+  // A shape font without a file name takes the path its font was loaded from.
+  QvGiTextStyle loadedOnly;
+  loadedOnly.markShxFont(true);
+  loadedOnly.putVertical(true);
+  loadedOnly.loadedFontPath = u"fonts/romans.shx";
+  const QvSmartPtr<QvDbTextStyleTableRecord> record(explodedStyle(loadedOnly).openObjectOrThrow(kForRead));
+  EXPECT_EQ(record->fontFileName(), u"fonts/romans.shx");
+  EXPECT_TRUE(record->isVertical());
+}
+
 }

@@ -280,6 +280,8 @@ TEST(QvShxFont, MissingCharactersNamesAndScoreLines)
   expectPoint(under[1], 2, -0.2 * 21);
   font->scoreLines(66, advance, nullptr, nullptr, params);
   EXPECT_NEAR(advance.x, 2.0, 1e-12);
+  // A shape font keeps no table bytes.
+  EXPECT_EQ(font->fontData(0, 0, nullptr, 0), -1);
 }
 
 TEST(QvShxFont, ExtentsModeKeepsNoGeometry)

@@ -20,7 +20,7 @@ QvSmartPtr<QvTrueTypeFont> faceFont(const char16_t* family)
   QvFontDescriptor descriptor;
   descriptor.typeface = QvString(family);
   QvSmartPtr<QvTrueTypeFont> font = QvRxObjectImpl<QvTrueTypeFont>::createObject();
-  return font->createFont(QvString(), descriptor) ? font : QvSmartPtr<QvTrueTypeFont>();
+  return font->createFont(QvString(), descriptor) == eOk ? font : QvSmartPtr<QvTrueTypeFont>();
 }
 
 // The number of outer loops and of holes of a shell face list.
@@ -55,6 +55,70 @@ TEST(QvTrueTypeFont, StandInsAreFoundByTheFamilyTheyStandFor)
   // Only the family asked, or a stand-in of its metrics, counts as found.
   EXPECT_TRUE(trueTypeFileOfFace(QvString(u"No Such Family Here"), false, false).isEmpty());
   EXPECT_FALSE(faceFont(u"No Such Family Here"));
+  QvFontDescriptor missing;
+  missing.typeface = QvString(u"No Such Family Here");
+  EXPECT_EQ(QvRxObjectImpl<QvTrueTypeFont>::createObject()->createFont(QvString(), missing), eFreetypeFontError);
+}
+
+TEST(QvTrueTypeFont, ScoreLinesComeFromAGlyphMadeAlreadyAndRunToTheNextOrigin)
+{
+  const QvSmartPtr<QvTrueTypeFont> arial = faceFont(u"Arial");
+  ASSERT_TRUE(arial);
+  QvCharacterDrawParams params;
+  params.tracking = 1.5;
+  QvGePoint2d advance(-1, -1);
+  QvGePoint3d over[2] = {{7, 7, 7}, {7, 7, 7}};
+  QvGePoint3d under[2] = {{7, 7, 7}, {7, 7, 7}};
+  // Not drawn yet: nothing is written.
+  arial->scoreLines('H', advance, over, under, params);
+  EXPECT_TRUE(advance.coincides(QvGePoint2d(-1, -1)));
+  EXPECT_EQ(over[1].x, 7);
+  // Drawn with both lines asked: the lines scoreLines gives are those drawn.
+  params.flags = kCharUnderline | kCharOverline;
+  RecordingGeometry drawn;
+  QvGePoint2d drawnAdvance;
+  ASSERT_EQ(arial->drawCharacter('H', drawnAdvance, drawn, params), eOk);
+  ASSERT_GE(drawn.size(), 2u);
+  const RecordedPrimitive& underline = drawn[drawn.size() - 2];
+  const RecordedPrimitive& overline = drawn[drawn.size() - 1];
+  params.flags = 0;
+  arial->scoreLines('H', advance, over, under, params);
+  EXPECT_TRUE(advance.coincides(drawnAdvance));
+  EXPECT_NEAR(advance.x, arial->glyph('H')->advance.x + 0.5 * arial->averageWidth(), 1e-9);
+  for (int end = 0; end < 2; ++end) {
+    EXPECT_TRUE(QvGePoint3d(under[end].x, under[end].y, 0).coincides(underline.points[std::size_t(end)]));
+    EXPECT_TRUE(QvGePoint3d(over[end].x, over[end].y, 0).coincides(overline.points[std::size_t(end)]));
+    EXPECT_EQ(under[end].z, 7);
+  }
+  EXPECT_EQ(under[0].y, arial->below());
+  EXPECT_EQ(over[1].x, advance.x);
+  // Null lines still give the advance.
+  advance = QvGePoint2d();
+  arial->scoreLines('H', advance, nullptr, nullptr, params);
+  EXPECT_TRUE(advance.coincides(drawnAdvance));
+}
+
+TEST(QvTrueTypeFont, FontDataGivesTheFacesTableBytes)
+{
+  const QvSmartPtr<QvTrueTypeFont> arial = faceFont(u"Arial");
+  ASSERT_TRUE(arial);
+  const auto tableName = [](const char* tag) {
+    return std::uint32_t(std::uint8_t(tag[0])) | std::uint32_t(std::uint8_t(tag[1])) << 8 |
+           std::uint32_t(std::uint8_t(tag[2])) << 16 | std::uint32_t(std::uint8_t(tag[3])) << 24;
+  };
+  // The font header is 54 bytes; its magic number stands at 12.
+  EXPECT_EQ(arial->fontData(tableName("head"), 0, nullptr, 0), 54);
+  EXPECT_EQ(arial->fontData(tableName("head"), 50, nullptr, 0), 4);
+  std::uint8_t magic[8] = {};
+  EXPECT_EQ(arial->fontData(tableName("head"), 12, magic, 4), 4);
+  EXPECT_EQ(std::vector<std::uint8_t>(magic, magic + 4), (std::vector<std::uint8_t>{0x5F, 0x0F, 0x3C, 0xF5}));
+  // Past the table's end only what is there.
+  EXPECT_EQ(arial->fontData(tableName("head"), 50, magic, 8), 4);
+  EXPECT_EQ(arial->fontData(tableName("head"), 55, nullptr, 0), -1);
+  EXPECT_EQ(arial->fontData(tableName("zzzz"), 0, nullptr, 0), -1);
+  // The whole file.
+  EXPECT_GT(arial->fontData(0, 0, nullptr, 0), 54);
+  EXPECT_EQ(QvRxObjectImpl<QvTrueTypeFont>::createObject()->fontData(tableName("head"), 0, nullptr, 0), -1);
 }
 
 TEST(QvTrueTypeFont, CapitalAStandsAtAThousandAndOutlinesMakeShells)
@@ -128,11 +192,12 @@ TEST(QvTrueTypeFont, SlantAndWeightAFamilyLacksAreMadeFromItsRegularFace)
     asked.typeface = QvString(c.family);
     asked.flags = c.flags;
     const QvSmartPtr<QvTrueTypeFont> font = QvRxObjectImpl<QvTrueTypeFont>::createObject();
-    ASSERT_TRUE(font->createFont(QvString(), asked));
+    ASSERT_EQ(font->createFont(QvString(), asked), eOk);
     // The same file read without asking for a weight or slant.
     const QvSmartPtr<QvTrueTypeFont> plain = QvRxObjectImpl<QvTrueTypeFont>::createObject();
-    ASSERT_TRUE(plain->createFont(trueTypeFileOfFace(QvString(c.family), c.flags & kBold, c.flags & kItalic),
-                                  QvFontDescriptor()));
+    ASSERT_EQ(plain->createFont(trueTypeFileOfFace(QvString(c.family), c.flags & kBold, c.flags & kItalic),
+                                QvFontDescriptor()),
+              eOk);
 
     const QvTrueTypeFont::Glyph* made = font->glyph('A');
     const QvTrueTypeFont::Glyph* upright = plain->glyph('A');
@@ -312,7 +377,7 @@ TEST(QvTrueTypeFont, ACharactersBoxAndAdvanceAreThoseOfWhatItDraws)
   bold.typeface = QvString(u"WenQuanYi Micro Hei");
   bold.flags = 1u << 25;
   const QvSmartPtr<QvTrueTypeFont> outlined = QvRxObjectImpl<QvTrueTypeFont>::createObject();
-  ASSERT_TRUE(outlined->createFont(QvString(), bold));
+  ASSERT_EQ(outlined->createFont(QvString(), bold), eOk);
   const QvSmartPtr<QvTrueTypeFont> arial = faceFont(u"Arial");
   ASSERT_TRUE(arial);
   QvCharacterDrawParams underlined;

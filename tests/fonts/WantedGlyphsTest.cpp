@@ -42,7 +42,7 @@ TEST(WantedGlyphsTest, EachGlyphIsBoxedAsItDrawsAndOnlyTheWantedOnesDraw)
     QvFontDescriptor descriptor;
     descriptor.typeface = QvString(c.family);
     const QvSmartPtr<QvTrueTypeFont> face = QvRxObjectImpl<QvTrueTypeFont>::createObject();
-    ASSERT_TRUE(face->createFont(QvString(), descriptor));
+    ASSERT_EQ(face->createFont(QvString(), descriptor), eOk);
     QvGiTextStyle style;
     style.font = face;
     style.markFontsLoaded(true);
@@ -100,7 +100,7 @@ TEST(WantedGlyphsTest, ALongTextOffersRunsOfItsGlyphsThatHoldTheirBoxesAndDrawsA
   const QvSmartPtr<QvTrueTypeFont> face = QvRxObjectImpl<QvTrueTypeFont>::createObject();
   QvFontDescriptor descriptor;
   descriptor.typeface = QvString(u"Arial");
-  ASSERT_TRUE(face->createFont(QvString(), descriptor));
+  ASSERT_EQ(face->createFont(QvString(), descriptor), eOk);
   QvGiTextStyle style;
   style.font = face;
   style.markFontsLoaded(true);

@@ -1,5 +1,6 @@
 #include "graphics/gs/gdi/ExGDIVectorizeView.h"
 
+#include "graphics/gi/QvGiCommonDraw.h"
 #include "graphics/gs/gdi/ExGsGDIVectorizeDevice.h"
 #include "graphics/gs/gdi/RecOwnerDrawDc.h"
 #include "platform/win32/WinGdi.h"
@@ -109,12 +110,18 @@ void ExGDIVectorizeView::attachOutputTo(QvGiConveyorInput& input)
 
 void ExGDIVectorizeView::setRenderMode(std::int32_t mode)
 {
+  switchRenderMode(mode);
+}
+
+void ExGDIVectorizeView::switchRenderMode(std::int32_t mode)
+{
   const ExGsGDIVectorizeDevice* device = gdiDevice();
-  if (mode == 2 && !(device && device->softwareHLR()))
-    mode = 1;
-  else if (mode < -1 || mode > 6)
-    mode = 1;
-  QvGsBaseVectorizeView::setRenderMode(mode);
+  if (mode == -1)
+    storeRenderMode(mode, kGiForExtents);
+  else if (mode == 2 && device && device->softwareHLR())
+    storeRenderMode(mode, kGiHideOrShadeCommand);
+  else
+    storeRenderMode(mode == 0 ? 0 : 1, kGiStandardDisplay);
 }
 
 void ExGDIVectorizeView::configureStages()

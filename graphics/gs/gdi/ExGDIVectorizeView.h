@@ -28,9 +28,11 @@ public:
   ExGDIVectorizeView();
   ~ExGDIVectorizeView() override;
 
-  // Render mode 2 only with the device's "EnableSoftwareHLR", else 1; the shaded modes 3
-  // to 6 fill faces flat; unknown modes are 1.
+  // Render mode 2 (hidden lines removed) only with the device's "EnableSoftwareHLR";
+  // every mode but -1, 0 and that one is drawn as 1. Nothing is invalidated and the
+  // linetype stage is left on, so dashes draw in every mode.
   void setRenderMode(std::int32_t mode) override;
+  void switchRenderMode(std::int32_t mode) override;
   // Chooses the route of the coming draw pass: world coordinates through the first
   // transform while cached drawables exist, eye coordinates into the clipper while a clip
   // plane is on, else device pixels straight from the vectorizer. In every branch the

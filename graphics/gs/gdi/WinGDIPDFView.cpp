@@ -1,5 +1,6 @@
 #include "graphics/gs/gdi/WinGDIPDFView.h"
 
+#include "graphics/gi/QvGiCommonDraw.h"
 #include "graphics/gs/gdi/WinGDIPDFVectorizeDevice.h"
 
 #include <vector>
@@ -9,9 +10,12 @@ WinGDIPDFVectorizeDevice* WinGDIPDFView::pdfDevice() const
   return dynamic_cast<WinGDIPDFVectorizeDevice*>(owningDevice());
 }
 
-void WinGDIPDFView::setRenderMode(std::int32_t mode)
+void WinGDIPDFView::switchRenderMode(std::int32_t mode)
 {
-  QvGsBaseVectorizeView::setRenderMode(mode == -1 || mode == 0 ? mode : 1);
+  if (mode == -1)
+    storeRenderMode(mode, kGiForExtents);
+  else
+    storeRenderMode(mode == 0 ? 0 : 1, kGiStandardDisplay);
 }
 
 ExGiGDIGeometry* WinGDIPDFView::targetGeometry() const

@@ -13,7 +13,7 @@ class WinGDIPDFView : public ExGDIVectorizeView
 {
 public:
   // -1 stays -1; 0 is 0; any other mode is 1.
-  void setRenderMode(std::int32_t mode) override;
+  void switchRenderMode(std::int32_t mode) override;
 
   ExGiGDIGeometry* targetGeometry() const override;
   // A page has no pixels: tiny texts and references draw whole.

@@ -1,4 +1,5 @@
 #include "database/conversion/QvDbIdMapping.h"
+#include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbEntityWithGrDataPE.h"
 #include "database/core/QvRoundTripXrecord.h"
@@ -287,6 +288,39 @@ TEST_F(ProxyEntityTest, FileClassesMakeProxiesOfThemselves)
   QvSmartPtr<QvProxyClass> lineClass = newProxyClassObject();
   lineClass->setFromRecord(u"App", u"AcDbLine", u"LINE", false, true, 0);
   EXPECT_EQ(lineClass->instantiate()->classOf()->className(), QvString(u"AcDbLine"));
+}
+
+// A file class descriptor: zombie until filled, its versions, the runtime object as its
+// parent, no protocol extensions, and a copy of another descriptor.
+TEST_F(ProxyEntityTest, FileClassesKeepTheirVersionsAndTakeNoExtensions)
+{
+  QvSmartPtr<QvProxyClass> fileClass = newProxyClassObject();
+  EXPECT_TRUE(fileClass->wasProxy());
+  fileClass->setFromRecord(u"App", u"Thing", u"THING", false, true, 0x81, 27, 130);
+  EXPECT_FALSE(fileClass->wasProxy());
+  int maintenance = 0;
+  EXPECT_EQ(fileClass->formatVersions(&maintenance), 27);
+  EXPECT_EQ(maintenance, 130);
+  EXPECT_EQ(fileClass->parentClass(), QvRxObject::classDescriptor());
+  for (QvRxClass* base : {QvDbEntity::classDescriptor(), QvDbObject::classDescriptor(), QvRxObject::classDescriptor()})
+    EXPECT_TRUE(fileClass->inheritsFrom(base)) << base->className().toUtf8();
+  EXPECT_FALSE(fileClass->inheritsFrom(QvDbProxyEntity::classDescriptor()));
+  const QvRxClass* protocol = QvDbEntityWithGrDataPE::classDescriptor();
+  EXPECT_EQ(errorCodeOf([&] { fileClass->protocolExtension(protocol); }), eNotApplicable);
+  EXPECT_EQ(errorCodeOf([&] { fileClass->removeProtocolExtension(protocol); }), eNotApplicable);
+  EXPECT_EQ(errorCodeOf([&] { fileClass->setProtocolExtension(protocol, nullptr); }), eNotApplicable);
+
+  // A copy of an object's descriptor: its names, versions, flags and kind, the zombie
+  // mark kept; anything but a descriptor is refused.
+  fileClass->copyContentsFrom(QvDbProxyObject::classDescriptor());
+  EXPECT_EQ(fileClass->className(), QvDbProxyObject::classDescriptor()->className());
+  EXPECT_EQ(fileClass->dxfClassName(), QvDbProxyObject::classDescriptor()->dxfClassName());
+  EXPECT_FALSE(fileClass->isEntity());
+  EXPECT_FALSE(fileClass->inheritsFrom(QvDbEntity::classDescriptor()));
+  EXPECT_EQ(fileClass->formatVersions(nullptr), QvDbProxyObject::classDescriptor()->formatVersions(nullptr));
+  EXPECT_FALSE(fileClass->wasProxy());
+  const QvSmartPtr<QvDbProxyObject> notAClass = QvDbProxyObject::makeObject();
+  EXPECT_EQ(errorCodeOf([&] { fileClass->copyContentsFrom(notAClass.get()); }), eWrongObjectType);
 }
 
 } // namespace
@@ -618,6 +652,35 @@ TEST_F(ProxyEntityTest, ProxyObjectFlagsGiveMergeStyleAndErasePermission)
       proxy->setErased(false);
     openAs<QvDbDictionary>(m_database->namedObjectsDictionaryId(), kForWrite)->remove(u"KEPT");
   }
+}
+
+// A class number the loader does not know: 120, and a recovering load reports it skipped.
+TEST_F(ProxyEntityTest, AnUnknownDxfClassNumberIsReportedToTheLoadersAudit)
+{
+  class Report : public QvDbAuditInfo
+  {
+  public:
+    void printError(const QvDbObject* object, const QvString& value, const QvString& validation,
+                    const QvString& fix) override
+    {
+      lines.push_back(value.toUtf8() + " / " + validation.toUtf8() + " / " + fix.toUtf8());
+      objects.push_back(object);
+    }
+    std::vector<std::string> lines;
+    std::vector<const QvDbObject*> objects;
+  };
+  const std::string text = "0\nACAD_PROXY_ENTITY\n100\nAcDbEntity\n8\n0\n100\nAcDbProxyEntity\n90\n498\n91\n9999\n"
+                           "95\n0\n70\n0\n93\n0\n";
+  Report report;
+  const QvSmartPtr<QvDbProxyEntity> proxy = QvDbProxyEntity::makeObject();
+  EXPECT_EQ(readDxfTextInto(proxy.get(), text, kDwgR2007, &report), eNoClassId);
+  EXPECT_EQ(report.lines, (std::vector<std::string>{"Proxy Class Id - 9999 / Invalid / Skip"}));
+  EXPECT_EQ(report.objects, (std::vector<const QvDbObject*>{proxy.get()}));
+  EXPECT_EQ(report.errorsFound(), 1);
+  EXPECT_EQ(report.errorsFixed(), 1);
+  // Without a loader's audit only the result.
+  const QvSmartPtr<QvDbProxyEntity> plain = QvDbProxyEntity::makeObject();
+  EXPECT_EQ(readDxfTextInto(plain.get(), text, kDwgR2007), eNoClassId);
 }
 
 // A DXF record in proxy form that names no class is refused with 120.

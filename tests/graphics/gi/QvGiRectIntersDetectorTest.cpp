@@ -106,6 +106,31 @@ TEST(QvGiRectIntersDetectorTest, PolylinesMeetMissOrGoThroughThePrism)
   EXPECT_EQ(front.outcome(), "hit");
 }
 
+TEST(QvGiRectIntersDetectorTest, AStraightExtrusionUnderAClipPlaneIsTestedWhole)
+{
+  // The base points lie in front of the front plane; the extruded band and prism
+  // reach past it into the box.
+  const QvGePoint3d line[] = {{2, 2, -10}, {8, 8, -10}};
+  const QvGePoint3d square[] = {{2, 2, -10}, {8, 2, -10}, {8, 8, -10}, {2, 8, -10}};
+  const QvGeVector3d deep(0, 0, 20);
+  const QvGeVector3d shallow(0, 0, 2);
+  struct
+  {
+    const char* what;
+    const QvGeVector3d& extrusion;
+    const char* outcome;
+  } const cases[] = {{"reaching the box", deep, "hit"}, {"staying in front", shallow, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DetectorFixture polyline(true, -5.0, false, 0.0);
+    polyline.g().emitPolyline(2, line, nullptr, &c.extrusion, -1);
+    EXPECT_EQ(polyline.outcome().substr(0, 3), c.outcome);
+    DetectorFixture polygon(true, -5.0, false, 0.0);
+    polygon.g().emitPolygon(4, square, nullptr, &c.extrusion);
+    EXPECT_EQ(polygon.outcome().substr(0, 3), c.outcome);
+  }
+}
+
 TEST(QvGiRectIntersDetectorTest, FacesMeetTheBoxByTheirInside)
 {
   // A triangle over the whole rectangle, its edges all outside.

@@ -1,3 +1,4 @@
+#include "graphics/gi/QvGiCommonDraw.h"
 #include "graphics/gi/QvGiContext.h"
 #include "graphics/gi/QvGiDrawable.h"
 #include "graphics/gi/RecordingGeometry.h"
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,8 @@ public:
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override
   {
     ++draws;
+    if (ownFill)
+      worldDraw->traitsInterface().setFillKind(*ownFill);
     if (infinite) {
       worldDraw->worldGeometry().drawXline(from, to);
       return true;
@@ -49,6 +53,7 @@ public:
   QvGePoint3d from{0, 0, 0};
   QvGePoint3d to{10, 5, 0};
   bool infinite = false;
+  std::optional<int> ownFill;
   mutable int draws = 0;
 };
 
@@ -166,6 +171,12 @@ TEST_F(DeviceTest, ViewIdsAreReusedAndGivenBack)
   EXPECT_EQ(views[2]->viewId(), 2);
   views[1] = nullptr;
   EXPECT_FALSE(base->isValidViewId(1));
+  // A drawable asks its viewport draw the same of the view's device.
+  const QvGiViewportDraw& draw = views[0]->vectorizer().viewportDraw();
+  EXPECT_FALSE(draw.isValidViewportId(1));
+  EXPECT_TRUE(draw.isValidViewportId(2));
+  EXPECT_FALSE(draw.isValidViewportId(3));
+  EXPECT_FALSE(draw.isValidViewportId(-1));
   QvSmartPtr<QvGsBaseVectorizeView> again = base->newView();
   EXPECT_EQ(again->viewId(), 1);
   // The newest id going back lowers the counter instead.
@@ -238,6 +249,34 @@ TEST_F(DeviceTest, UpdateRedrawsEachInvalidViewInOrderAndDrawsInEyeOrDeviceCoord
   base->updateViews();
   EXPECT_TRUE(log.empty());
   EXPECT_FALSE(base->allViewsValid());
+}
+
+TEST_F(DeviceTest, HiddenAndShadedModesFillWhatSetsNoFillOfItsOwn)
+{
+  LoggingView* view = addView();
+  view->addDrawable(&line, nullptr);
+  RecordingGeometry eye;
+  eye.setContext(&view->vectorizer());
+  view->outputPort().setTarget(eye);
+  const struct
+  {
+    std::int32_t mode;
+    std::optional<int> ownFill;
+    int drawn;
+  } cases[] = {{0, {}, kFillNever},         {1, {}, kFillNever}, {2, {}, kFillAlways},
+               {3, {}, kFillAlways},        {6, {}, kFillAlways}, {3, kFillNever, kFillNever},
+               {0, kFillAlways, kFillAlways}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    line.ownFill = c.ownFill;
+    view->setRenderMode(c.mode);
+    eye.clear();
+    base->invalidateAll();
+    base->updateViews();
+    ASSERT_EQ(eye.kinds(), "polyline");
+    ASSERT_TRUE(eye[0].traits);
+    EXPECT_EQ(eye[0].traits->fillKind, c.drawn);
+  }
 }
 
 TEST_F(DeviceTest, ViewThatKnowsItsDepthMeasuresFirstAndScalesDepthToTheScene)

@@ -637,6 +637,9 @@ TEST_F(NodeCacheTest, RecordingsAreSharedByViewsThatDependOnTheSame)
   second->setRenderMode(3);
   frame();
   EXPECT_EQ(a.draws, 3);
+  // The others record for the shaded view's kind too: a drawable is filled there.
+  EXPECT_EQ(b.draws, 2);
+  EXPECT_EQ(c.draws, 2);
   auto* node = dynamic_cast<QvGsEntityNode*>(cache->findNode(&a));
   ASSERT_NE(node, nullptr);
   EXPECT_TRUE(node->hasFlag(kNodeMetafileArray));
@@ -649,13 +652,13 @@ TEST_F(NodeCacheTest, RecordingsAreSharedByViewsThatDependOnTheSame)
   b.infinite = true;
   cache->onModified(&b, &block);
   frame();
-  EXPECT_EQ(b.draws, 2);
+  EXPECT_EQ(b.draws, 3);
   EXPECT_TRUE(dynamic_cast<QvGsEntityNode*>(cache->findNode(&b))->hasFlag(kNodeViewIdIndexed));
   EXPECT_EQ(drawn(*second), drawn(*first));
   first->dolly(1, 0, 0);
   frame();
-  EXPECT_EQ(b.draws, 3);
-  EXPECT_EQ(c.draws, 1);
+  EXPECT_EQ(b.draws, 4);
+  EXPECT_EQ(c.draws, 2);
 
   // A view with a frozen layer records for itself (its red entities do not draw there)
   // and lends nothing: the other view records what it shared before, once, and lends
@@ -664,7 +667,7 @@ TEST_F(NodeCacheTest, RecordingsAreSharedByViewsThatDependOnTheSame)
   frame();
   EXPECT_EQ(drawn(*second).size(), 1u);
   EXPECT_EQ(drawn(*first).size(), 3u);
-  EXPECT_EQ(c.draws, 1);
+  EXPECT_EQ(c.draws, 2);
   second->unhideAllLayersInView();
   frame();
   EXPECT_EQ(drawn(*second).size(), 3u);
@@ -795,16 +798,19 @@ TEST_F(NodeCacheTest, PannedViewsRecordWhatTheirLayersKindOrChangesReach)
   frame();
   EXPECT_EQ(draws(), recorded);
   EXPECT_EQ(drawn(*first), atFirst);
+  // The others record for the new kind as well, as their fill follows it.
   first->setRenderMode(2);
   first->dolly(1, 0, 0);
   frame();
   frame();
-  EXPECT_EQ(draws(), (std::vector<int>{recorded[0] + 1, recorded[1], recorded[2]}));
+  const std::vector<int> eachOnceMore{recorded[0] + 1, recorded[1] + 1, recorded[2] + 1};
+  EXPECT_EQ(draws(), eachOnceMore);
   EXPECT_EQ(drawn(*first).size(), 3u);
+  // The infinite line keeps one recording per view: its old kind records again.
   first->setRenderMode(0);
   first->dolly(-1, 0, 0);
   frame();
-  EXPECT_EQ(draws(), (std::vector<int>{recorded[0] + 1, recorded[1], recorded[2]}));
+  EXPECT_EQ(draws(), (std::vector<int>{eachOnceMore[0], eachOnceMore[1] + 1, eachOnceMore[2]}));
   EXPECT_EQ(drawn(*first), atFirst);
 
   // A layer frozen in the second view makes every child keep recordings by view id;

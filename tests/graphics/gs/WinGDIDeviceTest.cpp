@@ -288,22 +288,27 @@ TEST_F(GdiDeviceTest, PaletteModeTakesTheDevicePaletteAndZeroFillsTheRest)
 TEST_F(GdiDeviceTest, RenderModesAndTheModuleViews)
 {
   ExGsGDIBitmapVectorizeDevice& bitmap = bitmapDevice();
-  view->setRenderMode(2);
-  EXPECT_EQ(view->renderMode(), 1);
-  // The shaded modes fill faces and regenerate for shading; modes beyond them are wireframe.
-  view->setRenderMode(5);
-  EXPECT_EQ(view->renderMode(), 5);
-  EXPECT_EQ(view->regenerationKind(), 4);
-  view->setRenderMode(7);
-  EXPECT_EQ(view->renderMode(), 1);
-  EXPECT_EQ(view->regenerationKind(), 2);
-  view->setRenderMode(-1);
-  EXPECT_EQ(view->renderMode(), -1);
-  EXPECT_EQ(view->regenerationKind(), 7);
-  bitmap.setSoftwareHLR(true);
-  view->setRenderMode(2);
-  EXPECT_EQ(view->renderMode(), 2);
-  EXPECT_EQ(view->regenerationKind(), 3);
+  // Hidden lines only with the device's software removal; the shaded modes and modes
+  // beyond them are wireframe. The mode alone changes: the view stays valid and the
+  // linetype stage on, so dashes draw in every mode.
+  const struct
+  {
+    bool softwareHLR;
+    std::int32_t mode;
+    std::int32_t drawn;
+    std::int32_t regenKind;
+  } cases[] = {{false, 2, 1, 2}, {false, 5, 1, 2}, {false, 3, 1, 2}, {false, 7, 1, 2},
+               {false, -1, -1, 7}, {false, 0, 0, 2}, {true, 2, 2, 3}, {true, 6, 1, 2}};
+  bitmap.updateViews();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    bitmap.setSoftwareHLR(c.softwareHLR);
+    view->setRenderMode(c.mode);
+    EXPECT_EQ(view->renderMode(), c.drawn);
+    EXPECT_EQ(view->regenerationKind(), c.regenKind);
+    EXPECT_TRUE(view->isUpToDate());
+    EXPECT_TRUE(view->linetyper().isEnabled());
+  }
   // Screen and bitmap devices get views of one class.
   const QvSmartPtr<QvGsDevice> screen = module->newDevice();
   const QvSmartPtr<QvGsBaseVectorizeView> other = dynamic_cast<QvGsBaseVectorizeDevice&>(*screen).newView();
@@ -902,7 +907,7 @@ TEST_F(PdfDeviceTest, TheModuleLoadsByNameAndMakesItsDevicesAndView)
   view = dynamic_cast<QvGsBaseVectorizeDevice&>(*device).newView();
   EXPECT_NE(dynamic_cast<WinGDIPDFView*>(view.get()), nullptr);
 
-  // Hidden-line and shaded modes fall back to wireframe.
+  // Hidden-line and shaded modes fall back to wireframe; the linetype stage stays on.
   const struct
   {
     std::int32_t mode;
@@ -913,6 +918,7 @@ TEST_F(PdfDeviceTest, TheModuleLoadsByNameAndMakesItsDevicesAndView)
     view->setRenderMode(m.mode);
     EXPECT_EQ(view->renderMode(), m.reads) << m.mode;
     EXPECT_EQ(view->regenerationKind(), m.kind) << m.mode;
+    EXPECT_TRUE(view->linetyper().isEnabled()) << m.mode;
   }
 }
 
