@@ -26,7 +26,10 @@ QvSmartPtr<QvDbDimStyleTableRecord> styleOrStandard(const QvDbObjectId& styleId,
   QvDbDatabase* database = databaseOf(object);
   if (!database)
     return nullptr;
-  return openDimStyle(standardDimStyleId(database));
+  // A drawing need not hold a "Standard" style (R12 files often do not): the variables'
+  // defaults stand in then.
+  const QvDbObjectId standard = standardDimStyleId(database);
+  return standard.isNullId() ? nullptr : openDimStyle(standard);
 }
 
 // The object's override value item of the code; null when it has none or its section

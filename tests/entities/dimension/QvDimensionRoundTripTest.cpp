@@ -1,3 +1,5 @@
+#include "database/conversion/QvDbVersionConversion.h"
+#include "database/host/QvDwgVersion.h"
 #include "database/core/QvDbXrecord.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/tables/QvDbDimStyleTableRecord.h"
@@ -477,4 +479,13 @@ TEST_F(DimensionRoundTripTest, ASaveForReleasesBeforeR13RebuildsAMissingBlock)
   }
 }
 
+}
+
+// A drawing without a "Standard" dimension style (R12 files need not hold one): dimensions
+// without a style of their own take the variables' defaults when saved for 2004.
+TEST_F(DimensionRoundTripTest, ADrawingWithoutAStandardStyleConvertsItsDimensions)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("example_r12.dxf");
+  ASSERT_TRUE(standardDimStyleId(drawing.get()).isNullId());
+  EXPECT_NO_THROW(convertDatabaseVersion(drawing.get(), kDwgVersionAC1018, 0));
 }
