@@ -32,6 +32,8 @@ enum QvDbAuditMessage : int
   kMessagePlotStyleNameId = 225,
   kMessageMergeStyle = 234,
   kMessageStyleId = 256,
+  kMessageRecordNameEmpty = 292,
+  kMessageIgnored = 316,
   kMessageHeight = 331,
   kMessageTextStyle = 334,
   kMessageInvalidSubentity = 356,

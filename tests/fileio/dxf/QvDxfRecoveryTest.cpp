@@ -386,6 +386,22 @@ TEST_F(DxfRecoveryTest, RecordsThatCannotBeReadNameTheirLine)
   }
 }
 
+// A viewport record without a name is left out: the drawing reads plainly, and a
+// recovery reports the record dropped.
+TEST_F(DxfRecoveryTest, ANamelessViewportRecordIsLeftOut)
+{
+  const std::string nameless = replaced(sampleBytes("example_2000.dxf"), "AcDbViewportTableRecord\r\n  2\r\n*Active\r\n",
+                                        "AcDbViewportTableRecord\r\n  2\r\n\r\n");
+  const QvSmartPtr<QvDbDatabase> drawing = readPlainly(nameless);
+  const QvSmartPtr<QvDbSymbolTable> viewports(drawing->viewportTableId().openObjectOrThrow(kForRead));
+  for (const QvDbObjectId& id : viewports->recordIds())
+    EXPECT_NE(id.handleOf().value(), 0x25Au);
+  RecoveryReport report;
+  ASSERT_EQ(errorCodeOf([&] { recover(nameless, report); }), eOk);
+  EXPECT_TRUE(holds(findings(report), "AcDbViewportTableRecord(25A): Record name is empty Invalid Ignored"))
+      << ::testing::PrintToString(findings(report));
+}
+
 // An R12 drawing whose anonymous block was renamed to a name no reference gives: the
 // reference to the block it named takes a new anonymous block, reported, and the drawing
 // opens, read plainly or recovered.
