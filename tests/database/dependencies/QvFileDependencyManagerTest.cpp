@@ -5,6 +5,8 @@
 #include "database/DrawingTestSupport.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/host/FileStreamBase.h"
+#include "database/tables/QvDbBlockTableRecord.h"
+#include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbTextStyleTable.h"
 #include "objects/images/QvDbRasterImageDef.h"
 #include "QvTestSupport.h"
@@ -106,6 +108,26 @@ TEST_F(FileDependencyTest, ALinkCountsItsNameOnceWhileItsObjectLives)
   renamed.changeFileName(u"c.png", drawing.get(), true);
   EXPECT_EQ(usesOf(list, u"b.png"), 2);
   EXPECT_EQ(usesOf(list, u"c.png"), 1);
+}
+
+// A block record that hands its identity to another takes its referenced drawing off
+// the list, as an erase does.
+TEST_F(FileDependencyTest, ABlockHandingOverItsIdentityLeavesTheList)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = newDrawing();
+  QvFileDependencyManager* list = fileDependencies(drawing.get());
+  const auto uses = [&] {
+    QvSmartPtr<QvFileDependencyInfo> entry;
+    return list->findEntry(u"Acad:XRef", u"ref.dwg", entry, true) == eOk ? entry->useCount : 0;
+  };
+  const QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::makeThroughClass();
+  block->setName(u"REF");
+  QvSmartPtr<QvDbSymbolTable>(drawing->blockTableId().openObjectOrThrow(kForWrite))->add(block.get());
+  block->setXrefPathName(u"ref.dwg");
+  EXPECT_EQ(uses(), 1);
+  const QvSmartPtr<QvDbBlockTableRecord> successor = QvDbBlockTableRecord::makeThroughClass();
+  block->handOverIdentityTo(successor.get(), false, false);
+  EXPECT_EQ(uses(), 0);
 }
 
 namespace {
