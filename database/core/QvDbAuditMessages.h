@@ -17,6 +17,7 @@ enum QvDbAuditMessage : int
   kMessageSetToDefaultLayer = 198,
   kMessageSetToDefaultLinetype = 199,
   kMessageSetToFalse = 202,
+  kMessageSetToTrue = 203,
   kMessageSetToNull = 204,
   kMessageSetToDefault = 205,
   kMessageCreated = 206,
