@@ -2,6 +2,7 @@
 
 #include "database/conversion/QvDbCloneFilers.h"
 #include "database/conversion/QvDbIdMapping.h"
+#include "database/core/QvRxEvent.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/dictionaries/QvDbPlaceHolder.h"
 #include "database/drawing/QvDbDatabase.h"
@@ -132,19 +133,23 @@ void markDependentsUnresolved(QvDbDatabase* host, const QvDbObjectId& blockId)
   }
 }
 
-// The attach itself, inside the host's transaction.
-void attachDrawing(QvDbBlockTableRecord* block, const QvString& path)
+// The attach itself, inside the host's transaction; the mapping is kept for the caller
+// to name when the attach fails.
+void attachDrawing(QvDbBlockTableRecord* block, const QvString& path, QvSmartPtr<QvDbIdMappingImpl>& mapping)
 {
   QvDbDatabase* host = block->blockImpl()->database();
   QvDbHostAppServices* services = host->hostServices();
   const QvSmartPtr<QvStreamBuf> stream =
       services->systemServices()->openFileStream(path, GENERIC_READ, kShareDenyNone, OPEN_EXISTING);
-  QvSmartPtr<QvDbIdMappingImpl> mapping = QvDbIdMappingImpl::makeThroughClass();
+  mapping = QvDbIdMappingImpl::makeThroughClass();
   if (!mapping)
     throw QvError(eNotInitializedYet);
   const QvSmartPtr<QvDbDatabase> referenced = services->makeDatabase(false, 0);
   referenced->databaseImpl()->fileName = path;
   referenced->readFromStream(stream.get(), false, nullptr, QvString());
+  raiseRxEvent([&](QvRxEventReactor* reactor) {
+    reactor->beginAttach(host, block->blockImpl()->xrefPath, referenced.get());
+  });
 
   const QvDbObjectId blockId = block->blockImpl()->objectId();
   mapping->setSourceDatabase(referenced.get());
@@ -162,6 +167,8 @@ void attachDrawing(QvDbBlockTableRecord* block, const QvString& path)
   cloneRecords(*mapping, referenced->layerTableId(), [](const QvDbSymbolTableRecord* layer) {
     return !layer->isDependent();
   });
+  raiseRxEvent([&](QvRxEventReactor* reactor) { reactor->beginIdTranslation(mapping.get()); });
+  raiseRxEvent([&](QvRxEventReactor* reactor) { reactor->otherAttach(host, referenced.get()); });
   mapping->translateOwners();
   QvDbXlateFiler::processIdMap(*mapping);
   mergeNestedXrefs(*mapping, block);
@@ -302,8 +309,9 @@ int loadXrefBlock(QvDbBlockTableRecord* block)
   d->blockFlags &= ~kBlockFileNotFound;
   host->startTransaction();
   int result = eOk;
+  QvSmartPtr<QvDbIdMappingImpl> mapping;
   try {
-    attachDrawing(block, found);
+    attachDrawing(block, found, mapping);
   }
   catch (const QvError& error) {
     result = error.resultCode();
@@ -313,8 +321,11 @@ int loadXrefBlock(QvDbBlockTableRecord* block)
   }
   if (result == eOk) {
     host->endTransaction();
+    raiseRxEvent([&](QvRxEventReactor* reactor) { reactor->endAttach(host); });
     return eOk;
   }
+  raiseRxEvent([&](QvRxEventReactor* reactor) { reactor->abortIdTranslation(mapping.get()); });
+  raiseRxEvent([&](QvRxEventReactor* reactor) { reactor->abortAttach(host); });
   host->abortTransaction();
   d->blockFlags |= kBlockLoadFailed;
   if (result == eFileNotFound)
