@@ -1,3 +1,4 @@
+#include "database/dictionaries/QvDbDictionary.h"
 #include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbLinetypeTable.h"
 #include "FilingTestSupport.h"
@@ -61,10 +62,17 @@ TEST_F(QvDbLayerTableRecordTest, TheDwgFlagWordCarriesStatesPlotAndLineweight)
 TEST_F(QvDbLayerTableRecordTest, PlotStyleNamesFollowTheColourInColourDependentMode)
 {
   QvSmartPtr<QvDbLayerTableRecord> record = layer(u"Styled");
-  // Named plot styles need the plot-style-name dictionary.
+  // Named plot styles: the plot-style-name dictionary is made when missing, with its
+  // "Normal" default, and a new name gets a placeholder entry that the layer takes.
   database->databaseImpl()->header().PSTYLEMODE = false;
-  EXPECT_EQ(record->setPlotStyleName(u"Thick"), eInvalidDrawing);
   EXPECT_EQ(record->plotStyleName(), QvString(u"Normal"));
+  EXPECT_EQ(record->setPlotStyleName(u"Thick"), eKeyNotFound);
+  EXPECT_EQ(record->plotStyleName(), QvString(u"Thick"));
+  const QvSmartPtr<QvDbDictionary> styles = open<QvDbDictionary>(database->plotStyleNameDictionaryId(false), kForRead);
+  EXPECT_EQ(record->plotStyleNameId(), styles->getAt(u"Thick"));
+  EXPECT_FALSE(styles->getAt(u"Normal").isNullId());
+  EXPECT_EQ(layer(u"Also")->setPlotStyleName(u"Thick"), eOk);
+  EXPECT_EQ(styles->numEntries(), 2u);
   database->databaseImpl()->header().PSTYLEMODE = true;
   struct Case
   {

@@ -402,6 +402,20 @@ TEST_F(DxfRecoveryTest, ANamelessViewportRecordIsLeftOut)
       << ::testing::PrintToString(findings(report));
 }
 
+// A layer colour outside 1..255 is set to 7: the recovery counts it among its findings.
+TEST_F(DxfRecoveryTest, ALayerColourOutOfRangeIsARecoveryFinding)
+{
+  const std::string drawing =
+      "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nTABLES\n"
+      "0\nTABLE\n2\nLAYER\n5\n2\n330\n0\n100\nAcDbSymbolTable\n70\n1\n"
+      "0\nLAYER\n5\n10\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\nWALLS\n70\n0\n"
+      "62\n300\n6\nCONTINUOUS\n0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n";
+  RecoveryReport report;
+  ASSERT_EQ(errorCodeOf([&] { recover(drawing, report); }), eOk);
+  EXPECT_TRUE(holds(findings(report), "AcDbLayerTableRecord(10): Color index 300 Not 1..255 Set to 7"))
+      << ::testing::PrintToString(findings(report));
+}
+
 // An R12 drawing whose anonymous block was renamed to a name no reference gives: the
 // reference to the block it named takes a new anonymous block, reported, and the drawing
 // opens, read plainly or recovered.
