@@ -314,7 +314,8 @@ void readFlagWord(LayerImpl& d, QvDbDwgFiler* filer)
 
 void writeFlagWord(const LayerImpl& d, QvDbDwgFiler* filer)
 {
-  std::int16_t word = std::int16_t(lineweightToIndex(d.lineWeight) << kWordLineweightShift);
+  // Five bits: a lineweight outside the table is written as Default.
+  std::int16_t word = std::int16_t((lineweightToIndex(d.lineWeight) & 0x1F) << kWordLineweightShift);
   word |= d.hasFlag(kLayerFrozen) ? kWordFrozen : 0;
   word |= d.isOff ? kWordOff : 0;
   word |= d.hasFlag(kLayerFrozenInNewViewports) ? kWordFrozenInNewViewports : 0;

@@ -47,6 +47,11 @@ TEST_F(QvDbLayerTableRecordTest, TheDwgFlagWordCarriesStatesPlotAndLineweight)
     EXPECT_EQ(copy->lineWeight(), version > kDwgR14 ? 25 : -3) << version;
     EXPECT_EQ(copy->linetypeObjectId(), linetype(u"Dashed")) << version;
   }
+  // A lineweight outside the table is written as Default, leaving the other bits alone.
+  walls->layerImpl()->lineWeight = 12;
+  const QvSmartPtr<QvDbLayerTableRecord> unlisted = copyThroughFiler(walls.get(), kDwgR2007);
+  EXPECT_EQ(unlisted->lineWeight(), -3);
+  EXPECT_TRUE(unlisted->isFrozen() && unlisted->isOff() && unlisted->isLocked() && !unlisted->VPDFLT());
   // "Defpoints" is written as not plotting; an unset linetype as "Continuous".
   QvSmartPtr<QvDbLayerTableRecord> defpoints = layer(u"DEFPOINTS");
   EXPECT_FALSE(defpoints->isPlottable());
