@@ -3,6 +3,7 @@
 #include "database/conversion/QvDbCloneFilers.h"
 #include "database/conversion/QvDbIdMapping.h"
 #include "database/core/QvRxEvent.h"
+#include "database/dependencies/QvFileDependencyManager.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/dictionaries/QvDbPlaceHolder.h"
 #include "database/drawing/QvDbDatabase.h"
@@ -188,61 +189,13 @@ void attachDrawing(QvDbBlockTableRecord* block, const QvString& path, QvSmartPtr
   }
 }
 
-// The parts of a path between its backslashes; a trailing backslash ends the last
-// part without starting another.
-std::vector<QvString> pathParts(const QvString& path)
+// The folder of a path, up to and including its last separator, with backslashes.
+QvString backslashFolderOf(const QvString& path)
 {
-  std::vector<QvString> parts;
-  int start = 0;
-  for (int i = 0; i <= path.length(); ++i) {
-    if (i == path.length() ? i > start : path[i] == u'\\') {
-      parts.push_back(path.substring(start, i - start));
-      start = i + 1;
-    }
-  }
-  return parts;
-}
-
-// The folder of a path with backslashes, "." and ".." parts resolved; false when a ".."
-// has no folder before it.
-bool normalizedFolder(const QvString& path, std::vector<QvString>& folders)
-{
-  QvString text = path;
-  text.replaceChar(u'/', u'\\');
-  std::vector<QvString> parts = pathParts(text);
-  if (!parts.empty())
-    parts.pop_back();
-  folders.clear();
-  for (const QvString& part : parts) {
-    if (part == u".")
-      continue;
-    if (part == u"..") {
-      if (folders.empty() || folders.back().isEmpty())
-        return false;
-      folders.pop_back();
-      continue;
-    }
-    folders.push_back(part);
-  }
-  return true;
-}
-
-// The relative path from one folder to another, ending with a backslash; false when
-// they share no root.
-bool makeRelativePath(const std::vector<QvString>& from, const std::vector<QvString>& to, QvString& relative)
-{
-  const auto same = [](const QvString& a, const QvString& b) { return compareNamesNoCase(a, b) == 0; };
-  if (from.empty() || to.empty() || !same(from[0], to[0]))
-    return false;
-  std::size_t common = 0;
-  while (common < from.size() && common < to.size() && same(from[common], to[common]))
-    ++common;
-  relative = QvString();
-  for (std::size_t i = common; i < from.size(); ++i)
-    relative += u"..\\";
-  for (std::size_t i = common; i < to.size(); ++i)
-    relative += to[i] + u"\\";
-  return true;
+  QvString folder = path;
+  folder.replaceChar(u'/', u'\\');
+  const int last = folder.findLastChar(u'\\');
+  return last < 0 ? QvString() : folder.substring(0, last + 1);
 }
 
 // The host block that stands for a nested external reference of the attached drawing.
@@ -407,11 +360,11 @@ QvString resolveNestedXrefPath(const QvString& path, QvString& foundPath, QvDbDa
   }
   if (path.isEmpty() || path.findFirstChar(u':') >= 0 || path.findFirstChar(u'\\') < 0)
     return path;
-  std::vector<QvString> hostFolder;
-  std::vector<QvString> foundFolder;
+  QvString hostFolder = backslashFolderOf(host->drawingFilePath());
+  QvString foundFolder = backslashFolderOf(foundPath);
   QvString relative;
-  if (!normalizedFolder(host->drawingFilePath(), hostFolder) || !normalizedFolder(foundPath, foundFolder) ||
-      !makeRelativePath(hostFolder, foundFolder, relative))
+  if (!collapseDotSegments(hostFolder) || !collapseDotSegments(foundFolder) ||
+      !relativeFolderPath(hostFolder, foundFolder, relative))
     return path;
   return relative + bareFileName(foundPath);
 }

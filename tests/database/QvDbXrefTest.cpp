@@ -169,7 +169,7 @@ TEST_F(XrefTest, NestedReferencesBecomeBlocksOfTheHost)
   ASSERT_FALSE(b.isNullId());
   const QvSmartPtr<QvDbBlockTableRecord> nested = open<QvDbBlockTableRecord>(b, kForRead);
   EXPECT_TRUE(nested->isFromExternalReference());
-  EXPECT_EQ(nested->xrefPathName(), QvString(u"lib\\b.dxf"));
+  EXPECT_EQ(nested->xrefPathName(), QvString(u".\\lib\\b.dxf"));
   EXPECT_TRUE(block("HOST").isNullId());
   const QvArray<QvDbObjectId> nestedIds = open<QvDbBlockTableRecord>(block("A"), kForRead)->nestedXrefIds();
   ASSERT_EQ(nestedIds.length(), 1u);

@@ -276,6 +276,26 @@ TEST_F(FileDependencyTest, FontAndPathNames)
     EXPECT_EQ(collapseDotSegments(text), path.collapsed) << QvString(path.path).toUtf8();
     EXPECT_EQ(text, QvString(path.result)) << QvString(path.path).toUtf8();
   }
+  // Relative folders, compared with case; none between folders of different roots.
+  const struct
+  {
+    const char16_t* from;
+    const char16_t* to;
+    const char16_t* relative;
+  } folders[] = {{u"C:\\draw\\proj\\", u"C:\\draw\\img\\", u"..\\img\\"},
+                 {u"C:\\x\\", u"C:\\x\\", u".\\"},
+                 {u"C:\\x\\", u"C:\\x\\y\\", u".\\y\\"},
+                 {u"C:\\x\\y\\", u"C:\\x\\", u"..\\"},
+                 {u"C:\\X\\", u"C:\\x\\", u"..\\x\\"},
+                 {u"C:\\a\\", u"D:\\a\\", nullptr},
+                 {u"", u"C:\\a\\", nullptr}};
+  for (const auto& folder : folders) {
+    QvString relative;
+    SCOPED_TRACE(QvString(folder.from).toUtf8() + " to " + QvString(folder.to).toUtf8());
+    ASSERT_EQ(relativeFolderPath(folder.from, folder.to, relative), folder.relative != nullptr);
+    if (folder.relative)
+      EXPECT_EQ(relative, QvString(folder.relative));
+  }
 }
 
 // A drawing read from a file lists each image file its definitions name and each font
