@@ -95,7 +95,7 @@ void QvDbBlockTableRecordImpl::audit(QvDbAuditInfo* info)
   if (layoutId.isNullId()) {
     bool hasDefinitions = false;
     for (QvSmartPtr<QvDbObjectIterator> it = record->makeEntityIterator(); !it->done() && !hasDefinitions; it->step())
-      hasDefinitions = bool(QvDbAttributeDefinition::cast(it->entity(kForRead).get()));
+      hasDefinitions = bool(QvDbAttributeDefinition::cast(it->objectId().fetchObject(kForRead).get()));
     if (hasDefinitions != hasFlag(kBlockHasAttributeDefinitions)) {
       ++errors;
       info->printError(record.get(),
@@ -118,9 +118,10 @@ void QvDbBlockTableRecordImpl::audit(QvDbAuditInfo* info)
       setFlag(kBlockHasAttributeDefinitions, false);
   }
 
-  // A draw order kept under the record must be a sort-entities table.
-  if (const QvDbObjectId extensionId = record->extensionDictionaryId(); !extensionId.isNullId()) {
-    const QvSmartPtr<QvDbDictionary> extension(extensionId.openObjectOrThrow(kForRead));
+  // A draw order kept under the record must be a sort-entities table. An extension
+  // dictionary that does not open as one is the object audit's to report.
+  const QvDbObjectId extensionId = record->extensionDictionaryId();
+  if (const QvSmartPtr<QvDbDictionary> extension(kQvNoCheck, extensionId.fetchObject(kForRead).get()); extension) {
     const QvDbObjectId orderId = extension->getAt(kSortentsEntryName);
     if (!orderId.isNullId() && !QvDbSortentsTable::cast(orderId.fetchObject(kForRead).get())) {
       ++errors;
