@@ -541,7 +541,7 @@ int QvDbPlotSettingsValidator::setPlotViewName(QvDbPlotSettings* settings, const
   if (!settings->objectImpl()->database())
     throw QvError(kNoDatabase);
   settings->requireWriteAccess();
-  page(settings)->plotViewName = viewName;
+  page(settings)->setPlotViewName(settings->objectImpl()->database(), viewName);
   return recompute(settings);
 }
 

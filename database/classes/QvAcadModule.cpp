@@ -2,6 +2,7 @@
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/classes/QvDbPendingClasses.h"
+#include "database/classes/QvDbProxyExt.h"
 #include "database/classes/QvProxyClass.h"
 #include "database/conversion/QvDbCloneFilers.h"
 #include "database/core/QvDbColor.h"
@@ -225,7 +226,8 @@ constexpr ClassStep kClasses[] = {
 };
 
 constexpr ClassStep kExtensionClasses[] = {
-    qvpending::QvDbProxyExt::classRow(),
+    QvDbProxyExt::classRow(),
+    &attachProxyExtensions,
     QvDbEntityWithGrDataPE::classRow(),
     &startHyperlinkExtension,
     QvDbGripPointsPE::classRow(),
@@ -259,7 +261,8 @@ constexpr ClassStep kClassesToStop[] = {
     &stopDimensionExtensions,
     QvDbEvalWatcherPE::classRow(),
     QvDbEntityWithGrDataPE::classRow(),
-    qvpending::QvDbProxyExt::classRow(),
+    &detachProxyExtensions,
+    QvDbProxyExt::classRow(),
     &stopHyperlinkExtension,
     QvTrueTypeFont::classRow(),
     QvDbGripPointsPE::classRow(),

@@ -110,7 +110,6 @@ QV_PENDING_CLASS(QvCrypt, QvRxObject)
 
 // Images, OLE, proxies.
 QV_PENDING_CLASS(QvDbRasterImageDefTransReactor, QvDbObjectReactor)
-QV_PENDING_CLASS(QvDbProxyExt, QvRxObject)
 
 // Text, wipeouts, fonts and hatches.
 

@@ -8,6 +8,7 @@
 #include "database/drawing/QvDbStandardNames.h"
 #include "objects/aux/QvDbDictionaryVar.h"
 
+#include <algorithm>
 #include <type_traits>
 #include <utility>
 
@@ -56,7 +57,8 @@ const std::pair<const char16_t*, QvGePoint3d QvDbHeaderVariables::*> kOrigins[] 
 // PSTYLEMODE and OLESTARTUP, lowest bit first.
 std::int32_t lineweightBits(const QvDbHeaderVariables& header)
 {
-  std::uint32_t bits = lineweightToIndex(header.CELWEIGHT) & 0x1Fu;
+  // A lineweight outside the table packs as index 0.
+  std::uint32_t bits = std::uint32_t(std::max<std::int16_t>(lineweightToIndex(header.CELWEIGHT), 0));
   bits |= (std::uint32_t(header.ENDCAPS) & 3u) << 5;
   bits |= (std::uint32_t(header.JOINSTYLE) & 3u) << 7;
   bits |= std::uint32_t(!header.LWDISPLAY) << 9;

@@ -71,6 +71,12 @@ QvCmColor QvDbColor::color() const
   return colorImpl()->color;
 }
 
+std::uint32_t QvDbColor::entityColor() const
+{
+  requireReadAccess();
+  return colorImpl()->color.colorWord();
+}
+
 void QvDbColor::setColor(const QvCmColor& color)
 {
   requireWriteAccess();

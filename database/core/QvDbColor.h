@@ -24,6 +24,8 @@ class QvDbColor : public QvDbObject
 
   QvCmColor color() const;
   void setColor(const QvCmColor& color);
+  // The colour's 32-bit value: method byte, then red, green and blue.
+  std::uint32_t entityColor() const;
 
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;

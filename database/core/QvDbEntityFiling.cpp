@@ -498,7 +498,7 @@ struct EntityFields
       io.dwg([&](auto* filer) { readPlotStyleBits(d, filer); }, [&](auto* filer) { writePlotStyleBits(d, filer); });
       io.int16Flag(d.entityFlags, kEntityInvisible);
       io.dwg([&](auto* filer) { d.lineWeight = entityLineweightFromIndex(filer->readUInt8()); },
-             [&](auto* filer) { filer->writeUInt8(lineweightToIndex(d.lineWeight)); });
+             [&](auto* filer) { filer->writeUInt8(std::uint8_t(lineweightToIndex(d.lineWeight))); });
     }
     else {
       io.hardPointer(d.layerId);

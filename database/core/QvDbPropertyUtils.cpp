@@ -31,7 +31,7 @@ std::int16_t indexIn(const QvDbObjectId& tableId, const QvDbObjectId& id)
 
 }
 
-std::uint8_t lineweightToIndex(std::int32_t lineweight)
+std::int16_t lineweightToIndex(std::int32_t lineweight)
 {
   switch (lineweight) {
   case kLineweightByLayer:
@@ -43,8 +43,8 @@ std::uint8_t lineweightToIndex(std::int32_t lineweight)
   default:
     for (int i = 0; i < kIndexedCount; ++i)
       if (kIndexedLineweights[i] == lineweight)
-        return std::uint8_t(i);
-    return 0;
+        return std::int16_t(i);
+    return -1;
   }
 }
 

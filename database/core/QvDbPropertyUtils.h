@@ -13,9 +13,9 @@ inline constexpr std::int16_t kLineweightByLayer = -1;
 inline constexpr std::int16_t kLineweightByBlock = -2;
 inline constexpr std::int16_t kLineweightByDefault = -3;
 
-// The 5-bit index files store a lineweight as: a value outside the table (0 included)
-// gives 0; -1, -2, -3 give 29, 30, 31.
-std::uint8_t lineweightToIndex(std::int32_t lineweight);
+// The 5-bit index files store a lineweight as: 0 to 23 for the listed values, 29, 30, 31
+// for -1, -2, -3; -1 for a value outside the table.
+std::int16_t lineweightToIndex(std::int32_t lineweight);
 // The lineweight of an index (the byte taken as signed): 24 to 29 and anything outside
 // 0 to 31 give ByLayer.
 std::int32_t indexToLineweight(std::uint8_t index);

@@ -178,7 +178,7 @@ void QvDbEntityImpl::writeRoundTripXData(QvDbEntity* entity, int mode, int versi
   // Each record goes first, so the last written stands first.
   if (version <= kDwgR14 && lineWeight != kLineweightByLayer)
     insertAcadRecord(this, {newResBufString(kTextCode, kLineweightRecord),
-                            newResBufInt16(kInt16Code, std::int16_t(lineweightToIndex(lineWeight) +
+                            newResBufInt16(kInt16Code, std::int16_t(std::max<std::int16_t>(lineweightToIndex(lineWeight), 0) +
                                                                     kLineweightIndexOffset))});
   const QvCmColor full = entity->fullColor();
   if (version <= kDwgR2000 && full.colorMethod() == kColorByColor) {

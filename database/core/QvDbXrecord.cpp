@@ -16,8 +16,6 @@ QV_DEFINE_DB_FACTORY(QvDbXrecord, QvDbXrecordImpl)
 namespace {
 
 constexpr std::uint8_t kTranslateReferencesBit = 0x80;
-constexpr std::uint8_t kMergeStyleBits = 0x0F;
-constexpr int kDefaultMergeStyle = 1;
 constexpr int kMergeStyleCode = 280;
 constexpr int kNoRestype = 5000;
 // Strings this long or longer are reported when written to DXF.
@@ -160,13 +158,13 @@ bool QvDbXrecord::translatesReferences() const
 int QvDbXrecord::cloningMergeStyle() const
 {
   requireReadAccess();
-  return xrecordImpl()->cloningFlags & kMergeStyleBits;
+  return xrecordImpl()->cloningFlags & QvDbXrecordImpl::kMergeStyleBits;
 }
 
 void QvDbXrecord::setCloningMergeStyle(int style)
 {
   requireWriteAccess();
-  if (style < 0 || style > kMergeStyleBits)
+  if (style < 0 || style > QvDbXrecordImpl::kMergeStyleBits)
     throw QvError(eInvalidInput);
   storeMergeStyle(style);
 }
@@ -183,8 +181,8 @@ bool QvDbXrecord::isClassicLayout() const
 void QvDbXrecord::storeMergeStyle(std::int32_t style)
 {
   QvDbXrecordImpl* d = xrecordImpl();
-  if (style < 0 || style > kMergeStyleBits)
-    style = kMergeStyleBits;
+  if (style < 0 || style > QvDbXrecordImpl::kMergeStyleBits)
+    style = QvDbXrecordImpl::kMergeStyleBits;
   d->cloningFlags = std::uint8_t((d->cloningFlags & kTranslateReferencesBit) | style);
 }
 
@@ -211,7 +209,7 @@ int QvDbXrecord::readDwgData(QvDbDwgFiler* filer)
     filer->readBinary(d->data, filer->readInt32());
   }
   if (filer->dwgVersion() < kDwgAC1500)
-    storeMergeStyle(kDefaultMergeStyle);
+    storeMergeStyle(QvDbXrecordImpl::kDefaultMergeStyle);
   else
     storeMergeStyle(filer->readInt16());
   return eOk;
@@ -246,7 +244,7 @@ void QvDbXrecord::writeDwgData(QvDbDwgFiler* filer) const
     }
   }
   if (filer->dwgVersion() > kDwgR14)
-    filer->writeInt16(std::int16_t(d->cloningFlags & kMergeStyleBits));
+    filer->writeInt16(std::int16_t(d->cloningFlags & QvDbXrecordImpl::kMergeStyleBits));
 }
 
 // ---- DXF form ----
@@ -263,7 +261,7 @@ int QvDbXrecord::readDxfData(QvDbDxfFiler* filer)
       storeMergeStyle(filer->readInt8());
     }
     else {
-      storeMergeStyle(kDefaultMergeStyle);
+      storeMergeStyle(QvDbXrecordImpl::kDefaultMergeStyle);
       filer->pushBackItem();
     }
   }
@@ -286,7 +284,7 @@ void QvDbXrecord::writeDxfData(QvDbDxfFiler* filer) const
   QvDbObject::writeDxfData(filer);
   const QvDbXrecordImpl* d = xrecordImpl();
   filer->writeSubclassMarker(u"AcDbXrecord");
-  const int mergeStyle = d->cloningFlags & kMergeStyleBits;
+  const int mergeStyle = d->cloningFlags & QvDbXrecordImpl::kMergeStyleBits;
   if (filer->dwgVersion() > kDwgR14 && mergeStyle != 0)
     filer->writeInt8(kMergeStyleCode, std::int8_t(mergeStyle));
   QvDbDatabase* fileDatabase = filer->database();

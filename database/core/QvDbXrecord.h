@@ -61,6 +61,8 @@ struct QvDbXrecordImpl : QvDbObjectImpl
 {
   // Bits 0-3 the merge style, bit 7 whether id-translating filers see the items.
   std::uint8_t cloningFlags = 0x81;
+  static constexpr std::uint8_t kMergeStyleBits = 0x0F;
+  static constexpr int kDefaultMergeStyle = 1;
   bool classicLayout = false;
   QvBinaryData data;
 

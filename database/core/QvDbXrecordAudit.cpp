@@ -4,9 +4,7 @@
 
 namespace {
 
-constexpr std::uint8_t kMergeStyleBits = 0x0F;
 constexpr int kHighestMergeStyle = 5;
-constexpr int kDefaultMergeStyle = 1;
 
 constexpr int kMessageSetToInteger = 194;
 constexpr int kMessageInvalidGroupCode = 233;

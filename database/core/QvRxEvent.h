@@ -6,10 +6,11 @@
 #include <vector>
 
 class QvDbDatabase;
+class QvDbIdMapping;
 
 // Told of drawing-level events by the process-wide event source: a DWG file opened and
-// its objects loaded, databases made and destroyed, DXF input, steps of binding external
-// references, a partial load beginning. Every notification does nothing unless a
+// its objects loaded, databases made and destroyed, DXF input, steps of binding and
+// attaching external references, a partial load beginning. Every notification does nothing unless a
 // reactor overrides it; those of saving, inserting, block writing, deep cloning and DXF
 // output are offered to reactors written elsewhere and nothing here raises them.
 class QvRxEventReactor : public QvRxObject
@@ -47,6 +48,15 @@ class QvRxEventReactor : public QvRxObject
   virtual void xrefBindCompleted(QvDbDatabase* database) {}
   virtual void xrefBindAborted(QvDbDatabase* database) {}
   virtual void partialLoadBegins(QvDbDatabase* database) {}
+  // Attaching an external reference's drawing to its host: begun once the drawing is
+  // read, its ids about to be translated, its records merged, ended; on failure the
+  // translation and the attach are told aborted (the mapping null when none was made).
+  virtual void beginAttach(QvDbDatabase* host, const QvString& path, QvDbDatabase* referenced) {}
+  virtual void beginIdTranslation(QvDbIdMapping* mapping) {}
+  virtual void otherAttach(QvDbDatabase* host, QvDbDatabase* referenced) {}
+  virtual void endAttach(QvDbDatabase* host) {}
+  virtual void abortIdTranslation(QvDbIdMapping* mapping) {}
+  virtual void abortAttach(QvDbDatabase* host) {}
 };
 
 // A reactor that binding external references also tells of the steps within one bind.

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 QV_DEFINE_MEMBERS(QvFileDependencyInfo, QvRxObject, u"QvFileDependencyInfo")
 QV_DEFINE_RTTI_MEMBERS(QvFileDependencyManager, QvRxObject, u"QvFileDependencyManager")
@@ -456,4 +458,50 @@ bool collapseDotSegments(QvString& path)
   }
   path = QvString(text.c_str(), int(text.size()));
   return collapsed;
+}
+
+bool relativeFolderPath(const QvString& fromFolder, const QvString& toFolder, QvString& result)
+{
+  if (fromFolder.isEmpty() || toFolder.isEmpty())
+    return false;
+  constexpr std::size_t npos = std::u16string_view::npos;
+  const std::u16string_view from(fromFolder.text(), std::size_t(fromFolder.length()));
+  const std::u16string_view to(toFolder.text(), std::size_t(toFolder.length()));
+  // The starts of the first components that differ, or the backslashes after the last
+  // common ones (npos for a text without one).
+  std::size_t a = npos;
+  std::size_t b = npos;
+  std::size_t pa = 0;
+  std::size_t pb = 0;
+  for (;;) {
+    const std::size_t endA = from.find(u'\\', a + 1);
+    const std::size_t endB = to.find(u'\\', b + 1);
+    if (from.substr(a + 1, endA - (a + 1)) != to.substr(b + 1, endB - (b + 1))) {
+      pa = a + 1;
+      pb = b + 1;
+      break;
+    }
+    if (endA == npos || endB == npos) {
+      pa = endA;
+      pb = endB;
+      break;
+    }
+    a = endA;
+    b = endB;
+  }
+  if (pa == 0 && pb == 0)
+    return false;
+  std::u16string relative;
+  while (pa != npos && pa + 1 < from.size()) {
+    pa = from.find(u'\\', pa + 1);
+    relative += u"..\\";
+  }
+  if (relative.empty())
+    relative = u".\\";
+  if (pb != npos && pb < to.size())
+    relative += to.substr(to[pb] == u'\\' ? pb + 1 : pb);
+  if (relative.back() != u'\\')
+    relative += u'\\';
+  result = QvString(relative.c_str(), int(relative.size()));
+  return true;
 }

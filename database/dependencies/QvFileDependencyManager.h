@@ -152,3 +152,7 @@ QvString withShxExtension(const QvString& name);
 // Rewrites a backslash path: every "\.\" becomes "\", each "\..\" goes with the folder
 // before it. False, the path partly rewritten, when a "\..\" has no folder before it.
 bool collapseDotSegments(QvString& path);
+// The relative path from one backslash folder to another, compared with case, ending
+// with a backslash (".\" for the same folder); false when either is empty or their first
+// components differ.
+bool relativeFolderPath(const QvString& fromFolder, const QvString& toFolder, QvString& result);

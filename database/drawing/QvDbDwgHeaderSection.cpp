@@ -33,7 +33,6 @@ constexpr std::uint32_t kNamedPlotStyles = 0x2000;
 constexpr std::uint32_t kOleStartup = 0x4000;
 // What the writer stores for a lineweight that has no index: the low five bits of "not
 // found", which read back as Default.
-constexpr std::uint8_t kUnlistedLineweightIndex = 31;
 constexpr std::int32_t kNamedPlotStyleType = 3;
 
 // The values of R13 and R14 headers that drawings no longer keep: the host's settings.
@@ -196,12 +195,6 @@ void bareHandle(Io& io, QvDbHandleValue& value)
     io.filer()->writeHandle(value);
 }
 
-std::uint8_t lineweightIndexOf(std::int32_t lineweight)
-{
-  const std::uint8_t index = lineweightToIndex(lineweight);
-  return indexToLineweight(index) == lineweight ? index : kUnlistedLineweightIndex;
-}
-
 template <class Io, class Header>
 void propertyFlags(Io& io, Header& header)
 {
@@ -217,7 +210,8 @@ void propertyFlags(Io& io, Header& header)
     header.OLESTARTUP = (flags & kOleStartup) != 0;
   }
   else {
-    std::uint32_t flags = lineweightIndexOf(header.CELWEIGHT);
+    // Five bits: a lineweight outside the table is written as Default.
+    std::uint32_t flags = std::uint32_t(lineweightToIndex(header.CELWEIGHT)) & kLineweightBits;
     flags |= std::uint32_t(header.ENDCAPS & 3) << kEndCapsShift;
     flags |= std::uint32_t(header.JOINSTYLE & 3) << kJoinStyleShift;
     if (!header.LWDISPLAY)

@@ -442,6 +442,13 @@ int QvDbBlockTableRecord::erasePermission(bool erasing) const
   return eOk;
 }
 
+void QvDbBlockTableRecord::handOverHook(QvDbObject* newObject)
+{
+  QvDbSymbolTableRecord::handOverHook(newObject);
+  BlockImpl* d = blockImpl();
+  d->xrefLink.followEraseState(true, d->database());
+}
+
 QvDbDatabase* QvDbBlockTableRecord::attachedXrefDatabase() const
 {
   requireReadAccess();

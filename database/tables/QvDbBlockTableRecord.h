@@ -187,6 +187,8 @@ class QvDbBlockTableRecord : public QvDbSymbolTableRecord
   void closeHook() override;
   // The referenced drawing leaves the list while the record is erased.
   int erasePermission(bool erasing) const override;
+  // The referenced drawing leaves the list as if the record were erased.
+  void handOverHook(QvDbObject* newObject) override;
   // An overlay cloned while a drawing is attached stands as the host's shared empty
   // anonymous block; a clone of a resolved reference is written unresolved.
   QvSmartPtr<QvDbObject> wblockCloneInto(QvDbIdMapping& mapping) const override;

@@ -1,14 +1,22 @@
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbAuditMessages.h"
+#include "database/core/QvDbObjectIterator.h"
+#include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "entities/QvDbBlockBegin.h"
 #include "entities/QvDbBlockEnd.h"
+#include "entities/text/QvDbAttributeDefinition.h"
+#include "database/tables/QvDbSortentsTable.h"
 
 namespace {
 
 constexpr int kMessageRecordComment = 289;
 constexpr int kMessageLayoutWithAttributeDefinitionsFlag = 290;
+constexpr int kMessageFlagWithoutAttributeDefinitions = 291;
+constexpr int kMessageAttributeDefinitionsWithoutFlag = 293;
+constexpr int kMessageNotSortentsTable = 294;
+constexpr int kMessageDisparity = 192;
 
 // The messages of one of the two marker entities.
 struct MarkerMessages
@@ -84,6 +92,22 @@ void QvDbBlockTableRecordImpl::audit(QvDbAuditInfo* info)
 
   checkAndRepairList(info);
 
+  if (layoutId.isNullId()) {
+    bool hasDefinitions = false;
+    for (QvSmartPtr<QvDbObjectIterator> it = record->makeEntityIterator(); !it->done() && !hasDefinitions; it->step())
+      hasDefinitions = bool(QvDbAttributeDefinition::cast(it->objectId().fetchObject(kForRead).get()));
+    if (hasDefinitions != hasFlag(kBlockHasAttributeDefinitions)) {
+      ++errors;
+      info->printError(record.get(),
+                       auditMessage(database(), hasDefinitions ? kMessageAttributeDefinitionsWithoutFlag
+                                                               : kMessageFlagWithoutAttributeDefinitions),
+                       auditMessage(database(), kMessageDisparity),
+                       auditMessage(database(), hasDefinitions ? kMessageSetToTrue : kMessageSetToFalse));
+      if (repair)
+        setFlag(kBlockHasAttributeDefinitions, hasDefinitions);
+    }
+  }
+
   // Appending never sets the flag on a layout's block: a set flag came from the file.
   if (!layoutId.isNullId() && hasFlag(kBlockHasAttributeDefinitions)) {
     ++errors;
@@ -92,6 +116,20 @@ void QvDbBlockTableRecordImpl::audit(QvDbAuditInfo* info)
                      setToFalse);
     if (repair)
       setFlag(kBlockHasAttributeDefinitions, false);
+  }
+
+  // A draw order kept under the record must be a sort-entities table. An extension
+  // dictionary that does not open as one is the object audit's to report.
+  const QvDbObjectId extensionId = record->extensionDictionaryId();
+  if (const QvSmartPtr<QvDbDictionary> extension(kQvNoCheck, extensionId.fetchObject(kForRead).get()); extension) {
+    const QvDbObjectId orderId = extension->getAt(kSortentsEntryName);
+    if (!orderId.isNullId() && !QvDbSortentsTable::cast(orderId.fetchObject(kForRead).get())) {
+      ++errors;
+      info->printError(record.get(), auditMessage(database(), kMessageNotSortentsTable, auditIdText(orderId).text()),
+                       auditMessage(database(), kMessageInvalid), auditMessage(database(), kMessageRemoved));
+      if (repair)
+        QvSmartPtr<QvDbDictionary>(extensionId.openObjectOrThrow(kForWrite))->removeId(orderId);
+    }
   }
 
   if (errors > 0) {

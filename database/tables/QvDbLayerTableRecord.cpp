@@ -1,17 +1,20 @@
 #include "database/tables/QvDbLayerTableRecord.h"
 
 #include "database/classes/QvDbClassTable.h"
+#include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbFilerController.h"
 #include "database/core/QvDbHostWarnings.h"
 #include "database/core/QvDbPropertyUtils.h"
 #include "database/core/QvDxfFieldIo.h"
 #include "database/dictionaries/QvDbDictionary.h"
+#include "database/dictionaries/QvDbPlaceHolder.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/tables/QvDbRegAppTable.h"
 #include "graphics/gi/QvGiDrawableTraits.h"
-#include "runtime/QvMessageTable.h"
+#include "database/tables/QvSymbolNames.h"
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbLayerTableRecord, QvDbSymbolTableRecord, 51)
 QV_DEFINE_DB_FACTORY(QvDbLayerTableRecord, QvDbLayerTableRecordImpl)
@@ -234,13 +237,14 @@ int QvDbLayerTableRecord::setPlotStyleName(const QvString& name)
   if (database->databaseImpl()->header().PSTYLEMODE)
     return ePlotStyleInColorDependentMode;
   const QvSmartPtr<QvDbDictionary> styles =
-      QvDbDictionary::cast(database->databaseImpl()->plotStyleNameDictionaryId.fetchObject(kForRead).get());
+      QvDbDictionary::cast(database->plotStyleNameDictionaryId(true).fetchObject(kForWrite).get());
   if (!styles)
     return eInvalidDrawing;
   int status = eOk;
-  const QvDbObjectId id = styles->findEntryId(name, &status);
-  if (status == eOk)
-    d->plotStyleNameId = id;
+  d->plotStyleNameId = styles->findEntryId(name, &status);
+  // A new name gets a placeholder entry of its own.
+  if (status == eKeyNotFound)
+    d->plotStyleNameId = styles->putEntry(name, QvDbPlaceHolder::makeObject().get());
   return status;
 }
 
@@ -310,7 +314,8 @@ void readFlagWord(LayerImpl& d, QvDbDwgFiler* filer)
 
 void writeFlagWord(const LayerImpl& d, QvDbDwgFiler* filer)
 {
-  std::int16_t word = std::int16_t(lineweightToIndex(d.lineWeight) << kWordLineweightShift);
+  // Five bits: a lineweight outside the table is written as Default.
+  std::int16_t word = std::int16_t((lineweightToIndex(d.lineWeight) & 0x1F) << kWordLineweightShift);
   word |= d.hasFlag(kLayerFrozen) ? kWordFrozen : 0;
   word |= d.isOff ? kWordOff : 0;
   word |= d.hasFlag(kLayerFrozenInNewViewports) ? kWordFrozenInNewViewports : 0;
@@ -319,13 +324,36 @@ void writeFlagWord(const LayerImpl& d, QvDbDwgFiler* filer)
   filer->writeInt16(word);
 }
 
+constexpr int kLayerDefaultColor = 7;
+
+// A repair made while reading: an error found and fixed of a recovering load's audit,
+// else the warning given.
+template <class Warn>
+void reportReadRepair(const LayerImpl& d, const QvDbFiler* filer, const QvString& value, const QvString& validation,
+                      const QvString& fix, Warn warn)
+{
+  QvDbAuditInfo* audit = filer->controller() ? filer->controller()->auditInfo() : nullptr;
+  if (!audit) {
+    warn();
+    return;
+  }
+  audit->addErrorsFound(1);
+  audit->addErrorsFixed(1);
+  audit->printError(QvDbLayerTableRecord::classDescriptor()->className() + auditIdText(d.objectId()), value,
+                    validation, fix);
+}
+
 // A layer always names its linetype: a file without one is reported and read as ByLayer;
 // a layer without one is written as "Continuous".
 void readLinetypeId(LayerImpl& d, QvDbDwgFiler* filer)
 {
   d.linetypeId = filer->readHardPointerId();
   if (d.linetypeId.isNullId()) {
-    warnHostForCode(d.database(), eUndefinedLineType, d.objectId());
+    const QvDbDatabase* database = d.database();
+    reportReadRepair(d, filer, auditMessage(database, kMessageLinetypeId, auditIdText(d.linetypeId).text()),
+                     auditMessage(database, kMessageInvalid),
+                     auditMessage(database, kMessageSetToDefaultLinetype, kLinetypeByLayerName),
+                     [&] { warnHostForCode(database, eUndefinedLineType, d.objectId()); });
     d.linetypeId = byLayerLinetypeId(d.database());
   }
 }
@@ -386,8 +414,12 @@ void readColorNumber(LayerImpl& d, QvDbDxfFiler* filer)
     number = -number;
   }
   if (number < 1 || number > 255) {
-    warnHostAboutObject(d.database(), d.objectId(), QvString::format(messageTableText(212), number));
-    number = 7;
+    const QvDbDatabase* database = d.database();
+    const QvString value = auditMessage(database, kMessageColorIndex, number);
+    reportReadRepair(d, filer, value, auditMessage(database, kMessageNotColorNumber),
+                     auditMessage(database, kMessageSetToColorNumber, kLayerDefaultColor),
+                     [&] { warnHostAboutObject(database, d.objectId(), value); });
+    number = kLayerDefaultColor;
   }
   d.layerColor.setColorIndex(std::int16_t(number));
 }

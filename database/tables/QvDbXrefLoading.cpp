@@ -2,6 +2,8 @@
 
 #include "database/conversion/QvDbCloneFilers.h"
 #include "database/conversion/QvDbIdMapping.h"
+#include "database/core/QvRxEvent.h"
+#include "database/dependencies/QvFileDependencyManager.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/dictionaries/QvDbPlaceHolder.h"
 #include "database/drawing/QvDbDatabase.h"
@@ -132,19 +134,23 @@ void markDependentsUnresolved(QvDbDatabase* host, const QvDbObjectId& blockId)
   }
 }
 
-// The attach itself, inside the host's transaction.
-void attachDrawing(QvDbBlockTableRecord* block, const QvString& path)
+// The attach itself, inside the host's transaction; the mapping is kept for the caller
+// to name when the attach fails.
+void attachDrawing(QvDbBlockTableRecord* block, const QvString& path, QvSmartPtr<QvDbIdMappingImpl>& mapping)
 {
   QvDbDatabase* host = block->blockImpl()->database();
   QvDbHostAppServices* services = host->hostServices();
   const QvSmartPtr<QvStreamBuf> stream =
       services->systemServices()->openFileStream(path, GENERIC_READ, kShareDenyNone, OPEN_EXISTING);
-  QvSmartPtr<QvDbIdMappingImpl> mapping = QvDbIdMappingImpl::makeThroughClass();
+  mapping = QvDbIdMappingImpl::makeThroughClass();
   if (!mapping)
     throw QvError(eNotInitializedYet);
   const QvSmartPtr<QvDbDatabase> referenced = services->makeDatabase(false, 0);
   referenced->databaseImpl()->fileName = path;
   referenced->readFromStream(stream.get(), false, nullptr, QvString());
+  raiseRxEvent([&](QvRxEventReactor* reactor) {
+    reactor->beginAttach(host, block->blockImpl()->xrefPath, referenced.get());
+  });
 
   const QvDbObjectId blockId = block->blockImpl()->objectId();
   mapping->setSourceDatabase(referenced.get());
@@ -162,6 +168,8 @@ void attachDrawing(QvDbBlockTableRecord* block, const QvString& path)
   cloneRecords(*mapping, referenced->layerTableId(), [](const QvDbSymbolTableRecord* layer) {
     return !layer->isDependent();
   });
+  raiseRxEvent([&](QvRxEventReactor* reactor) { reactor->beginIdTranslation(mapping.get()); });
+  raiseRxEvent([&](QvRxEventReactor* reactor) { reactor->otherAttach(host, referenced.get()); });
   mapping->translateOwners();
   QvDbXlateFiler::processIdMap(*mapping);
   mergeNestedXrefs(*mapping, block);
@@ -181,61 +189,13 @@ void attachDrawing(QvDbBlockTableRecord* block, const QvString& path)
   }
 }
 
-// The parts of a path between its backslashes; a trailing backslash ends the last
-// part without starting another.
-std::vector<QvString> pathParts(const QvString& path)
+// The folder of a path, up to and including its last separator, with backslashes.
+QvString backslashFolderOf(const QvString& path)
 {
-  std::vector<QvString> parts;
-  int start = 0;
-  for (int i = 0; i <= path.length(); ++i) {
-    if (i == path.length() ? i > start : path[i] == u'\\') {
-      parts.push_back(path.substring(start, i - start));
-      start = i + 1;
-    }
-  }
-  return parts;
-}
-
-// The folder of a path with backslashes, "." and ".." parts resolved; false when a ".."
-// has no folder before it.
-bool normalizedFolder(const QvString& path, std::vector<QvString>& folders)
-{
-  QvString text = path;
-  text.replaceChar(u'/', u'\\');
-  std::vector<QvString> parts = pathParts(text);
-  if (!parts.empty())
-    parts.pop_back();
-  folders.clear();
-  for (const QvString& part : parts) {
-    if (part == u".")
-      continue;
-    if (part == u"..") {
-      if (folders.empty() || folders.back().isEmpty())
-        return false;
-      folders.pop_back();
-      continue;
-    }
-    folders.push_back(part);
-  }
-  return true;
-}
-
-// The relative path from one folder to another, ending with a backslash; false when
-// they share no root.
-bool makeRelativePath(const std::vector<QvString>& from, const std::vector<QvString>& to, QvString& relative)
-{
-  const auto same = [](const QvString& a, const QvString& b) { return compareNamesNoCase(a, b) == 0; };
-  if (from.empty() || to.empty() || !same(from[0], to[0]))
-    return false;
-  std::size_t common = 0;
-  while (common < from.size() && common < to.size() && same(from[common], to[common]))
-    ++common;
-  relative = QvString();
-  for (std::size_t i = common; i < from.size(); ++i)
-    relative += u"..\\";
-  for (std::size_t i = common; i < to.size(); ++i)
-    relative += to[i] + u"\\";
-  return true;
+  QvString folder = path;
+  folder.replaceChar(u'/', u'\\');
+  const int last = folder.findLastChar(u'\\');
+  return last < 0 ? QvString() : folder.substring(0, last + 1);
 }
 
 // The host block that stands for a nested external reference of the attached drawing.
@@ -302,8 +262,9 @@ int loadXrefBlock(QvDbBlockTableRecord* block)
   d->blockFlags &= ~kBlockFileNotFound;
   host->startTransaction();
   int result = eOk;
+  QvSmartPtr<QvDbIdMappingImpl> mapping;
   try {
-    attachDrawing(block, found);
+    attachDrawing(block, found, mapping);
   }
   catch (const QvError& error) {
     result = error.resultCode();
@@ -313,8 +274,11 @@ int loadXrefBlock(QvDbBlockTableRecord* block)
   }
   if (result == eOk) {
     host->endTransaction();
+    raiseRxEvent([&](QvRxEventReactor* reactor) { reactor->endAttach(host); });
     return eOk;
   }
+  raiseRxEvent([&](QvRxEventReactor* reactor) { reactor->abortIdTranslation(mapping.get()); });
+  raiseRxEvent([&](QvRxEventReactor* reactor) { reactor->abortAttach(host); });
   host->abortTransaction();
   d->blockFlags |= kBlockLoadFailed;
   if (result == eFileNotFound)
@@ -396,11 +360,11 @@ QvString resolveNestedXrefPath(const QvString& path, QvString& foundPath, QvDbDa
   }
   if (path.isEmpty() || path.findFirstChar(u':') >= 0 || path.findFirstChar(u'\\') < 0)
     return path;
-  std::vector<QvString> hostFolder;
-  std::vector<QvString> foundFolder;
+  QvString hostFolder = backslashFolderOf(host->drawingFilePath());
+  QvString foundFolder = backslashFolderOf(foundPath);
   QvString relative;
-  if (!normalizedFolder(host->drawingFilePath(), hostFolder) || !normalizedFolder(foundPath, foundFolder) ||
-      !makeRelativePath(hostFolder, foundFolder, relative))
+  if (!collapseDotSegments(hostFolder) || !collapseDotSegments(foundFolder) ||
+      !relativeFolderPath(hostFolder, foundFolder, relative))
     return path;
   return relative + bareFileName(foundPath);
 }

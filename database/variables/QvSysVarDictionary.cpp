@@ -8,7 +8,6 @@
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionaryImpl.h"
 
-#include <mutex>
 #include <string_view>
 #include <type_traits>
 
@@ -19,8 +18,6 @@ using Form = QvSysVarForm;
 // The registry holds the dictionary's only reference. Its entries are made when it is
 // first asked for: most runs of the program never look a variable up by name.
 QvRxDictionary* g_sysVarDictionary = nullptr;
-bool g_sysVarEntriesMade = false;
-std::mutex g_sysVarEntriesMutex;
 
 // ---- Stored forms ----
 
@@ -262,9 +259,8 @@ void registerDimSysVars()
   QvSmartPtr<QvRxDictionary> dictionary = makeCaseInsensitiveLockedDictionary();
   registryRoot()->setItem(kSysVarDictionaryKey, dictionary.get());
   registryRoot()->setItem(kSetVarDictionaryKey, makeCaseInsensitiveLockedDictionary().get());
-  const std::lock_guard lock(g_sysVarEntriesMutex);
   g_sysVarDictionary = dictionary.get();
-  g_sysVarEntriesMade = false;
+  putEntries();
 }
 
 void registerHeaderSysVars()
@@ -283,17 +279,11 @@ void unregisterSysVarDictionaries()
 {
   registryRoot()->removeByName(kSysVarDictionaryKey);
   registryRoot()->removeByName(kSetVarDictionaryKey);
-  const std::lock_guard lock(g_sysVarEntriesMutex);
   g_sysVarDictionary = nullptr;
 }
 
 QvRxDictionary* sysVarDictionary()
 {
-  const std::lock_guard lock(g_sysVarEntriesMutex);
-  if (g_sysVarDictionary && !g_sysVarEntriesMade) {
-    g_sysVarEntriesMade = true;
-    putEntries();
-  }
   return g_sysVarDictionary;
 }
 

@@ -26,9 +26,9 @@ public:
 inline constexpr const char16_t* kSysVarDictionaryKey = u"QVDB_SYSVARDICT";
 inline constexpr const char16_t* kSetVarDictionaryKey = u"QVDB_SETVARDICT";
 
-// Puts both dictionaries into the system registry (the second stays empty). The first
-// is filled when first asked for through sysVarDictionary: the 73 dimension variables,
-// then registerHeaderSysVars. The database module's start calls it last.
+// Puts both dictionaries into the system registry (the second stays empty) and fills the
+// first: the 73 dimension variables, then registerHeaderSysVars. The database module's
+// start calls it last.
 void registerDimSysVars();
 // The 139 header-variable entries and the 31 host settings.
 void registerHeaderSysVars();

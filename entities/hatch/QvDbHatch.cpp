@@ -29,7 +29,6 @@ constexpr int kMessageNoSources = 242;
 constexpr int kMessageNoPattern = 243;
 constexpr int kMessageInvalidBoundary = 246;
 constexpr int kMessageDuplicateVertices = 247;
-constexpr int kMessageIgnored = 316;
 
 // Gradient kinds by name.
 struct GradientKindName

@@ -2,6 +2,7 @@
 
 #include "database/classes/QvProxyClass.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvDbHostWarnings.h"
 #include "database/core/QvRxEvent.h"
@@ -16,6 +17,7 @@
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbSymbolTableRecord.h"
 #include "database/tables/QvDbTextStyleTable.h"
+#include "database/tables/QvDbViewportTable.h"
 #include "database/tables/QvSymbolNames.h"
 #include "entities/QvDbBlockBegin.h"
 #include "entities/QvDbBlockEnd.h"
@@ -1062,6 +1064,11 @@ void QvDbDxfLoader::addRecord(QvDbSymbolTable* table, QvDbObject* object, std::i
   }
   if (blocks)
     nameStandInSpace(blocks.get(), QvSmartPtr<QvDbBlockTableRecord>(record).get());
+  // A viewport record without a name is left out and the read goes on.
+  if (QvDbViewportTable::cast(table) && record->getName().isEmpty()) {
+    dropNamelessViewport(record.get());
+    return;
+  }
   try {
     table->add(record.get());
     if (nameless)
@@ -1076,6 +1083,21 @@ void QvDbDxfLoader::addRecord(QvDbSymbolTable* table, QvDbObject* object, std::i
       report(tableName, auditIdText(record->objectImpl()->objectId()), error.messageText(), u"Skip");
     else
       throw placedError(error, placeOf(start), u"the " + tableName + u" record");
+  }
+}
+
+void QvDbDxfLoader::dropNamelessViewport(const QvDbSymbolTableRecord* record)
+{
+  const QvDbDatabase* drawing = database();
+  const QvString problem = auditMessage(drawing, kMessageRecordNameEmpty);
+  const QvString action = auditMessage(drawing, kMessageIgnored);
+  if (QvDbAuditInfo* audit = auditInfo()) {
+    audit->addErrorsFound(1);
+    audit->addErrorsFixed(1);
+    audit->printError(record, problem, auditMessage(drawing, kMessageInvalid), action);
+  }
+  else {
+    warnHost(drawing, u"VPORT: " + problem + u" - " + action);
   }
 }
 

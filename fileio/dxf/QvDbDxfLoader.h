@@ -13,6 +13,7 @@
 class QvDbBlockTable;
 class QvDbBlockTableRecord;
 class QvDbSymbolTable;
+class QvDbSymbolTableRecord;
 
 // Reads one whole DXF drawing, text or binary, into a database: the header, the class
 // records, the tables with their records, the blocks, the entities and the objects.
@@ -197,6 +198,8 @@ private:
   // A block record written under an anonymous name whose extended data give it the true
   // name of a space the table lacks takes that name, and with it the space's place.
   void nameStandInSpace(QvDbBlockTable* table, QvDbBlockTableRecord* record);
+  // Reports a VPORT record read without a name, which is not added to its table.
+  void dropNamelessViewport(const QvDbSymbolTableRecord* record);
   // The record that stands in for a space when the BLOCK being read names it as its
   // owner (group 330), else null; the filer's position is kept.
   QvDbObjectId standInOwner();

@@ -3,8 +3,10 @@
 #include "database/core/QvDbXrecord.h"
 #include "database/core/QvDxfFieldIo.h"
 #include "database/core/QvRoundTripXrecord.h"
+#include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbStandardNames.h"
 #include "database/filers/QvDbDwgCopyFiler.h"
+#include "database/tables/QvDbViewTableRecord.h"
 
 QV_DEFINE_MEMBERS_WITH(QvDbPlotSettings, QvDbObject, u"AcDbPlotSettings", &QvDbPlotSettings::createInstance,
                        (QvClassFilingData{22, 42, 0, u"PLOTSETTINGS", u"ObjectDBX Classes"}))
@@ -133,7 +135,27 @@ QvString QvDbPlotSettings::getMediaName() const
 QvString QvDbPlotSettings::getPlotViewName() const
 {
   requireReadAccess();
-  return plotSettingsImpl()->plotViewName;
+  return plotSettingsImpl()->plotViewName();
+}
+
+QvString QvDbPlotSettingsImpl::plotViewName() const
+{
+  const QvSmartPtr<QvDbViewTableRecord> view(kQvNoCheck, plotViewId.fetchObject(kForRead).get());
+  return view ? view->getName() : QvString();
+}
+
+void QvDbPlotSettingsImpl::setPlotViewName(const QvDbDatabase* database, const QvString& name)
+{
+  plotViewId = QvDbObjectId();
+  if (!database || name.isEmpty())
+    return;
+  const QvSmartPtr<QvDbObject> table = database->viewTableId().fetchObject(kForRead);
+  if (!table)
+    return;
+  const QvSmartPtr<QvDbSymbolTable> views(kQvNoCheck, table.get());
+  if (!views || !QvDbViewTable::cast(table.get()))
+    throw QvError(eNotThatKindOfClass);
+  plotViewId = views->getAt(name);
 }
 
 QvString QvDbPlotSettings::getStyleSheet() const
@@ -211,7 +233,9 @@ struct PlotSettingsDxfFields
     io.string(d.pageSetupName, 1);
     io.string(d.plotConfigurationName, 2);
     io.string(d.canonicalMediaName, 4);
-    io.string(d.plotViewName, 6);
+    io.dxf(
+        QvDxfGroup(6), [&](auto* filer) { d.setPlotViewName(filer->database(), filer->readString()); },
+        [&](auto* filer) { filer->writeString(6, d.plotViewName()); });
     for (int i = 0; i < 4; ++i)
       io.real(d.margins[i], 40 + i);
     io.real(d.paperWidth, 44);
@@ -230,12 +254,12 @@ struct PlotSettingsDxfFields
     io.int16(d.plotType, 74);
     io.string(d.styleSheetName, 7);
     io.int16(d.standardScaleType, 75);
-    io.real(d.standardScaleFactor, 147);
     if (io.version() > kDwgR2000) {
       io.int16(d.shadePlotMode, 76);
       io.int16(d.shadePlotResolution, 77);
       io.int16(d.shadePlotCustomDpi, 78);
     }
+    io.real(d.standardScaleFactor, 147);
     io.real(d.paperImageOrigin.x, 148);
     io.real(d.paperImageOrigin.y, 149);
     if (io.version() > kDwgR2004)
@@ -269,7 +293,8 @@ void filePlotSettings(Io& io, Impl& d)
   bitDoublePoint(io, d.windowMin);
   bitDoublePoint(io, d.windowMax);
   if (io.version() <= kDwgR2000)
-    io.string(d.plotViewName);
+    io.dwg([&](auto* filer) { d.setPlotViewName(filer->database(), filer->readString()); },
+           [&](auto* filer) { filer->writeString(d.plotViewName()); });
   io.real(d.customScaleNumerator);
   io.real(d.customScaleDenominator);
   io.string(d.styleSheetName);

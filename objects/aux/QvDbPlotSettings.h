@@ -52,8 +52,7 @@ public:
   std::int16_t plotRotation = 0;
   QvGePoint2d windowMin;
   QvGePoint2d windowMax;
-  // The named view plotted: by name up to the 2000 format, by id from 2004 on.
-  QvString plotViewName;
+  // The named view plotted; files up to the 2000 format keep its name.
   QvDbObjectId plotViewId;
   QvString styleSheetName;
   QvGePoint2d paperImageOrigin;
@@ -68,6 +67,11 @@ public:
   FileDependencyLink plotConfigLink{u"Acad:PlotConfig"};
   FileDependencyLink plotStyleLink{u"Acad:PlotStyle"};
 
+  // The plot view's name; empty when the id opens to no view record.
+  QvString plotViewName() const;
+  // The plot view becomes the live view of the name in the database's view table, null
+  // when there is none; eNotThatKindOfClass when that table is no view table.
+  void setPlotViewName(const QvDbDatabase* database, const QvString& name);
   // The shaded-plot fields of a record that carries none: 0, 2 and 300.
   void resetShadePlot();
   // After a read from a file: a ".pc3" device and the style sheet enter the list.

@@ -15,6 +15,15 @@ struct ReactorFields
   void operator()(Io& io, Impl& d) const
   {
     io.int32(d.classVersion, 90);
+    // DXF names the owner again; it is taken only by a reactor that has none yet.
+    io.dxf(
+        QvDxfGroup(330),
+        [&](auto* filer) {
+          const auto owner = filer->readObjectId();
+          if (d.ownerId().isNullId())
+            d.setOwnerId(owner);
+        },
+        [&](auto* filer) { filer->writeObjectId(330, d.ownerId()); });
   }
 };
 

@@ -190,7 +190,6 @@ void QvValue::setDatumKind(std::int32_t dataType)
 {
   m_dataType = dataType;
   m_flags &= ~kNoDatum;
-  refreshDisplayText();
 }
 
 void QvValue::setFormatString(const QvString& format)

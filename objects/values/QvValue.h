@@ -51,7 +51,8 @@ class QvValue : public QvRxObject
   // The display text as stored: read from a file or made by the last getDisplayText.
   const QvString& displayText() const { return m_displayText; }
 
-  // Each setter stores a datum of its kind and clears kNoDatum.
+  // Each setter stores a datum of its kind and clears kNoDatum; the display text stays as
+  // it was until getDisplayText makes it.
   void setText(const QvString& text);
   void setReal(double value);
   void setLong(std::int32_t value);

@@ -7,8 +7,10 @@
 #include "database/filers/QvDbDwgCopyFiler.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbLayerTableRecord.h"
+#include "database/tables/QvDbSortentsTable.h"
 #include "database/tables/QvDbViewTableRecord.h"
 #include "entities/QvDbBlockBegin.h"
+#include "entities/text/QvDbAttributeDefinition.h"
 
 #include <algorithm>
 #include <cmath>
@@ -466,6 +468,66 @@ const Damage kDamages[] = {
      },
      [](QvDbDatabase* database, const QvDbObjectId& paper) {
        return QvSmartPtr<QvDbBlockTableRecord>(paper.openObjectOrThrow(kForRead))->hasAttributeDefinitions();
+     }},
+
+    {"a named block claims attribute definitions it has not",
+     [](QvDbDatabase* database) {
+       QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::makeObject();
+       block->setName(u"CLAIMS");
+       const QvDbObjectId id = QvSmartPtr<QvDbSymbolTable>(database->blockTableId().openObjectOrThrow(kForWrite))
+                                   ->add(block.get());
+       block->blockImpl()->setFlag(kBlockHasAttributeDefinitions, true);
+       return id;
+     },
+     [](QvDbDatabase* database, const QvDbObjectId& id) {
+       return std::vector<std::string>{
+           nameOf(id) + " | hasAttributeDefinitions flag is true, but record has no AttributeDefinitions | "
+                        "Disparity | Set to False"};
+     },
+     [](QvDbDatabase* database, const QvDbObjectId& id) {
+       return QvSmartPtr<QvDbBlockTableRecord>(id.openObjectOrThrow(kForRead))->hasAttributeDefinitions();
+     }},
+
+    {"a named block holds an attribute definition without the flag",
+     [](QvDbDatabase* database) {
+       QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::makeObject();
+       block->setName(u"HOLDS");
+       const QvDbObjectId id = QvSmartPtr<QvDbSymbolTable>(database->blockTableId().openObjectOrThrow(kForWrite))
+                                   ->add(block.get());
+       QvSmartPtr<QvDbAttributeDefinition> definition = QvDbAttributeDefinition::makeObject();
+       definition->setPropertiesFromDatabase(database);
+       block->appendEntity(definition.get());
+       block->blockImpl()->setFlag(kBlockHasAttributeDefinitions, false);
+       return id;
+     },
+     [](QvDbDatabase* database, const QvDbObjectId& id) {
+       return std::vector<std::string>{
+           nameOf(id) + " | hasAttributeDefinitions flag is false, but record has AttributeDefinitions | "
+                        "Disparity | Set to True"};
+     },
+     [](QvDbDatabase* database, const QvDbObjectId& id) {
+       return !QvSmartPtr<QvDbBlockTableRecord>(id.openObjectOrThrow(kForRead))->hasAttributeDefinitions();
+     }},
+
+    {"a block's draw order entry is not a sort-entities table",
+     [](QvDbDatabase* database) {
+       const QvDbObjectId space = database->modelSpaceRecordId();
+       QvSmartPtr<QvDbBlockTableRecord> block(space.openObjectOrThrow(kForWrite));
+       block->ensureExtensionDictionary();
+       QvSmartPtr<QvDbDictionary>(block->extensionDictionaryId().openObjectOrThrow(kForWrite))
+           ->putEntry(kSortentsEntryName, QvDbXrecord::makeObject().get());
+       return space;
+     },
+     [](QvDbDatabase* database, const QvDbObjectId& space) {
+       const QvSmartPtr<QvDbBlockTableRecord> block(space.openObjectOrThrow(kForRead));
+       const QvSmartPtr<QvDbDictionary> extension(block->extensionDictionaryId().openObjectOrThrow(kForRead));
+       return std::vector<std::string>{nameOf(space) + " | ObjectId " + idText(extension->getAt(kSortentsEntryName)) +
+                                       " is not an QvDbSortentsTable object | Invalid | Removed"};
+     },
+     [](QvDbDatabase* database, const QvDbObjectId& space) {
+       const QvSmartPtr<QvDbBlockTableRecord> block(space.openObjectOrThrow(kForRead));
+       const QvSmartPtr<QvDbDictionary> extension(block->extensionDictionaryId().openObjectOrThrow(kForRead));
+       return !extension->getAt(kSortentsEntryName).isNullId();
      }},
 };
 

@@ -263,8 +263,10 @@ TEST_F(EntityTest, RecordsByPositionAndAcadData)
 
 TEST(PropertyUtilsTest, LineweightsAndTheirFileIndexes)
 {
-  for (std::int32_t lineweight : {0, 7, 212, -4})
-    EXPECT_EQ(lineweightToIndex(lineweight), 0) << lineweight;
+  EXPECT_EQ(lineweightToIndex(0), 0);
+  // A lineweight outside the table has no index.
+  for (std::int32_t lineweight : {7, 12, 212, -4})
+    EXPECT_EQ(lineweightToIndex(lineweight), -1) << lineweight;
   EXPECT_EQ(lineweightToIndex(211), 23);
   EXPECT_EQ(lineweightToIndex(-1), 29);
   EXPECT_EQ(lineweightToIndex(-2), 30);

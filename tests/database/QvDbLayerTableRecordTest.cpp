@@ -1,3 +1,4 @@
+#include "database/dictionaries/QvDbDictionary.h"
 #include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbLinetypeTable.h"
 #include "FilingTestSupport.h"
@@ -46,6 +47,11 @@ TEST_F(QvDbLayerTableRecordTest, TheDwgFlagWordCarriesStatesPlotAndLineweight)
     EXPECT_EQ(copy->lineWeight(), version > kDwgR14 ? 25 : -3) << version;
     EXPECT_EQ(copy->linetypeObjectId(), linetype(u"Dashed")) << version;
   }
+  // A lineweight outside the table is written as Default, leaving the other bits alone.
+  walls->layerImpl()->lineWeight = 12;
+  const QvSmartPtr<QvDbLayerTableRecord> unlisted = copyThroughFiler(walls.get(), kDwgR2007);
+  EXPECT_EQ(unlisted->lineWeight(), -3);
+  EXPECT_TRUE(unlisted->isFrozen() && unlisted->isOff() && unlisted->isLocked() && !unlisted->VPDFLT());
   // "Defpoints" is written as not plotting; an unset linetype as "Continuous".
   QvSmartPtr<QvDbLayerTableRecord> defpoints = layer(u"DEFPOINTS");
   EXPECT_FALSE(defpoints->isPlottable());
@@ -61,10 +67,17 @@ TEST_F(QvDbLayerTableRecordTest, TheDwgFlagWordCarriesStatesPlotAndLineweight)
 TEST_F(QvDbLayerTableRecordTest, PlotStyleNamesFollowTheColourInColourDependentMode)
 {
   QvSmartPtr<QvDbLayerTableRecord> record = layer(u"Styled");
-  // Named plot styles need the plot-style-name dictionary.
+  // Named plot styles: the plot-style-name dictionary is made when missing, with its
+  // "Normal" default, and a new name gets a placeholder entry that the layer takes.
   database->databaseImpl()->header().PSTYLEMODE = false;
-  EXPECT_EQ(record->setPlotStyleName(u"Thick"), eInvalidDrawing);
   EXPECT_EQ(record->plotStyleName(), QvString(u"Normal"));
+  EXPECT_EQ(record->setPlotStyleName(u"Thick"), eKeyNotFound);
+  EXPECT_EQ(record->plotStyleName(), QvString(u"Thick"));
+  const QvSmartPtr<QvDbDictionary> styles = open<QvDbDictionary>(database->plotStyleNameDictionaryId(false), kForRead);
+  EXPECT_EQ(record->plotStyleNameId(), styles->getAt(u"Thick"));
+  EXPECT_FALSE(styles->getAt(u"Normal").isNullId());
+  EXPECT_EQ(layer(u"Also")->setPlotStyleName(u"Thick"), eOk);
+  EXPECT_EQ(styles->numEntries(), 2u);
   database->databaseImpl()->header().PSTYLEMODE = true;
   struct Case
   {

@@ -1,4 +1,5 @@
 #include "database/core/QvDbColor.h"
+#include "objects/images/QvDbRasterImageDefReactor.h"
 #include "database/core/QvDbFilerController.h"
 #include "database/dictionaries/QvDbDictionaryWithDefault.h"
 #include "database/dictionaries/QvDbPlaceHolder.h"
@@ -576,6 +577,32 @@ TEST_F(QvDbRecordsDxfTest, SmallObjectsReadAndWriteTheirOwnMarkers)
   EXPECT_FALSE(hasCode(recordsOf(dxfOf(holderId, kDwgR2000)).front(), 100));
 }
 
+// The image-definition reactor names its owner again after its version; read back, it
+// takes that owner only when the object part gave none.
+TEST_F(QvDbRecordsDxfTest, TheImageDefinitionReactorNamesItsOwnerAgain)
+{
+  const QvDbObjectId first = database->databaseImpl()->layerTableId;
+  const QvDbObjectId second = database->databaseImpl()->textStyleTableId;
+  const std::string firstHandle = first.handleOf().toText().toUtf8();
+  const std::string secondHandle = second.handleOf().toText().toUtf8();
+  const QvSmartPtr<QvDbRasterImageDefReactor> unowned = readBack<QvDbRasterImageDefReactor>(dxfText(
+      {{0, "IMAGEDEF_REACTOR"}, {100, "AcDbRasterImageDefReactor"}, {90, "2"}, {330, firstHandle.c_str()}}));
+  EXPECT_EQ(unowned->objectImpl()->ownerId(), first);
+  const QvSmartPtr<QvDbRasterImageDefReactor> owned = readBack<QvDbRasterImageDefReactor>(
+      dxfText({{0, "IMAGEDEF_REACTOR"}, {330, secondHandle.c_str()}, {100, "AcDbRasterImageDefReactor"},
+               {90, "2"}, {330, firstHandle.c_str()}}));
+  EXPECT_EQ(owned->objectImpl()->ownerId(), second);
+  const QvDbObjectId id = unowned->selfId();
+  unowned->close();
+  const FileRecord written = recordsOf(dxfOf(id)).front();
+  ASSERT_GE(written.groups.size(), 3u);
+  const auto last = written.groups.end();
+  EXPECT_EQ((last - 3)->value, "AcDbRasterImageDefReactor");
+  EXPECT_EQ((last - 2)->code, 90);
+  EXPECT_EQ((last - 1)->code, 330);
+  EXPECT_EQ((last - 1)->value, firstHandle);
+}
+
 TEST_F(QvDbRecordsDxfTest, NamedColoursCarryTheirGroupsFrom2004On)
 {
   QvSmartPtr<QvDbColor> color = readBack<QvDbColor>(
@@ -584,6 +611,7 @@ TEST_F(QvDbRecordsDxfTest, NamedColoursCarryTheirGroupsFrom2004On)
   EXPECT_EQ(color->color().red(), 255);
   EXPECT_EQ(color->color().colorName(), QvString(u"RED"));
   EXPECT_TRUE(color->color().bookName().isEmpty());
+  EXPECT_EQ(color->entityColor(), 0xC2FF0000u);
   const QvDbObjectId colorId = color->selfId();
   color->close();
   // 2000 keeps the colour in the extended data only; 2004 writes its groups.

@@ -1,3 +1,4 @@
+#include "database/core/QvRxEvent.h"
 #include "database/filers/QvDbDwgCopyFiler.h"
 #include "database/host/FileStreamBase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
@@ -168,7 +169,7 @@ TEST_F(XrefTest, NestedReferencesBecomeBlocksOfTheHost)
   ASSERT_FALSE(b.isNullId());
   const QvSmartPtr<QvDbBlockTableRecord> nested = open<QvDbBlockTableRecord>(b, kForRead);
   EXPECT_TRUE(nested->isFromExternalReference());
-  EXPECT_EQ(nested->xrefPathName(), QvString(u"lib\\b.dxf"));
+  EXPECT_EQ(nested->xrefPathName(), QvString(u".\\lib\\b.dxf"));
   EXPECT_TRUE(block("HOST").isNullId());
   const QvArray<QvDbObjectId> nestedIds = open<QvDbBlockTableRecord>(block("A"), kForRead)->nestedXrefIds();
   ASSERT_EQ(nestedIds.length(), 1u);
@@ -266,6 +267,47 @@ TEST_F(XrefTest, ADamagedDrawingFailsTheLoadAndLeavesTheHostAsItWas)
   EXPECT_NE(a->blockImpl()->blockFlags & kBlockLoadFailed, 0u);
   EXPECT_EQ(a->blockImpl()->blockFlags & kBlockFileNotFound, 0u);
   EXPECT_EQ(a->attachedXrefDatabase(), nullptr);
+}
+
+namespace {
+
+// Notes the attach events it is told, with the mapping's and databases' presence.
+class AttachEventReactor : public QvRxEventReactor
+{
+public:
+  void beginAttach(QvDbDatabase* host, const QvString& path, QvDbDatabase* referenced) override
+  {
+    events.push_back("begin " + path.toUtf8() + (host && referenced && host != referenced ? "" : " ?"));
+  }
+  void beginIdTranslation(QvDbIdMapping* mapping) override { events.push_back(mapping ? "translate" : "translate ?"); }
+  void otherAttach(QvDbDatabase* host, QvDbDatabase* referenced) override { events.push_back("other"); }
+  void endAttach(QvDbDatabase* host) override { events.push_back("end"); }
+  void abortIdTranslation(QvDbIdMapping* mapping) override
+  {
+    events.push_back(mapping ? "translation aborted" : "translation aborted ?");
+  }
+  void abortAttach(QvDbDatabase* host) override { events.push_back("attach aborted"); }
+
+  std::vector<std::string> events;
+};
+
+}
+
+// Event reactors are told the steps of an attach in order, and of its abort when the
+// referenced drawing cannot be read; a missing file tells nothing.
+TEST_F(XrefTest, AttachingTellsTheEventReactors)
+{
+  const QvSmartPtr<AttachEventReactor> reactor = QvRxObjectImpl<AttachEventReactor>::createObject();
+  rxEventInstance()->addEventReactor(reactor.get());
+  EXPECT_EQ(load("A"), eOk);
+  EXPECT_EQ(reactor->events, (std::vector<std::string>{"begin sub\\a.dxf", "translate", "other", "end"}));
+  reactor->events.clear();
+  EXPECT_EQ(load("MISSING"), eFileNotFound);
+  EXPECT_EQ(reactor->events, std::vector<std::string>{});
+  m_folder.write("lib/b.dxf", "not a drawing at all\n");
+  EXPECT_NE(load("B"), eOk);
+  EXPECT_EQ(reactor->events, (std::vector<std::string>{"translation aborted", "attach aborted"}));
+  rxEventInstance()->removeEventReactor(reactor.get());
 }
 
 // Unloading without VISRETAIN erases the reference's dependent records and lets its

@@ -60,11 +60,13 @@ protected:
 
 TEST_F(SysVarDictionaryTest, BothDictionariesLiveInTheRegistryWhileRegistered)
 {
+  // Filled from the start: 73 dimension variables, 139 header entries and 31 host
+  // settings, whoever looks.
+  const QvRxObjectPtr registered = registryRoot()->itemByName(kSysVarDictionaryKey);
+  ASSERT_TRUE(registered);
+  EXPECT_EQ(static_cast<QvRxDictionary*>(registered.get())->count(), 243u);
   QvRxDictionary* dictionary = sysVarDictionary();
-  ASSERT_NE(dictionary, nullptr);
-  EXPECT_EQ(registryRoot()->itemByName(kSysVarDictionaryKey).get(), dictionary);
-  // 73 dimension variables, 139 header entries and 31 host settings.
-  EXPECT_EQ(dictionary->count(), 243u);
+  EXPECT_EQ(registered.get(), dictionary);
   QvRxObjectPtr setVars = registryRoot()->itemByName(kSetVarDictionaryKey);
   ASSERT_TRUE(setVars);
   EXPECT_EQ(static_cast<QvRxDictionary*>(setVars.get())->count(), 0u);

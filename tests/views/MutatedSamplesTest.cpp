@@ -304,3 +304,13 @@ TEST_F(MutatedSampleTest, ReferenceToTheTopHandleLeavesHandlesForNewObjects)
   EXPECT_LT(layoutId.handleOf().value(), drawing->handseed().value());
   expectCurrentLayoutDraws(drawing.get());
 }
+
+// A viewport record without a name is left out with a warning, and the drawing draws.
+TEST_F(MutatedSampleTest, NamelessViewportRecordIsLeftOutWithAWarning)
+{
+  DxfLines dxf("example_2000.dxf");
+  dxf.lines.at(dxf.find("2", "*Active", dxf.find("5", "25A")) + 1) = "";
+  const QvSmartPtr<QvDbDatabase> drawing = open("viewport.dxf", dxf.text());
+  EXPECT_TRUE(warningHost.warned("VPORT: Record name is empty - Ignored"));
+  expectCurrentLayoutDraws(drawing.get());
+}

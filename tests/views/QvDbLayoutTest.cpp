@@ -1,6 +1,7 @@
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbFilerController.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/tables/QvDbViewTableRecord.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbUCSTable.h"
 #include "DxfGroupsSupport.h"
@@ -100,7 +101,7 @@ std::vector<QvDbObjectId> idsOf(const QvArray<QvDbObjectId>& list)
 }
 
 // Sets every field of a layout and of its page away from its default.
-void dressLayout(QvDbLayout* layout, const QvDbObjectId& ucsId)
+void dressLayout(QvDbLayout* layout, const QvDbObjectId& ucsId, const QvDbObjectId& viewId)
 {
   layout->setTabPosition(4);
   layout->setLayoutFlags(0x2 | 0x40);
@@ -118,7 +119,7 @@ void dressLayout(QvDbLayout* layout, const QvDbObjectId& ucsId)
   page->pageSetupName = u"Setup";
   page->plotConfigurationName = u"DWF6 ePlot.pc3";
   page->canonicalMediaName = u"ISO_A3_(420.00_x_297.00_MM)";
-  page->plotViewName = u"Front";
+  page->plotViewId = viewId;
   page->styleSheetName = u"mono.ctb";
   for (int i = 0; i < 4; ++i)
     page->margins[i] = 1.25 * (i + 1);
@@ -142,7 +143,7 @@ void dressLayout(QvDbLayout* layout, const QvDbObjectId& ucsId)
 }
 
 // The fields as one text, so that a mismatch shows which.
-std::string describeLayout(const QvDbLayout* layout, bool withViewName = true)
+std::string describeLayout(const QvDbLayout* layout)
 {
   const QvDbLayoutImpl* d = layout->layoutImpl();
   const QvString text = QvString::format(u"%ls|%d|%x|%g,%g|%g,%g|%g,%g,%g|%g,%g,%g|%g,%g,%g|%g,%g,%g|%g,%g,%g|%g,%g,%g|%d|%g|%d|%d|%d|",
@@ -153,7 +154,7 @@ std::string describeLayout(const QvDbLayout* layout, bool withViewName = true)
               d->ucsYAxis.y, d->ucsYAxis.z, d->orthoUcsType, d->elevation, int(d->baseUcs.handleOf().value()),
               int(d->namedUcs.handleOf().value()), int(d->ownedBlock.handleOf().value()));
   const QvString page = QvString::format(u"%ls|%ls|%ls|%ls|%ls|%g,%g,%g,%g|%g,%g|%g,%g|%g,%g,%g,%g|%g/%g|%x|%d|%d|%d|%d|%g|%g,%g", d->pageSetupName.text(),
-              d->plotConfigurationName.text(), d->canonicalMediaName.text(), withViewName ? d->plotViewName.text() : u"",
+              d->plotConfigurationName.text(), d->canonicalMediaName.text(), layout->getPlotViewName().text(),
               d->styleSheetName.text(), d->margins[0], d->margins[1], d->margins[2], d->margins[3], d->paperWidth,
               d->paperHeight, d->plotOrigin.x, d->plotOrigin.y, d->windowMin.x, d->windowMin.y, d->windowMax.x,
               d->windowMax.y, d->customScaleNumerator, d->customScaleDenominator, d->flags, d->paperUnits,
@@ -173,9 +174,11 @@ TEST_F(QvDbLayoutTest, FilingKeepsEveryField)
   const QvSmartPtr<QvDbSymbolTableRecord> ucs =
       addRecord<QvDbUCSTableRecord>(database->databaseImpl()->ucsTableId, u"Plan");
   const QvDbObjectId ucsId = ucs->objectImpl()->objectId();
+  const QvDbObjectId viewId =
+      addRecord<QvDbViewTableRecord>(database->databaseImpl()->viewTableId, u"Front")->objectImpl()->objectId();
   {
     QvSmartPtr<QvDbLayout> layout = openLayout(kForWrite);
-    dressLayout(layout.get(), ucsId);
+    dressLayout(layout.get(), ucsId, viewId);
     layout->setActiveViewport(viewports[2]);
   }
   const std::vector<QvDbObjectId> byActivity = {viewports[2], viewports[0], viewports[1]};
@@ -184,14 +187,14 @@ TEST_F(QvDbLayoutTest, FilingKeepsEveryField)
       {"DwgR2007", &throughDwgFile, kDwgR2007}, {"Copy", &throughCopyFiler, kDwgR2007},
       {"DxfText", &throughDxfText, kDwgR2007},  {"DxfBinary", &throughDxfBinary, kDwgR2007},
   };
+  // The plotted view goes by name in DXF and DWG up to 2000, by its record from 2004 on,
+  // and comes back the same view either way.
   const std::string expected = describeLayout(openLayout().get());
-  // DWG from the 2004 format on names the plotted view by its record.
-  const std::string expectedByRecord = describeLayout(openLayout().get(), false);
+  EXPECT_NE(expected.find("|Front|"), std::string::npos);
   for (const FilingForm& form : forms) {
     SCOPED_TRACE(form.name);
     const QvSmartPtr<QvDbLayout> copy = passThrough<QvDbLayout>(layoutId, form);
-    const bool byRecord = form.pass != &throughDxfText && form.pass != &throughDxfBinary && form.version > kDwgR2000;
-    EXPECT_EQ(describeLayout(copy.get()), byRecord ? expectedByRecord : expected);
+    EXPECT_EQ(describeLayout(copy.get()), expected);
     EXPECT_EQ(idsOf(copy->viewportIds()), viewports);
     EXPECT_EQ(idsOf(copy->activityIds()), byActivity);
   }
@@ -333,6 +336,15 @@ TEST_F(QvDbLayoutTest, DxfLeavesOutUnsetReferences)
   ASSERT_EQ(markers.size(), 2u);
   EXPECT_EQ(markers[0]->value, "AcDbPlotSettings");
   EXPECT_EQ(markers[1]->value, "AcDbLayout");
+  // The page's scale type, its shaded plot, then its scale factor and image origin.
+  std::vector<int> order;
+  for (const Group& group : record.groups) {
+    if (group.code == 100 && group.value == "AcDbLayout")
+      break;
+    if (group.code == 75 || (group.code >= 76 && group.code <= 78) || (group.code >= 147 && group.code <= 149))
+      order.push_back(group.code);
+  }
+  EXPECT_EQ(order, (std::vector<int>{75, 76, 77, 78, 147, 148, 149}));
 }
 
 TEST_F(QvDbLayoutTest, AuditFindsAStrayOverallViewport)

@@ -1,4 +1,5 @@
 #include "FilingTestSupport.h"
+#include "database/tables/QvDbViewTableRecord.h"
 #include "objects/aux/QvDbPlotSettings.h"
 #include "views/QvDbPlotSettingsValidator.h"
 
@@ -257,6 +258,10 @@ TEST_F(QvDbPlotSettingsValidatorTest, WindowViewAndClearing)
   catch (const QvError& error) {
     EXPECT_EQ(error.resultCode(), 65);
   }
+  // The plot view is a view of the drawing: an unknown name leaves none.
+  EXPECT_EQ(validator->setPlotViewName(settings.get(), u"Front"), 0);
+  EXPECT_TRUE(settings->getPlotViewName().isEmpty());
+  addRecord<QvDbViewTableRecord>(database->databaseImpl()->viewTableId, u"Front");
   EXPECT_EQ(validator->setPlotViewName(settings.get(), u"Front"), 0);
 
   ASSERT_EQ(validator->setDevice(settings.get(), u"None", u"ISO_A3_(420.00_x_297.00_MM)"), 0);

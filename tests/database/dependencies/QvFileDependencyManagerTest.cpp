@@ -5,6 +5,8 @@
 #include "database/DrawingTestSupport.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/host/FileStreamBase.h"
+#include "database/tables/QvDbBlockTableRecord.h"
+#include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbTextStyleTable.h"
 #include "objects/images/QvDbRasterImageDef.h"
 #include "QvTestSupport.h"
@@ -106,6 +108,26 @@ TEST_F(FileDependencyTest, ALinkCountsItsNameOnceWhileItsObjectLives)
   renamed.changeFileName(u"c.png", drawing.get(), true);
   EXPECT_EQ(usesOf(list, u"b.png"), 2);
   EXPECT_EQ(usesOf(list, u"c.png"), 1);
+}
+
+// A block record that hands its identity to another takes its referenced drawing off
+// the list, as an erase does.
+TEST_F(FileDependencyTest, ABlockHandingOverItsIdentityLeavesTheList)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = newDrawing();
+  QvFileDependencyManager* list = fileDependencies(drawing.get());
+  const auto uses = [&] {
+    QvSmartPtr<QvFileDependencyInfo> entry;
+    return list->findEntry(u"Acad:XRef", u"ref.dwg", entry, true) == eOk ? entry->useCount : 0;
+  };
+  const QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::makeThroughClass();
+  block->setName(u"REF");
+  QvSmartPtr<QvDbSymbolTable>(drawing->blockTableId().openObjectOrThrow(kForWrite))->add(block.get());
+  block->setXrefPathName(u"ref.dwg");
+  EXPECT_EQ(uses(), 1);
+  const QvSmartPtr<QvDbBlockTableRecord> successor = QvDbBlockTableRecord::makeThroughClass();
+  block->handOverIdentityTo(successor.get(), false, false);
+  EXPECT_EQ(uses(), 0);
 }
 
 namespace {
@@ -253,6 +275,26 @@ TEST_F(FileDependencyTest, FontAndPathNames)
     QvString text = path.path;
     EXPECT_EQ(collapseDotSegments(text), path.collapsed) << QvString(path.path).toUtf8();
     EXPECT_EQ(text, QvString(path.result)) << QvString(path.path).toUtf8();
+  }
+  // Relative folders, compared with case; none between folders of different roots.
+  const struct
+  {
+    const char16_t* from;
+    const char16_t* to;
+    const char16_t* relative;
+  } folders[] = {{u"C:\\draw\\proj\\", u"C:\\draw\\img\\", u"..\\img\\"},
+                 {u"C:\\x\\", u"C:\\x\\", u".\\"},
+                 {u"C:\\x\\", u"C:\\x\\y\\", u".\\y\\"},
+                 {u"C:\\x\\y\\", u"C:\\x\\", u"..\\"},
+                 {u"C:\\X\\", u"C:\\x\\", u"..\\x\\"},
+                 {u"C:\\a\\", u"D:\\a\\", nullptr},
+                 {u"", u"C:\\a\\", nullptr}};
+  for (const auto& folder : folders) {
+    QvString relative;
+    SCOPED_TRACE(QvString(folder.from).toUtf8() + " to " + QvString(folder.to).toUtf8());
+    ASSERT_EQ(relativeFolderPath(folder.from, folder.to, relative), folder.relative != nullptr);
+    if (folder.relative)
+      EXPECT_EQ(relative, QvString(folder.relative));
   }
 }
 

@@ -8,6 +8,7 @@
 #include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/graphics/QvGrDataSaver.h"
 #include "database/classes/QvProxyClass.h"
+#include "database/classes/QvDbProxyExt.h"
 #include "entities/QvDbCurve.h"
 #include "geometry/QvGeExtents3d.h"
 #include "entities/proxy/QvDbProxyEntity.h"
@@ -269,6 +270,45 @@ TEST_F(ProxyEntityTest, EditsFollowTheProxyFlags)
   const QvSmartPtr<QvDbDictionary> extension(moved->extensionDictionaryId().openObjectOrThrow(kForRead));
   const QvSmartPtr<QvDbProxyEntityData> kept(extension->getAt(u"ACAD_PROXY_DATA").openObjectOrThrow(kForRead));
   EXPECT_TRUE(kept->matrix().equalWithin(turn * shift));
+}
+
+// Both proxy classes answer the proxy extension, which reads the kept class and
+// references of the proxy it is given.
+TEST_F(ProxyEntityTest, TheProxyExtensionReadsTheKeptClassOfEitherProxy)
+{
+  QvSmartPtr<QvProxyClass> entityClass = newProxyClassObject();
+  entityClass->setFromRecord(u"EntityApp", u"KeptEntity", u"KEPTENTITY", false, true, kProxyColorChangeAllowed);
+  QvSmartPtr<QvProxyClass> objectClass = newProxyClassObject();
+  objectClass->setFromRecord(u"ObjectApp", u"KeptObject", u"KEPTOBJECT", false, false, kProxyEraseAllowed);
+  const QvSmartPtr<QvDbProxyEntity> entity = QvDbProxyEntity::makeFor(entityClass.get());
+  const QvSmartPtr<QvDbProxyObject> object = QvDbProxyObject::makeFor(objectClass.get());
+  object->proxyImpl()->kept.references = {{m_database->layerTableId(), kHardPointerRef}};
+  const struct
+  {
+    QvDbObject* proxy;
+    std::uint32_t flags;
+    const char16_t* className;
+    const char16_t* dxfName;
+    const char16_t* application;
+    std::size_t references;
+  } kCases[] = {
+      {entity.get(), kProxyColorChangeAllowed, u"KeptEntity", u"KEPTENTITY", u"EntityApp", 0},
+      {object.get(), kProxyEraseAllowed, u"KeptObject", u"KEPTOBJECT", u"ObjectApp", 1},
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(QvString(row.className).toUtf8());
+    const QvSmartPtr<QvDbProxyExt> extension(kQvNoCheck, row.proxy);
+    ASSERT_TRUE(extension);
+    EXPECT_EQ(extension->proxyFlags(row.proxy), row.flags);
+    EXPECT_EQ(extension->originalClassName(row.proxy), QvString(row.className));
+    EXPECT_EQ(extension->originalDxfName(row.proxy), QvString(row.dxfName));
+    EXPECT_EQ(extension->applicationDescription(row.proxy), QvString(row.application));
+    EXPECT_EQ(extension->references(row.proxy).size(), row.references);
+  }
+  EXPECT_EQ(QvSmartPtr<QvDbProxyExt>(kQvNoCheck, entity.get()).get(),
+            QvSmartPtr<QvDbProxyExt>(kQvNoCheck, QvDbProxyEntity::makeFor(objectClass.get()).get()).get());
+  EXPECT_NE(QvSmartPtr<QvDbProxyExt>(kQvNoCheck, entity.get()).get(),
+            QvSmartPtr<QvDbProxyExt>(kQvNoCheck, object.get()).get());
 }
 
 // A class the drawing names and the system lacks makes proxies that name it; one the

@@ -386,6 +386,36 @@ TEST_F(DxfRecoveryTest, RecordsThatCannotBeReadNameTheirLine)
   }
 }
 
+// A viewport record without a name is left out: the drawing reads plainly, and a
+// recovery reports the record dropped.
+TEST_F(DxfRecoveryTest, ANamelessViewportRecordIsLeftOut)
+{
+  const std::string nameless = replaced(sampleBytes("example_2000.dxf"), "AcDbViewportTableRecord\r\n  2\r\n*Active\r\n",
+                                        "AcDbViewportTableRecord\r\n  2\r\n\r\n");
+  const QvSmartPtr<QvDbDatabase> drawing = readPlainly(nameless);
+  const QvSmartPtr<QvDbSymbolTable> viewports(drawing->viewportTableId().openObjectOrThrow(kForRead));
+  for (const QvDbObjectId& id : viewports->recordIds())
+    EXPECT_NE(id.handleOf().value(), 0x25Au);
+  RecoveryReport report;
+  ASSERT_EQ(errorCodeOf([&] { recover(nameless, report); }), eOk);
+  EXPECT_TRUE(holds(findings(report), "AcDbViewportTableRecord(25A): Record name is empty Invalid Ignored"))
+      << ::testing::PrintToString(findings(report));
+}
+
+// A layer colour outside 1..255 is set to 7: the recovery counts it among its findings.
+TEST_F(DxfRecoveryTest, ALayerColourOutOfRangeIsARecoveryFinding)
+{
+  const std::string drawing =
+      "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nTABLES\n"
+      "0\nTABLE\n2\nLAYER\n5\n2\n330\n0\n100\nAcDbSymbolTable\n70\n1\n"
+      "0\nLAYER\n5\n10\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\nWALLS\n70\n0\n"
+      "62\n300\n6\nCONTINUOUS\n0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n";
+  RecoveryReport report;
+  ASSERT_EQ(errorCodeOf([&] { recover(drawing, report); }), eOk);
+  EXPECT_TRUE(holds(findings(report), "AcDbLayerTableRecord(10): Color index 300 Not 1..255 Set to 7"))
+      << ::testing::PrintToString(findings(report));
+}
+
 // An R12 drawing whose anonymous block was renamed to a name no reference gives: the
 // reference to the block it named takes a new anonymous block, reported, and the drawing
 // opens, read plainly or recovered.

@@ -189,6 +189,9 @@ TEST_F(ValueTest, NewValuesFileAsTheirVersionSays)
   EXPECT_EQ(copy->dataType(), QvValue::kGeneral);
   value->setText(u"ab");
   EXPECT_EQ(dwgWords(value.get(), kDwgR2007, 3), (std::vector<std::int32_t>{0, 4, 6}));
+  // Setting the datum leaves the display text as it was: none is filed.
+  EXPECT_TRUE(value->displayText().isEmpty());
+  EXPECT_TRUE(throughDwg(value.get(), kDwgR2007)->displayText().isEmpty());
   EXPECT_EQ(dwgWords(value.get(), kDwgR2004, 2), (std::vector<std::int32_t>{4, 3}));
 
   // The field value files exactly like the value.
@@ -214,6 +217,8 @@ TEST_F(ValueTest, EveryKindTravelsThroughEveryForm)
     QvSmartPtr<QvValue> value = QvValue::makeValue();
     value->setFormatString(u"%lu2");
     set(*value);
+    // The display text made as a caller that shows the value makes it.
+    value->getDisplayText();
     for (int version : {kDwgR2004, kDwgR2007}) {
       const QvSmartPtr<QvValue> dwg = throughDwg(value.get(), version);
       const QvSmartPtr<QvValue> dxf = fromDxf(dxfOf(value.get(), version) + "0\nEOF\n", version);
@@ -221,7 +226,7 @@ TEST_F(ValueTest, EveryKindTravelsThroughEveryForm)
         EXPECT_EQ(copy->dataType(), value->dataType()) << version;
         EXPECT_EQ(copy->datum().kind(), value->datum().kind()) << value->dataType() << " " << version;
         EXPECT_EQ(copy->formatString(), QvString(version == kDwgR2007 ? u"%lu2" : u"")) << version;
-        // A value set in memory files the text it shows, not an empty one (older forms keep no text).
+        // A value files the text it shows, not an empty one (older forms keep no text).
         if (version == kDwgR2007) {
           if (value->dataType() != QvValue::kObjectId)
             EXPECT_FALSE(copy->displayText().isEmpty()) << value->dataType();

@@ -1,0 +1,30 @@
+#pragma once
+#include "database/classes/QvProxyStuff.h"
+#include "runtime/QvRxClass.h"
+#include "runtime/QvString.h"
+
+#include <cstdint>
+#include <vector>
+
+class QvDbObject;
+
+// The protocol extension through which callers read what a proxy keeps about the class
+// it stands for. Each operation takes the proxy, open for read, of the class the
+// extension is attached to.
+class QvDbProxyExt : public QvRxObject
+{
+  QV_DECLARE_MEMBERS(QvDbProxyExt);
+
+  // The proxy flags of the kept class; 0 without one.
+  virtual std::uint32_t proxyFlags(const QvDbObject* proxy) const = 0;
+  // The kept class's name, DXF name and application name; empty without one.
+  virtual QvString originalClassName(const QvDbObject* proxy) const = 0;
+  virtual QvString originalDxfName(const QvDbObject* proxy) const = 0;
+  virtual QvString applicationDescription(const QvDbObject* proxy) const = 0;
+  // A copy of the proxy's kept references with their kinds.
+  virtual std::vector<QvProxyReference> references(const QvDbObject* proxy) const = 0;
+};
+
+// Attaches the extension to the proxy entity and proxy object classes, and takes it off.
+void attachProxyExtensions();
+void detachProxyExtensions();
