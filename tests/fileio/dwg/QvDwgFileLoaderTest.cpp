@@ -1,6 +1,7 @@
 #include "fileio/dwg/QvDwgFileLoader.h"
 
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbPagingList.h"
 #include "database/core/QvRxEvent.h"
 #include "database/core/QvStubBTree.h"
 #include "database/dictionaries/QvDbDictionary.h"
@@ -116,6 +117,50 @@ TEST_F(DwgLoadingTest, TheLoaderRaisesItsEvents)
   rxEventInstance()->removeEventReactor(log.get());
 }
 
+
+// A host whose page controller unloads closed objects.
+class UnloadingPageController : public QvDbPageController
+{
+public:
+  std::uint32_t pagingMode() const override { return kUnloadClosedObjects; }
+  void setDatabase(QvDbDatabase* database) override { told = database; }
+  QvDbDatabase* told = nullptr;
+};
+
+class PagingHost : public QvDbHostAppServices
+{
+public:
+  QvSmartPtr<QvDbPageController> pageController() const override { return controller; }
+  QvSmartPtr<UnloadingPageController> controller = QvRxObjectImpl<UnloadingPageController>::createObject();
+};
+
+// Read on demand, the objects first opened after the load join the host's paging list
+// with their file offsets as they are read; closing one again makes it the most recent.
+TEST_F(DwgLoadingTest, ObjectsReadOnDemandJoinTheHostsPagingList)
+{
+  QvStaticRxObject<PagingHost> host;
+  const QvSmartPtr<QvDbDatabase> drawing = host.readFile(samplePath("sample_2000.dwg"), kShareDenyWrite, true, QvString());
+  EXPECT_EQ(host.controller->told, drawing.get());
+  QvDbPagingList* ring = drawing->databaseImpl()->pagingList();
+  ASSERT_NE(ring, nullptr);
+  const auto* loader = dynamic_cast<QvDwgFileLoader*>(drawing->databaseImpl()->filerController());
+  ASSERT_NE(loader, nullptr);
+  std::vector<QvDwgFileLoader::MapEntry> waiting;
+  for (const QvDwgFileLoader::MapEntry& entry : loader->objectMap())
+    if (waiting.size() < 3 && (entry.id.stub()->flags & kStubInFile))
+      waiting.push_back(entry);
+  ASSERT_EQ(waiting.size(), 3u);
+  for (const QvDwgFileLoader::MapEntry& entry : waiting)
+    ASSERT_NE(entry.id.fetchObject(kForRead), nullptr);
+  ASSERT_NE(waiting[0].id.fetchObject(kForRead), nullptr);
+
+  std::vector<QvDbObjectId> order;
+  for (QvDbObjectId id = ring->leastRecent(); id != drawing->objectImpl()->objectId(); id = ring->moreRecentThan(id))
+    order.push_back(id);
+  EXPECT_EQ(order, (std::vector<QvDbObjectId>{waiting[1].id, waiting[2].id, waiting[0].id}));
+  for (const QvDwgFileLoader::MapEntry& entry : waiting)
+    EXPECT_EQ(ring->fileOffsetOf(entry.id), entry.address);
+}
 }
 
 namespace {
