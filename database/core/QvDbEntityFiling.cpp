@@ -640,7 +640,11 @@ bool QvDbEntity::readDxfR12Group(int code, QvDbDxfFiler* filer)
 
 void QvDbEntity::writeDxfR12Data(QvDbDxfFiler* filer) const
 {
-  QvDbObject::writeDxfR12Data(filer);
+  requireReadAccess();
+  // An entity outside any database, written in another's place, has no handle.
+  const QvDbObjectId& id = objectImpl()->objectId();
+  if (!id.isNullId())
+    filer->writeHandle(dxfHandleCode(), id.handleOf());
   entityImpl()->fillDefaultIds();
   writeDxfFields<EntityFields>(filer, kDxfR12, std::as_const(*entityImpl()));
 }
