@@ -174,6 +174,29 @@ TEST_F(CloneTest, WblockCloneCarriesWhatTheEntityPointsTo)
   }
 }
 
+// A move takes the object itself over into the destination: its references are those
+// of the destination and its former id is lost in the source.
+TEST_F(CloneTest, AWblockMoveTakesTheObjectItselfOver)
+{
+  QvSmartPtr<QvDbDatabase> source = newDrawing();
+  QvSmartPtr<QvDbDatabase> destination = newDrawing();
+  const QvDbObjectId line = addLineOnWalls(source.get());
+  const QvDbObject* original = line.openObjectOrThrow(kForRead).get();
+
+  QvStaticRxObject<QvDbIdMappingImpl> mapping(source.get(), destination.get(), kCloneMove);
+  const QvDbObjectId movedId = cloneLine(mapping, line);
+  EXPECT_TRUE(line.wasErased());
+  EXPECT_EQ(line.fetchObject(kForRead, true), nullptr);
+  const QvSmartPtr<QvDbLine> moved(movedId.openObjectOrThrow(kForRead));
+  EXPECT_EQ(moved.get(), original);
+  EXPECT_EQ(moved->owningDatabase(), destination.get());
+  EXPECT_TRUE(moved->endPoint().coincides(QvGePoint3d(10, 0, 0)));
+  EXPECT_EQ(moved->getLayerId(), open<QvDbSymbolTable>(destination->layerTableId(), kForRead)->getAt(u"WALLS"));
+  EXPECT_EQ(open<QvDbBlockTableRecord>(destination->modelSpaceRecordId(), kForRead)->makeEntityIterator()->objectId(),
+            movedId);
+  EXPECT_TRUE(open<QvDbBlockTableRecord>(source->modelSpaceRecordId(), kForRead)->makeEntityIterator()->done());
+}
+
 // A deep clone inside one drawing follows what the object owns: the clone gets an
 // extension dictionary and xrecord of its own, owned through the clones, and keeps its
 // references to the drawing's records. Cloning the same object again gives nothing.
