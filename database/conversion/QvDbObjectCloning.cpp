@@ -17,6 +17,9 @@ QvSmartPtr<QvDbObject> takeOver(const QvDbObject* source)
   QvSmartPtr<QvDbObject> object(const_cast<QvDbObject*>(source));
   object->upgradeFromNotifyForWrite();
   object->leaveDatabaseForGood();
+  // The entities it owns come back with its fields, each moved on its own.
+  if (QvEntityContainer* container = object->objectImpl()->entityContainer())
+    container->clearEntities();
   return object;
 }
 
@@ -114,6 +117,31 @@ void QvDbEntity::moveToNewOwner(QvDbIdPair& pair, QvDbObject* owner, QvDbIdMappi
   }
   owner->requireWriteAccess();
   container->addEntityId(this);
+}
+
+namespace {
+
+QvSmartPtr<QvDbObject> matchGraphicsChanged(const QvDbEntity* source, QvSmartPtr<QvDbObject> clone)
+{
+  if (!clone)
+    return clone;
+  if (!QvDbEntity::cast(clone.get()))
+    throw QvError_NotThatKindOfClass(clone->classOf(), QvDbEntity::classDescriptor());
+  if (clone->canWrite())
+    clone->objectImpl()->setStatus(kStatusGraphicsChanged, source->graphicsChanged());
+  return clone;
+}
+
+}
+
+QvSmartPtr<QvDbObject> QvDbEntity::deepCloneInto(QvDbIdMapping& mapping) const
+{
+  return matchGraphicsChanged(this, QvDbObject::deepCloneInto(mapping));
+}
+
+QvSmartPtr<QvDbObject> QvDbEntity::wblockCloneInto(QvDbIdMapping& mapping) const
+{
+  return matchGraphicsChanged(this, QvDbObject::wblockCloneInto(mapping));
 }
 
 void QvDbEntity::copyContentsFrom(const QvRxObject* source)
