@@ -376,8 +376,8 @@ void QvDbObjectImpl::ensureExtensionDictionary()
   if (!m_database)
     throw QvError(eNoDatabase);
   const bool graphicsChanged = hasStatus(kStatusGraphicsChanged);
+  // A new extension dictionary owns its entries softly; a revived one (above) hard.
   QvSmartPtr<QvDbDictionary> dictionary = QvDbDictionary::makeObject();
-  dictionary->setTreatElementsAsHard(true);
   m_extensionDictionary = m_database->addObject(dictionary.get(), m_id);
   setStatus(kStatusGraphicsChanged, graphicsChanged);
 }

@@ -170,6 +170,7 @@ TEST_F(ObjectFilingTest, ExtensionDictionaryAndItsXrecords)
   const QvDbObjectId dictionaryId = writing->extensionDictionaryId();
   ASSERT_FALSE(dictionaryId.isNullId());
   EXPECT_EQ(open<QvDbDictionary>(dictionaryId, kForRead)->ownerIdChecked(), markerId);
+  EXPECT_FALSE(open<QvDbDictionary>(dictionaryId, kForRead)->isTreatElementsAsHard());
   const QvDbObjectId xrecordId = first->selfId();
   first.release();
   EXPECT_EQ(writing->extensionXrecord(u"key", 4)->selfId(), xrecordId);
@@ -184,6 +185,7 @@ TEST_F(ObjectFilingTest, ExtensionDictionaryAndItsXrecords)
   writing->ensureExtensionDictionary();
   EXPECT_EQ(writing->extensionDictionaryId(), dictionaryId);
   EXPECT_EQ(open<QvDbDictionary>(dictionaryId, kForRead)->numEntries(), 0u);
+  EXPECT_TRUE(open<QvDbDictionary>(dictionaryId, kForRead)->isTreatElementsAsHard());
 }
 
 TEST_F(ObjectFilingTest, FilingVersionOfObjectsFiledWithTheirClassVersion)
