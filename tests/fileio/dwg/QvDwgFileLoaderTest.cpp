@@ -118,12 +118,13 @@ TEST_F(DwgLoadingTest, TheLoaderRaisesItsEvents)
 }
 
 
-// A host whose page controller unloads closed objects.
-class UnloadingPageController : public QvDbPageController
+// A host whose page controller unloads closed objects, or pages objects out.
+class TestPageController : public QvDbPageController
 {
 public:
-  std::uint32_t pagingMode() const override { return kUnloadClosedObjects; }
+  std::uint32_t pagingMode() const override { return mode; }
   void setDatabase(QvDbDatabase* database) override { told = database; }
+  std::uint32_t mode = kUnloadClosedObjects;
   QvDbDatabase* told = nullptr;
 };
 
@@ -131,8 +132,19 @@ class PagingHost : public QvDbHostAppServices
 {
 public:
   QvSmartPtr<QvDbPageController> pageController() const override { return controller; }
-  QvSmartPtr<UnloadingPageController> controller = QvRxObjectImpl<UnloadingPageController>::createObject();
+  QvSmartPtr<TestPageController> controller = QvRxObjectImpl<TestPageController>::createObject();
 };
+
+// A new drawing's contents begin with the host's page controller: a paging one keeps
+// its list from then on.
+TEST_F(DwgLoadingTest, ANewDrawingAttachesTheHostsPageController)
+{
+  QvStaticRxObject<PagingHost> host;
+  host.controller->mode = QvDbPageController::kPageObjectsOut;
+  const QvSmartPtr<QvDbDatabase> drawing = host.makeDatabase(true, 0);
+  EXPECT_EQ(host.controller->told, drawing.get());
+  EXPECT_NE(drawing->databaseImpl()->pagingList(), nullptr);
+}
 
 // Read on demand, the objects first opened after the load join the host's paging list
 // with their file offsets as they are read; closing one again makes it the most recent.
