@@ -173,12 +173,17 @@ void QvEntityContainer::clearEntities()
 
 std::vector<QvDbObjectId> QvEntityContainer::liveIds() const
 {
+  return memberIds(true);
+}
+
+std::vector<QvDbObjectId> QvEntityContainer::memberIds(bool skipErased) const
+{
   convertLinkedList();
   std::vector<QvDbObjectId> ids;
   if (!m_databaseResident)
     return ids;
   m_entries.forEach([&](std::uintptr_t entry) {
-    if (!idOfEntry(entry).wasErased())
+    if (!skipErased || !idOfEntry(entry).wasErased())
       ids.push_back(idOfEntry(entry));
   });
   return ids;
@@ -371,7 +376,9 @@ void QvEntityContainer::writeDwgList(QvDbDwgFiler* filer) const
     writeLinkedListIds(filer);
     return;
   }
-  const std::vector<QvDbObjectId> ids = liveIds();
+  // Translation keeps the members that a move took out of the source drawing: their
+  // former ids, erased there, lead to the moved entities.
+  const std::vector<QvDbObjectId> ids = memberIds(kind != kIdXlateFiler);
   if (kind == kFileFiler) {
     // The file filer sends ids to its own stream: they come first, then their count.
     for (const QvDbObjectId& id : ids)

@@ -79,6 +79,7 @@ protected:
   std::vector<QvDbObjectId> liveIds() const;
 
 private:
+  std::vector<QvDbObjectId> memberIds(bool skipErased) const;
   // Reads a count and as many hard-owned ids into the array, overwriting from the start.
   void readCountedIds(QvDbDwgFiler* filer);
   // Writes the count, then the ids as hard owners: the form readCountedIds reads.

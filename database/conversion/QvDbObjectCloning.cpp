@@ -11,9 +11,21 @@
 
 namespace {
 
+// The object itself, taken out of its drawing for a move: its former id is lost there.
+QvSmartPtr<QvDbObject> takeOver(const QvDbObject* source)
+{
+  QvSmartPtr<QvDbObject> object(const_cast<QvDbObject*>(source));
+  object->upgradeFromNotifyForWrite();
+  object->leaveDatabaseForGood();
+  // The entities it owns come back with its fields, each moved on its own.
+  if (QvEntityContainer* container = object->objectImpl()->entityContainer())
+    container->clearEntities();
+  return object;
+}
+
 template <class Filer>
 QvSmartPtr<QvDbObject> cloneThrough(const QvDbObject* source, QvDbIdMapping& mapping,
-                                    QvSmartPtr<Filer> (*createFiler)(QvDbIdMapping&))
+                                    QvSmartPtr<Filer> (*createFiler)(QvDbIdMapping&), bool move = false)
 {
   QvDbIdPair pair;
   pair.key = source->objectImpl()->objectId();
@@ -22,12 +34,17 @@ QvSmartPtr<QvDbObject> cloneThrough(const QvDbObject* source, QvDbIdMapping& map
   QvDbDatabase* destination = mapping.destinationDatabase();
   if (!destination)
     throw QvError(eNoDatabase);
-  QvSmartPtr<QvDbObject> clone = QvDbObject::cast(source->classOf()->instantiate().get());
+  // A moved object is written before it leaves its drawing, while its references are
+  // still those of its source.
+  const QvSmartPtr<Filer> filer = createFiler(mapping);
+  if (move)
+    source->writeDwg(filer.get());
+  QvSmartPtr<QvDbObject> clone = move ? takeOver(source) : QvDbObject::cast(source->classOf()->instantiate().get());
   if (!clone)
     return nullptr;
   destination->addObject(clone.get());
-  const QvSmartPtr<Filer> filer = createFiler(mapping);
-  source->writeDwg(filer.get());
+  if (!move)
+    source->writeDwg(filer.get());
   filer->rewind();
   clone->readDwg(filer.get());
   // Queued references may have recorded the key meanwhile: only value and flag change.
@@ -56,7 +73,7 @@ QvSmartPtr<QvDbObject> QvDbObject::wblockCloneInto(QvDbIdMapping& mapping) const
     if (database && m_impl->ownerId() == database->paperSpaceRecordId())
       return nullptr;
   }
-  return cloneThrough(this, mapping, &createWblockCloneFiler);
+  return cloneThrough(this, mapping, &createWblockCloneFiler, mapping.deepCloneContext() == kCloneMove);
 }
 
 void QvDbObject::moveToNewOwner(QvDbIdPair& pair, QvDbObject* owner, QvDbIdMapping& mapping)
@@ -100,6 +117,31 @@ void QvDbEntity::moveToNewOwner(QvDbIdPair& pair, QvDbObject* owner, QvDbIdMappi
   }
   owner->requireWriteAccess();
   container->addEntityId(this);
+}
+
+namespace {
+
+QvSmartPtr<QvDbObject> matchGraphicsChanged(const QvDbEntity* source, QvSmartPtr<QvDbObject> clone)
+{
+  if (!clone)
+    return clone;
+  if (!QvDbEntity::cast(clone.get()))
+    throw QvError_NotThatKindOfClass(clone->classOf(), QvDbEntity::classDescriptor());
+  if (clone->canWrite())
+    clone->objectImpl()->setStatus(kStatusGraphicsChanged, source->graphicsChanged());
+  return clone;
+}
+
+}
+
+QvSmartPtr<QvDbObject> QvDbEntity::deepCloneInto(QvDbIdMapping& mapping) const
+{
+  return matchGraphicsChanged(this, QvDbObject::deepCloneInto(mapping));
+}
+
+QvSmartPtr<QvDbObject> QvDbEntity::wblockCloneInto(QvDbIdMapping& mapping) const
+{
+  return matchGraphicsChanged(this, QvDbObject::wblockCloneInto(mapping));
 }
 
 void QvDbEntity::copyContentsFrom(const QvRxObject* source)

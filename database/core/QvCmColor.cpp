@@ -1,5 +1,7 @@
 #include "database/core/QvCmColor.h"
 
+#include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbFilerController.h"
@@ -13,7 +15,6 @@ namespace {
 constexpr const char16_t* kIndexNames[] = {u"red", u"yellow", u"green", u"cyan", u"blue", u"magenta", u"white"};
 
 constexpr const char16_t* kUnnamedBook = u"UNNAMED";
-constexpr int kColorIndexMessage = 212;
 
 // Flag bits of the names in the DWG form.
 constexpr std::uint8_t kHasColorName = 0x1;
@@ -31,8 +32,24 @@ std::int16_t checkedColorIndex(std::int16_t index, const QvDbFiler* filer)
     return index;
   const QvDbFilerController* controller = filer->controller();
   const QvDbObjectId objectId = controller ? controller->currentObjectId() : QvDbObjectId();
-  warnHostAboutObject(filer->database(), objectId,
-                      errorMessageServices().messageText(kColorIndexMessage, int(index)));
+  QvDbAuditInfo* audit = controller ? controller->auditInfo() : nullptr;
+  if (!audit) {
+    warnHostAboutObject(filer->database(), objectId,
+                        errorMessageServices().messageText(kMessageColorIndex, int(index)));
+    return kColorIndexByLayer;
+  }
+  // A recovering load records the repair; only a DXF read names the object it reads.
+  const QvDbDatabase* database = filer->database();
+  const QvString value = auditMessage(database, kMessageColorIndex, int(index));
+  const QvString validation = auditMessage(database, kMessageNotIndexByBlockOrLayer);
+  const QvString fix = auditMessage(database, kMessageSetTo, int(kColorIndexByLayer));
+  if (dynamic_cast<const QvDbDxfFiler*>(filer) && !objectId.isNullId()) {
+    reportRepair(audit, objectId, value, validation, fix);
+    return kColorIndexByLayer;
+  }
+  audit->addErrorsFound(1);
+  audit->addErrorsFixed(1);
+  audit->printError(QvString(), value, validation, fix);
   return kColorIndexByLayer;
 }
 

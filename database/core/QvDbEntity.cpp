@@ -6,6 +6,7 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbStandardNames.h"
 #include "database/tables/QvDbSymbolTable.h"
+#include "entities/QvEntityContainer.h"
 
 QV_DEFINE_MEMBERS_WITH(QvDbEntity, QvDbObject, u"AcDbEntity", nullptr, (QvClassFilingData{19, 0, 0, u"", u""}))
 
@@ -573,17 +574,54 @@ void QvDbEntity::replayPartialUndo(QvDbDwgFiler* filer, const QvRxClass* recordC
   filer->readInt16();
 }
 
+namespace {
+
+// The entity of an object that takes part in an entity's identity change.
+QvDbEntity* requireEntity(QvDbObject* object)
+{
+  QvDbEntity* entity = QvDbEntity::cast(object).get();
+  if (!entity)
+    throw QvError_NotThatKindOfClass(object ? object->classOf() : nullptr, QvDbEntity::classDescriptor());
+  return entity;
+}
+
+// The record shares the links, which the caller held; the caller's hold goes.
+void passNeighbourLinks(QvDbNeighbourLinks* links, QvDbEntityImpl* record)
+{
+  if (!links)
+    return;
+  record->assignNeighbourLinks(links);
+  QvDbEntityImpl::releaseLinks(links);
+}
+
+// A list read as neighbour links becomes the container's array.
+void rebuildFromLinks(QvDbEntity* entity)
+{
+  if (const QvEntityContainer* container = entity->objectImpl()->entityContainer())
+    container->convertLinkedList();
+}
+
+}
+
 void QvDbEntity::handOverHook(QvDbObject* newObject)
 {
   QvDbObject::handOverHook(newObject);
-  const QvSmartPtr<QvDbEntity> other = QvDbEntity::cast(newObject);
-  if (!other)
-    return;
-  QvDbNeighbourLinks* links = entityImpl()->takeNeighbourLinks();
-  if (!links)
-    return;
-  other->entityImpl()->assignNeighbourLinks(links);
-  QvDbEntityImpl::releaseLinks(links);
+  QvDbEntity* other = requireEntity(newObject);
+  passNeighbourLinks(entityImpl()->takeNeighbourLinks(), other->entityImpl());
+  rebuildFromLinks(this);
+}
+
+void QvDbEntity::idSwapHook(const QvDbObjectId& otherId, bool swapXData, bool swapExtensionDictionaries)
+{
+  QvDbObject::idSwapHook(otherId, swapXData, swapExtensionDictionaries);
+  requireWriteAccess();
+  const QvSmartPtr<QvDbObject> opened = otherId.openObjectOrThrow(kForWrite);
+  QvDbEntity* other = requireEntity(opened.get());
+  QvDbNeighbourLinks* mine = entityImpl()->takeNeighbourLinks();
+  passNeighbourLinks(other->entityImpl()->takeNeighbourLinks(), entityImpl());
+  passNeighbourLinks(mine, other->entityImpl());
+  rebuildFromLinks(this);
+  rebuildFromLinks(other);
 }
 
 bool QvDbEntity::ownerSetByLoader() const

@@ -282,8 +282,14 @@ class QvDbEntity : public QvDbObject
   // Partial records of the entity class carry one value and change nothing.
   void replayPartialUndo(QvDbDwgFiler* filer, const QvRxClass* recordClass) override;
   // An entity that takes this one's identity takes its place in the owner's list of an
-  // older file too (the neighbours recorded until the owner has placed it).
+  // older file too (the neighbours recorded until the owner has placed it): the new
+  // object must be an entity. Swapping ids, the other object must be an entity, and
+  // the two exchange their neighbour links.
   void handOverHook(QvDbObject* newObject) override;
+  void idSwapHook(const QvDbObjectId& otherId, bool swapXData, bool swapExtensionDictionaries) override;
+  // The object's clone, whose graphics-changed state is the source's.
+  QvSmartPtr<QvDbObject> deepCloneInto(QvDbIdMapping& mapping) const override;
+  QvSmartPtr<QvDbObject> wblockCloneInto(QvDbIdMapping& mapping) const override;
 
   QvDbEntityImpl* entityImpl() const { return static_cast<QvDbEntityImpl*>(objectImpl()); }
 

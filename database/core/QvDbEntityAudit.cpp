@@ -17,7 +17,6 @@ constexpr double kLinetypeScaleFloor = 1e-10;
 constexpr double kUnitLengthTolerance = 1e-14;
 
 constexpr int kMessageSetToUnitZ = 200;
-constexpr int kMessageNotColorIndex = 214;
 constexpr int kMessageSetToByLayer = 220;
 constexpr int kMessageColorValue = 221;
 constexpr int kMessageNormalDirection = 371;
@@ -118,7 +117,7 @@ bool QvDbEntityImpl::auditColorIndex(std::int16_t& index, QvDbAuditInfo* info, c
   info->addErrorsFound(1);
   if (services) {
     info->printError(QvString(), services->messageForCode(kMessageColorIndex, int(index)),
-                     services->messageForCode(kMessageNotColorIndex), services->messageForCode(kMessageSetToByLayer));
+                     services->messageForCode(kMessageNotIndexByBlockOrLayer), services->messageForCode(kMessageSetToByLayer));
   }
   if (info->repairsErrors()) {
     index = kColorIndexByLayer;

@@ -1,5 +1,6 @@
 #include "database/core/QvDbEntity.h"
 
+#include "database/classes/QvDbDwgClassMap.h"
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbFilerController.h"
@@ -613,11 +614,39 @@ int QvDbEntity::readDxfData(QvDbDxfFiler* filer)
   return eOk;
 }
 
+namespace {
+
+// Entities of a drawing's own classes, which other readers may not know, keep their
+// graphics in the file; fixed classes and proxies (which file theirs) do not.
+bool storesGraphicsInDxf(const QvDbEntity* entity)
+{
+  const QvRxClass* saving = entity->savingClass();
+  const QvDbDatabase* database = entity->entityImpl()->database();
+  if (!saving || !database)
+    return false;
+  if (const QvDbDwgClassMap* fixed = databaseModule();
+      fixed && (fixed->holds(saving) || fixed->typeNumberOf(saving) == QvDbDwgClassMap::kProxyEntityType))
+    return false;
+  const QvRxClassesDictionaryImpl& classes = database->databaseImpl()->classes();
+  const std::int32_t index = classes.indexOf(saving->className());
+  return index >= 0 && classes.itemAt(std::uint32_t(index)).get() == saving;
+}
+
+}
+
 void QvDbEntity::writeDxfData(QvDbDxfFiler* filer) const
 {
   QvDbObject::writeDxfData(filer);
   entityImpl()->fillDefaultIds();
   writeDxfSection<EntityFields>(filer, u"AcDbEntity", std::as_const(*entityImpl()));
+  if (!storesGraphicsInDxf(this))
+    return;
+  QvBinaryData graphics;
+  entityImpl()->saveGraphics(this, graphics, filer->dwgVersion());
+  if (graphics.isEmpty())
+    return;
+  filer->writeInt32(92, std::int32_t(graphics.length()));
+  filer->writeBinaryData(kGraphicsCode, graphics);
 }
 
 int QvDbEntity::readDxfR12Data(QvDbDxfFiler* filer)
@@ -640,7 +669,11 @@ bool QvDbEntity::readDxfR12Group(int code, QvDbDxfFiler* filer)
 
 void QvDbEntity::writeDxfR12Data(QvDbDxfFiler* filer) const
 {
-  QvDbObject::writeDxfR12Data(filer);
+  requireReadAccess();
+  // An entity outside any database, written in another's place, has no handle.
+  const QvDbObjectId& id = objectImpl()->objectId();
+  if (!id.isNullId())
+    filer->writeHandle(dxfHandleCode(), id.handleOf());
   entityImpl()->fillDefaultIds();
   writeDxfFields<EntityFields>(filer, kDxfR12, std::as_const(*entityImpl()));
 }

@@ -467,12 +467,17 @@ int QvDbObject::setErased(bool erased)
     d->m_undoCopyLevel = 0;
     d->m_changeLevel = 0;
     d->m_nesting = 0;
-    const QvDbObjectId formerId = d->m_id;
-    leaveDatabase();
-    formerId.markLostAndUnload();
-    formerId.stub()->flags &= ~kStubCleanSinceLoad;
+    leaveDatabaseForGood();
   }
   return eOk;
+}
+
+void QvDbObject::leaveDatabaseForGood()
+{
+  const QvDbObjectId formerId = m_impl->m_id;
+  leaveDatabase();
+  formerId.markLostAndUnload();
+  formerId.stub()->flags &= ~kStubCleanSinceLoad;
 }
 
 void QvDbObject::close()

@@ -378,6 +378,9 @@ class QvDbObject : public QvGiDrawable
 
   // When open only for notify, opens this object for write as well.
   void upgradeFromNotifyForWrite();
+  // The object leaves its database, still open for its caller: its former id is lost
+  // there and no longer holds it.
+  void leaveDatabaseForGood();
   // True raises the counter under which the object records no undo, false lowers it.
   void adjustOpenNesting(bool raise);
   // The database's undo filer when the current change may be recorded in parts; 38

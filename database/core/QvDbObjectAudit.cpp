@@ -15,7 +15,6 @@ namespace {
 constexpr int kMessageReactorId = 226;
 constexpr int kMessageExtensionDictionaryId = 227;
 constexpr int kMessageXDataRegApp = 230;
-constexpr int kMessageXDataGroupCode = 231;
 constexpr int kMessageXDataHandle = 232;
 
 // Whether the extension dictionary reference is sound: a dictionary other than the

@@ -304,21 +304,13 @@ void QvDbObject::writeDxfData(QvDbDxfFiler* filer) const
   filer->writeObjectId(kOwnerCode, d->ownerId());
 }
 
-int QvDbObject::readDxfR12Data(QvDbDxfFiler* filer)
+// R12 files hold entities and table records only: a class of neither has no R12 form.
+int QvDbObject::readDxfR12Data(QvDbDxfFiler*)
 {
-  requireWriteAccess();
-  while (!filer->atFieldsEnd())
-    filer->nextCode();
-  return eOk;
+  return eNotApplicable;
 }
 
-void QvDbObject::writeDxfR12Data(QvDbDxfFiler* filer) const
-{
-  requireReadAccess();
-  // An object outside any database, written in another's place, has no handle.
-  if (!m_impl->m_id.isNullId())
-    filer->writeHandle(dxfHandleCode(), m_impl->m_id.handleOf());
-}
+void QvDbObject::writeDxfR12Data(QvDbDxfFiler*) const {}
 
 void QvDbObject::writeDxf(QvDbDxfFiler* filer) const
 {
@@ -327,6 +319,8 @@ void QvDbObject::writeDxf(QvDbDxfFiler* filer) const
   // written in another's place, is.
   if (filer->filerKind() == kFileFiler && hasStatus(kStatusModified) && !m_impl->m_id.isNullId())
     throw QvError_WasOpenForWrite(m_impl->m_id);
+  if (QvDbFilerController* controller = filer->controller())
+    controller->meterStep();
   filer->writeString(0, savingClass()->dxfClassName());
   if (filer->dwgVersion() <= kDwgR12)
     writeDxfR12Data(filer);
@@ -382,8 +376,8 @@ void QvDbObjectImpl::ensureExtensionDictionary()
   if (!m_database)
     throw QvError(eNoDatabase);
   const bool graphicsChanged = hasStatus(kStatusGraphicsChanged);
+  // A new extension dictionary owns its entries softly; a revived one (above) hard.
   QvSmartPtr<QvDbDictionary> dictionary = QvDbDictionary::makeObject();
-  dictionary->setTreatElementsAsHard(true);
   m_extensionDictionary = m_database->addObject(dictionary.get(), m_id);
   setStatus(kStatusGraphicsChanged, graphicsChanged);
 }

@@ -1,5 +1,6 @@
 #include "database/core/QvDbPropertyUtils.h"
 
+#include "database/dictionaries/QvDbDictionaryWithDefault.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbStandardNames.h"
 #include "database/tables/QvDbSymbolTable.h"
@@ -113,4 +114,17 @@ void addAcadXData(QvDbObject* object, QvResBuf* chain)
     data = newResBufString(1001, kAcadApplicationName);
   QvResBuf::last(data.get())->setNext(chain);
   object->setXData(data.get());
+}
+
+QvDbObjectId plotStyleNameIdAt(QvDbDatabase* database, std::int32_t index)
+{
+  const QvSmartPtr<QvDbDictionaryWithDefault> dictionary(
+      database->plotStyleNameDictionaryId(true).openObjectOrThrow(kForRead));
+  if (index >= 0 && std::uint32_t(index) < dictionary->numEntries()) {
+    QvSmartPtr<QvDbDictionaryIterator> it = dictionary->makeIterator(true);
+    for (std::int32_t position = 0; position < index; ++position)
+      it->next();
+    return it->objectId();
+  }
+  return dictionary->defaultEntryId();
 }

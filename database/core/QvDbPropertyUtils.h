@@ -33,6 +33,10 @@ std::int16_t tableIndexOf(const QvDbSymbolTable* table, const QvDbObjectId& id);
 std::int16_t layerIndexOf(const QvDbDatabase* database, const QvDbObjectId& id);
 std::int16_t linetypeIndexOf(const QvDbDatabase* database, const QvDbObjectId& id);
 
+// The plot-style-name entry at the position in the dictionary's item order (the
+// dictionary made when missing); past the entries, the dictionary's default.
+QvDbObjectId plotStyleNameIdAt(QvDbDatabase* database, std::int32_t index);
+
 // Appends the chain to the object's extended data of the application "ACAD" (made
 // when it has none) and stores it back.
 void addAcadXData(QvDbObject* object, QvResBuf* chain);

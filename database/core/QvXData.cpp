@@ -1,5 +1,8 @@
+#include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDbFilerController.h"
 #include "database/core/QvDbHostWarnings.h"
 #include "database/core/QvDbObject.h"
 #include "database/core/QvDxfGroupCodes.h"
@@ -209,8 +212,15 @@ void QvDbObjectImpl::readXDataDxf(QvDbDxfFiler* filer)
         continue;
       }
       const std::uint32_t before = data.length();
-      if (!items.appendFromDxf(filer)) {
-        warnHostForCode(m_database, eInvalidGroupCode, m_id);
+      int code = 0;
+      if (!items.appendFromDxf(filer, &code)) {
+        // The group is dropped: a recovering load records it, any other warns the host.
+        const QvDbFilerController* controller = filer->controller();
+        if (QvDbAuditInfo* audit = controller ? controller->auditInfo() : nullptr)
+          reportRepair(audit, m_id, auditMessage(m_database, kMessageXDataGroupCode, code),
+                       auditMessage(m_database, kMessageInvalid), auditMessage(m_database, kMessageRemoved));
+        else
+          warnHostForCode(m_database, eInvalidGroupCode, m_id);
       }
       else if (data.length() > kEntryDataLimit) {
         // The entry's 16-bit length cannot hold more: the rest of the section is dropped.

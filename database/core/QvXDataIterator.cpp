@@ -417,9 +417,11 @@ void QvXDataIterator::setFromResbuf(const QvResBuf* buffer)
   next();
 }
 
-bool QvXDataIterator::appendFromDxf(QvDbDxfFiler* filer)
+bool QvXDataIterator::appendFromDxf(QvDbDxfFiler* filer, int* codeRead)
 {
   const int code = filer->nextCode();
+  if (codeRead)
+    *codeRead = code;
   const auto pack = valueTypeRow(m_impl->packedType(code)).packFromDxf;
   if (!pack || !pack(*m_impl, code, filer))
     return false;

@@ -141,9 +141,9 @@ public:
   // buffer without packed form writes nothing, so that the move fails with
   // QvError_InvalidIndex.
   void setFromResbuf(const QvResBuf* buffer);
-  // Reads the filer's next group and appends it; false, with nothing appended, for a
-  // group without packed form.
-  bool appendFromDxf(QvDbDxfFiler* filer);
+  // Reads the filer's next group (its code goes to code when given) and appends it;
+  // false, with nothing appended, for a group without packed form.
+  bool appendFromDxf(QvDbDxfFiler* filer, int* code = nullptr);
   // Writes the current item as a DXF group and moves on; false for an item without DXF
   // form.
   bool writeCurrentToDxf(QvDbDxfFiler* filer);

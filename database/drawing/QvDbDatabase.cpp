@@ -2,6 +2,7 @@
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/classes/QvDbDwgClassMap.h"
+#include "database/core/QvDbFilerController.h"
 #include "database/core/QvRxEvent.h"
 #include "database/filers/QvDbUndoFiler.h"
 #include "entities/QvEntityContainer.h"
@@ -170,6 +171,12 @@ QvDbHandleValue QvDbDatabase::handseed() const
 bool QvDbDatabase::isSaving() const
 {
   return m_data->hasActiveLoader();
+}
+
+bool QvDbDatabase::isLoaderBusy() const
+{
+  const QvDbFilerController* controller = m_data->filerController();
+  return controller && controller->isLoading();
 }
 
 int QvDbDatabase::fileVersionAsRead(int* maintenanceVersion) const

@@ -115,6 +115,8 @@ class QvDbDatabase : public QvDbObject
   QvDbHandleValue handseed() const;
   // A filer controller is attached and has not finished.
   bool isSaving() const;
+  // The attached filer controller is reading objects now.
+  bool isLoaderBusy() const;
 
   // Records a class of the drawing; moveToEnd gives a present class the next class number.
   void registerDrawingClass(QvRxClass* drawingClass, bool moveToEnd);

@@ -69,6 +69,8 @@ QvDbObjectId addSpaceBlock(const QvDbObjectId& blockTableId, const QvString& mod
 void QvDbDatabase::createDefaultContents(std::int32_t measurement)
 {
   QvDbDatabaseImpl* data = m_data;
+  // The host's page controller comes first, with the paging list it asks for.
+  data->ensurePagingList();
   QvDbHeaderVariables& header = data->header();
   const bool reading = data->hasActiveLoader();
   int version = 27;

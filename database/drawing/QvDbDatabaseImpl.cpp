@@ -5,6 +5,7 @@
 #include "database/core/QvDbPagingList.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/filers/QvDbUndoFiler.h"
+#include "database/host/QvDbHostAppServices.h"
 
 QvDbDatabaseImpl::QvDbDatabaseImpl()
     : m_handleTree(std::make_unique<QvStubBTree>()), m_conversionMeter(std::make_unique<QvDbConversionMeter>())
@@ -62,12 +63,15 @@ bool QvDbDatabaseImpl::hasActiveLoader() const
   return m_filerController && !m_filerController->isDone();
 }
 
-void QvDbDatabaseImpl::ensurePagingList(QvDbPageController* controller)
+void QvDbDatabaseImpl::ensurePagingList()
 {
-  if (m_pagingList || !controller)
+  if (m_pagingList || !hostServices())
+    return;
+  const QvSmartPtr<QvDbPageController> controller = hostServices()->pageController();
+  if (!controller)
     return;
   controller->setDatabase(database());
-  m_pagingList = QvDbPagingList::make(controller, m_filerController, objectId());
+  m_pagingList = QvDbPagingList::make(controller.get(), m_filerController, objectId());
 }
 
 void QvDbDatabaseImpl::dropPagingList()

@@ -109,9 +109,9 @@ public:
   // A controller is attached and has not finished.
   bool hasActiveLoader() const;
 
-  // The paging list of a page controller that the host offers (null when it offers
-  // none); made once, after the database has been read.
-  void ensurePagingList(QvDbPageController* controller);
+  // The paging list of the page controller that the host services offer (none when
+  // they offer none); made once, after the database has been read.
+  void ensurePagingList();
   void dropPagingList();
   QvDbPagingList* pagingList() const { return m_pagingList.get(); }
 

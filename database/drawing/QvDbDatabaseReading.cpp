@@ -164,6 +164,7 @@ void QvDbDatabase::readFromStream(QvStreamBuf* stream, bool partialLoad, QvDbAud
     failRead(this, loader.get(), audit, error);
     throw error;
   }
+  m_data->ensurePagingList();
   if (audit) {
     audit->printInfo(auditMessage(this, kAuditRecoveredMessage));
     this->audit(audit);

@@ -3,8 +3,6 @@
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvDbEntityWithGrDataPE.h"
 #include "database/core/QvDbPropertyUtils.h"
-#include "database/dictionaries/QvDbDictionary.h"
-#include "database/dictionaries/QvDbDictionaryWithDefault.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/host/QvDbHostAppServices.h"
@@ -379,7 +377,7 @@ private:
       break;
     case kGrOpPlotStyle: {
       const std::int32_t type = m_in.int32();
-      m_traits.setPlotStyleRef(type, plotStyleAt(m_in.int32()));
+      m_traits.setPlotStyleRef(type, plotStyleNameIdAt(requireDatabase(), m_in.int32()));
       break;
     }
     case kGrOpPushClip:
@@ -434,24 +432,6 @@ private:
     if (!m_database)
       throw QvError(eNoDatabase);
     return m_database;
-  }
-
-  // The id at the position among the plot-style-name dictionary's entries; past them the
-  // dictionary's default.
-  QvDbObjectId plotStyleAt(std::int32_t index)
-  {
-    QvDbDatabase* database = requireDatabase();
-    const QvSmartPtr<QvDbDictionary> dictionary(
-        kQvNoCheck, database->databaseImpl()->plotStyleNameDictionaryId.fetchObject(kForRead).get());
-    if (!dictionary)
-      return QvDbObjectId();
-    std::int32_t position = 0;
-    for (QvSmartPtr<QvDbDictionaryIterator> it = dictionary->makeIterator(); !it->done(); it->next(), ++position)
-      if (position == index)
-        return it->objectId();
-    if (const QvSmartPtr<QvDbDictionaryWithDefault> withDefault(kQvNoCheck, dictionary.get()); withDefault)
-      return withDefault->defaultEntryId();
-    return QvDbObjectId();
   }
 
   void pushClip()

@@ -1,7 +1,6 @@
 #include "database/tables/QvDbViewportTable.h"
 
 #include "database/classes/QvDbClassTable.h"
-#include "database/core/QvDbFilerController.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/tables/QvSymbolNames.h"
@@ -35,8 +34,7 @@ void QvDbViewportTable::closeHook()
   if (!isModified() || isUndoing() || !database || !database->currentTILEMODE())
     return;
   // The controller attached to the database saves it unless it is reading a file.
-  const QvDbFilerController* controller = database->databaseImpl()->filerController();
-  if (database->isSaving() && !(controller && controller->isLoading()))
+  if (database->isSaving() && !database->isLoaderBusy())
     return;
   const QvDbObjectId active = findActiveRecordId();
   if (active.isNullId())

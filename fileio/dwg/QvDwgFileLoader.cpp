@@ -4,6 +4,7 @@
 #include "database/classes/QvProxyClass.h"
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbHostWarnings.h"
+#include "database/core/QvDbPagingList.h"
 #include "database/core/QvDbUnbuiltObject.h"
 #include "database/core/QvObjLoadResolver.h"
 #include "database/core/QvRxEvent.h"
@@ -531,6 +532,9 @@ QvSmartPtr<QvDbObject> QvDwgFileLoader::readObjectAt(std::uint64_t offset)
       audit->printError(object.get(), auditMessage(drawing, eDwgObjectImproperlyRead), QvString(), QvString());
   }
   settleLoadedObject(object.get(), id);
+  if (readsOnDemand())
+    if (QvDbPagingList* pager = drawing->databaseImpl()->pagingList())
+      pager->noteLoaded(id, offset);
   meterStep();
   return object;
 }

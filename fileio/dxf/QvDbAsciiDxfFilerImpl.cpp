@@ -707,8 +707,8 @@ std::string QvDbAsciiDxfFilerImpl::formatVectorComponent(double value)
 void QvDbAsciiDxfFilerImpl::writeString(int code, const QvString& value)
 {
   const bool utf8 = usesUtf8();
-  const std::string bytes = utf8 ? value.toUtf8() : std::string(value.narrowText(), std::size_t(value.narrowLength()));
   const int codePage = utf8 ? 0 : drawingCodePage();
+  const std::string bytes = utf8 ? value.toUtf8() : textInCodePage(value, codePage);
   std::string text;
   text.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -737,8 +737,7 @@ void QvDbAsciiDxfFilerImpl::writeName(int code, const QvString& value)
     writeValueLine(code, value.toUtf8());
     return;
   }
-  const QvAnsiString narrow(value, drawingCodePage());
-  writeValueLine(code, std::string(narrow.text(), std::size_t(narrow.length())));
+  writeValueLine(code, textInCodePage(value, drawingCodePage()));
 }
 
 void QvDbAsciiDxfFilerImpl::writeBool(int code, bool value)

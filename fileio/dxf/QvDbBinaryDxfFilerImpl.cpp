@@ -372,8 +372,7 @@ void QvDbBinaryDxfFilerImpl::writeText(int code, const std::string& text)
 
 void QvDbBinaryDxfFilerImpl::writeString(int code, const QvString& value)
 {
-  writeText(code, usesUtf8() ? value.toUtf8()
-                             : std::string(value.narrowText(), std::size_t(value.narrowLength())));
+  writeText(code, usesUtf8() ? value.toUtf8() : textInCodePage(value, drawingCodePage()));
 }
 
 void QvDbBinaryDxfFilerImpl::writeBool(int code, bool value)

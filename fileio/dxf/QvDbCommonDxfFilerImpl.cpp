@@ -3,6 +3,7 @@
 #include "database/core/QvDbFilerController.h"
 #include "database/core/QvDxfGroupCodes.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "runtime/QvAnsiString.h"
 #include "fileio/dxf/QvDbDxfWriter.h"
 
 #include <algorithm>
@@ -69,6 +70,12 @@ QvStreamBuf* QvDbCommonDxfFilerImpl::stream() const
 int QvDbCommonDxfFilerImpl::drawingCodePage() const
 {
   return drawingTextCodePage(database());
+}
+
+std::string QvDbCommonDxfFilerImpl::textInCodePage(const QvString& text, int codePage)
+{
+  const QvAnsiString narrow(text, codePage);
+  return std::string(narrow.text(), std::size_t(narrow.length()));
 }
 
 QvDbObjectId QvDbCommonDxfFilerImpl::resolveReference(QvDbHandleValue handle, int code) const

@@ -45,6 +45,8 @@ protected:
   bool usesUtf8() const { return dwgVersion() > kDwgR2004; }
   // The drawing code page of the filer's database; ANSI 1252 without one.
   int drawingCodePage() const;
+  // The text's bytes in the code page, as the reader decodes them.
+  static std::string textInCodePage(const QvString& text, int codePage);
   // Handle 0 gives the null id; any other the id of the handle in the filer's database,
   // made when absent (65 without a database). An owner reference (soft or hard) makes
   // the object the controller reads its owner and loads a waiting object now.

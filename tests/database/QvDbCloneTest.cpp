@@ -4,6 +4,8 @@
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbLinetypeTable.h"
+#include "entities/QvDb2dPolyline.h"
+#include "entities/QvDb2dVertex.h"
 #include "entities/QvDbLine.h"
 #include "DrawingTestSupport.h"
 #include "database/host/FileStreamBase.h"
@@ -172,6 +174,51 @@ TEST_F(CloneTest, WblockCloneCarriesWhatTheEntityPointsTo)
     EXPECT_FALSE(it->done());
     EXPECT_EQ(it->objectId(), cloneId);
   }
+}
+
+// A move takes the object itself over into the destination: its references are those
+// of the destination and its former id is lost in the source.
+TEST_F(CloneTest, AWblockMoveTakesTheObjectItselfOver)
+{
+  QvSmartPtr<QvDbDatabase> source = newDrawing();
+  QvSmartPtr<QvDbDatabase> destination = newDrawing();
+  const QvDbObjectId line = addLineOnWalls(source.get());
+  const QvDbObject* original = line.openObjectOrThrow(kForRead).get();
+
+  QvStaticRxObject<QvDbIdMappingImpl> mapping(source.get(), destination.get(), kCloneMove);
+  const QvDbObjectId movedId = cloneLine(mapping, line);
+  EXPECT_TRUE(line.wasErased());
+  EXPECT_EQ(line.fetchObject(kForRead, true), nullptr);
+  const QvSmartPtr<QvDbLine> moved(movedId.openObjectOrThrow(kForRead));
+  EXPECT_EQ(moved.get(), original);
+  EXPECT_EQ(moved->owningDatabase(), destination.get());
+  EXPECT_TRUE(moved->endPoint().coincides(QvGePoint3d(10, 0, 0)));
+  EXPECT_EQ(moved->getLayerId(), open<QvDbSymbolTable>(destination->layerTableId(), kForRead)->getAt(u"WALLS"));
+  EXPECT_EQ(open<QvDbBlockTableRecord>(destination->modelSpaceRecordId(), kForRead)->makeEntityIterator()->objectId(),
+            movedId);
+  EXPECT_TRUE(open<QvDbBlockTableRecord>(source->modelSpaceRecordId(), kForRead)->makeEntityIterator()->done());
+
+  // An owner of entities moves with them.
+  QvSmartPtr<QvDb2dPolyline> polyline = QvDb2dPolyline::instantiate();
+  const QvDbObjectId polylineId =
+      open<QvDbBlockTableRecord>(source->modelSpaceRecordId(), kForWrite)->appendEntity(polyline.get());
+  std::vector<QvDbObjectId> vertices;
+  for (const double x : {0.0, 5.0}) {
+    QvSmartPtr<QvDb2dVertex> vertex = QvDb2dVertex::instantiate();
+    vertex->putVertexPosition(QvGePoint3d(x, 0, 0));
+    vertices.push_back(polyline->addVertexEntity(vertex.get()));
+  }
+  polyline.release();
+  QvStaticRxObject<QvDbIdMappingImpl> polylineMove(source.get(), destination.get(), kCloneMove);
+  const QvSmartPtr<QvDb2dPolyline> movedPolyline(cloneLine(polylineMove, polylineId).openObjectOrThrow(kForRead));
+  std::vector<double> xs;
+  for (auto it = movedPolyline->vertexIterator(); !it->done(); it->step()) {
+    EXPECT_EQ(it->objectId().databaseOf(), destination.get());
+    xs.push_back(open<QvDb2dVertex>(it->objectId(), kForRead)->position().x);
+  }
+  EXPECT_EQ(xs, (std::vector<double>{0.0, 5.0}));
+  for (const QvDbObjectId& vertex : vertices)
+    EXPECT_TRUE(vertex.wasErased());
 }
 
 // A deep clone inside one drawing follows what the object owns: the clone gets an

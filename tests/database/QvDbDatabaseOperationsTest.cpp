@@ -2,6 +2,9 @@
 #include "QvTestSupport.h"
 
 #include "database/conversion/QvDbIdMapping.h"
+#include "database/core/QvDbFilerController.h"
+#include "database/core/QvDbPropertyUtils.h"
+#include "database/core/QvDbXrecord.h"
 #include "database/dictionaries/QvDbDictionaryWithDefault.h"
 #include "objects/aux/QvDbDictionaryVar.h"
 
@@ -35,6 +38,46 @@ TEST_F(DatabaseOperationsTest, VariablesAreMadeOnlyByAWriteLookup)
   EXPECT_EQ(database->dictionaryVariable(u"WIDTH", kForWrite)->objectImpl()->objectId(), made);
   EXPECT_FALSE(database->dictionaryVariable(u"OTHER", kForNotify));
   EXPECT_EQ(variables->entryCount(), 1u);
+}
+
+// Plot styles named by position take the dictionary's item order, its default past the
+// end; a drawing without the dictionary gets it.
+TEST_F(DatabaseOperationsTest, PlotStyleNamesByPosition)
+{
+  QvSmartPtr<QvDbDatabase> database = newDrawing();
+  const QvDbObjectId former = database->plotStyleNameDictionaryId();
+  open<QvDbDictionary>(database->namedObjectsDictionaryId(), kForWrite)->remove(u"ACAD_PLOTSTYLENAME");
+  open<QvDbDictionary>(former, kForWrite)->setErased(true);
+  const QvDbObjectId normal = plotStyleNameIdAt(database.get(), 0);
+  const QvDbObjectId made = database->plotStyleNameDictionaryId(false);
+  ASSERT_FALSE(made.isNullId());
+  EXPECT_NE(made, former);
+  QvSmartPtr<QvDbDictionaryWithDefault> styles = open<QvDbDictionaryWithDefault>(made, kForWrite);
+  EXPECT_EQ(normal, styles->defaultEntryId());
+  const QvDbObjectId zebra = styles->setAt(u"ZEBRA", QvDbXrecord::makeObject().get());
+  const QvDbObjectId apple = styles->setAt(u"APPLE", QvDbXrecord::makeObject().get());
+  styles.release();
+  const struct
+  {
+    std::int32_t index;
+    QvDbObjectId expected;
+  } cases[] = {{0, normal}, {1, zebra}, {2, apple}, {3, normal}, {-1, normal}};
+  for (const auto& c : cases)
+    EXPECT_EQ(plotStyleNameIdAt(database.get(), c.index), c.expected) << c.index;
+}
+
+// A loader is busy while it reads objects, not merely while it is attached.
+TEST_F(DatabaseOperationsTest, TheLoaderIsBusyWhileItReads)
+{
+  QvSmartPtr<QvDbDatabase> database = newDrawing();
+  EXPECT_FALSE(database->isLoaderBusy());
+  QvSmartPtr<QvDbFilerController> loader = QvRxObjectImpl<QvDbFilerController>::createObject();
+  loader->attachDatabase(database.get(), nullptr);
+  EXPECT_FALSE(database->isLoaderBusy());
+  loader->setLoading(true);
+  EXPECT_TRUE(database->isLoaderBusy());
+  loader->setLoading(false);
+  loader->detachDatabase();
 }
 
 TEST_F(DatabaseOperationsTest, OrthographicOriginsAreGivenByViewKind)

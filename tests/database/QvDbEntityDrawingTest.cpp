@@ -443,6 +443,25 @@ TEST_F(EntityDrawingTest, SavedGraphicsCountTheirBytesAndRecords)
   EXPECT_EQ(opcodes(bytes), (std::vector<std::uint32_t>{38, 6}));
 }
 
+// An entity of the drawing's own classes keeps its graphics in a DXF file for readers
+// that do not know its class; an entity of a fixed class does not.
+TEST_F(EntityDrawingTest, DxfKeepsTheGraphicsOfTheDrawingsOwnClasses)
+{
+  QvSmartPtr<ShapeEntity> shape = addShape(QvGePoint3d(0, 0, 0));
+  QvBinaryData expected;
+  shape->entityImpl()->saveGraphics(shape.get(), expected, kDwgR2007);
+  ASSERT_FALSE(expected.isEmpty());
+  const QvDbObjectId shapeId = shape->objectImpl()->objectId();
+  shape.release();
+  const QvSmartPtr<ShapeEntity> copy = passThrough<ShapeEntity>(shapeId, {"text", &throughDxfText, kDwgR2007});
+  EXPECT_EQ(copy->savedGraphics(), expected);
+
+  QvSmartPtr<QvDbLine> line = QvDbLine::makeObject();
+  const QvDbObjectId lineId = database->addObject(line.get());
+  line.release();
+  EXPECT_TRUE(passThrough<QvDbLine>(lineId, {"text", &throughDxfText, kDwgR2007})->savedGraphics().isEmpty());
+}
+
 TEST_F(EntityDrawingTest, GripsGoThroughTheExtensionOrMoveTheEntity)
 {
   QvSmartPtr<TestEntity> plain = addEntity(database.get());

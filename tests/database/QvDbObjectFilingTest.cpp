@@ -2,6 +2,7 @@
 #include "database/core/QvDbXrecord.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/filers/QvDbDwgCopyFiler.h"
+#include "database/host/QvDbHostAppServices.h"
 #include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
 #include "FilingTestSupport.h"
 #include "runtime/QvMemoryStream.h"
@@ -123,6 +124,38 @@ TEST_F(ObjectFilingTest, DxfObjectPartWithItsApplicationGroups)
   EXPECT_EQ(reactors[2].handleOf().value(), 0x22u);
 }
 
+// Each object written to a DXF file moves the writer's progress meter on a step.
+TEST_F(ObjectFilingTest, WritingAnObjectStepsTheMeter)
+{
+  struct CountingMeter : QvDbHostAppProgressMeter
+  {
+    void step() override { ++steps; }
+    int steps = 0;
+  } meter;
+  auto output = makeTextFiler(std::string());
+  output.controller->attachDatabase(m_database.get(), &meter);
+  output.controller->startMeter(u"Writing");
+  const QvDbObjectId id = addMarker(m_database.get(), "n")->selfId();
+  for (int round = 0; round < 2; ++round)
+    open<TestMarker>(id, kForRead)->writeDxf(output.filer.get());
+  EXPECT_EQ(meter.steps, 2);
+  output.controller->stopMeter();
+  output.controller->detachDatabase();
+}
+
+// An object that is neither an entity nor a table record has no R12 form: it reads
+// nothing and answers not applicable, and writes nothing.
+TEST_F(ObjectFilingTest, TheObjectPartHasNoR12Form)
+{
+  QvSmartPtr<TestMarker> marker = addMarker(m_database.get(), "m");
+  auto input = makeTextFiler("5\n2A\n330\n1F\n0\nEND\n", kDwgR12);
+  EXPECT_EQ(marker->readDxf(input.filer.get()), eNotApplicable);
+  EXPECT_EQ(input.filer->nextCode(), 5);
+  auto output = makeTextFiler(std::string(), kDwgR12);
+  marker->writeDxfR12Data(output.filer.get());
+  EXPECT_EQ(written(output), "");
+}
+
 TEST_F(ObjectFilingTest, ExtensionDictionaryAndItsXrecords)
 {
   QvSmartPtr<TestMarker> marker = addMarker(m_database.get(), "m");
@@ -137,6 +170,7 @@ TEST_F(ObjectFilingTest, ExtensionDictionaryAndItsXrecords)
   const QvDbObjectId dictionaryId = writing->extensionDictionaryId();
   ASSERT_FALSE(dictionaryId.isNullId());
   EXPECT_EQ(open<QvDbDictionary>(dictionaryId, kForRead)->ownerIdChecked(), markerId);
+  EXPECT_FALSE(open<QvDbDictionary>(dictionaryId, kForRead)->isTreatElementsAsHard());
   const QvDbObjectId xrecordId = first->selfId();
   first.release();
   EXPECT_EQ(writing->extensionXrecord(u"key", 4)->selfId(), xrecordId);
@@ -151,6 +185,7 @@ TEST_F(ObjectFilingTest, ExtensionDictionaryAndItsXrecords)
   writing->ensureExtensionDictionary();
   EXPECT_EQ(writing->extensionDictionaryId(), dictionaryId);
   EXPECT_EQ(open<QvDbDictionary>(dictionaryId, kForRead)->numEntries(), 0u);
+  EXPECT_TRUE(open<QvDbDictionary>(dictionaryId, kForRead)->isTreatElementsAsHard());
 }
 
 TEST_F(ObjectFilingTest, FilingVersionOfObjectsFiledWithTheirClassVersion)

@@ -1,3 +1,4 @@
+#include "database/conversion/QvDbIdMapping.h"
 #include "database/core/QvDbIdentityObserver.h"
 #include "FilingTestSupport.h"
 
@@ -250,6 +251,48 @@ TEST_F(IdentityTest, AnAbortedHandOverGivesTheIdentityBackToAnObjectOfTheOldClas
   EXPECT_TRUE(ObservedObject::cast(open<QvDbObject>(id, kForRead).get()));
   // Each hand-over is undone by one to a new object of the old class, newest first.
   EXPECT_EQ(g_eventLog, (std::vector<std::string>{"received", "replayed:4711", "received", "replayed:4711"}));
+}
+
+// An entity's identity goes only to an entity: handing it over or swapping it with
+// another kind of object fails and changes nothing.
+TEST_F(IdentityTest, AnEntityTradesItsIdentityOnlyWithAnEntity)
+{
+  QvSmartPtr<TestEntity> entity = addEntity(database.get());
+  const QvDbObjectId id = entity->selfId();
+  const QvDbObjectId markerId = addMarker(database.get(), "m", 3)->selfId();
+  QvSmartPtr<TestMarker> fresh = TestMarker::makeObject();
+  EXPECT_EQ(errorCodeOf([&] { entity->handOverIdentityTo(fresh.get(), true, true); }), eNotThatKindOfClass);
+  EXPECT_TRUE(fresh->selfId().isNullId());
+  EXPECT_EQ(entity->selfId(), id);
+  EXPECT_EQ(errorCodeOf([&] { entity->swapIdWith(markerId, false, false); }), eNotThatKindOfClass);
+  EXPECT_EQ(entity->selfId(), id);
+  EXPECT_EQ(open<TestMarker>(markerId, kForRead)->value(), 3);
+}
+
+// Swapping ids, two entities exchange the neighbour links an older file gave them.
+TEST_F(IdentityTest, SwappedEntitiesExchangeTheirNeighbourLinks)
+{
+  QvSmartPtr<TestEntity> a = addEntity(database.get());
+  QvSmartPtr<TestEntity> b = addEntity(database.get());
+  const QvDbObjectId previous = addMarker(database.get(), "p")->selfId();
+  const QvDbObjectId next = addMarker(database.get(), "n")->selfId();
+  a->entityImpl()->setNeighbourLinks(previous, next);
+  a->swapIdWith(b->selfId(), false, false);
+  EXPECT_TRUE(a->linkedPreviousEntityId().isNullId());
+  EXPECT_EQ(b->linkedPreviousEntityId(), previous);
+  EXPECT_EQ(b->linkedNextEntityId(), next);
+}
+
+// A clone's graphics are changed exactly when its source's are.
+TEST_F(IdentityTest, AnEntityCloneTakesItsSourcesGraphicsChangedState)
+{
+  const QvDbObjectId id = addEntity(database.get())->selfId();
+  const QvSmartPtr<TestEntity> source = open<TestEntity>(id, kForRead);
+  ASSERT_FALSE(source->graphicsChanged());
+  QvStaticRxObject<QvDbIdMappingImpl> mapping(database.get(), database.get(), kCloneObjects);
+  const QvSmartPtr<QvDbObject> clone = source->deepCloneInto(mapping);
+  ASSERT_TRUE(clone);
+  EXPECT_FALSE(clone->graphicsChanged());
 }
 
 }

@@ -1,6 +1,7 @@
 #include "database/core/QvDbFilerController.h"
 #include "database/core/QvDbPagingList.h"
 #include "database/core/QvObjLoadResolver.h"
+#include "database/host/QvDbHostAppServices.h"
 #include "DbTestSupport.h"
 #include "runtime/QvAllocator.h"
 
@@ -28,6 +29,14 @@ private:
   std::uint32_t m_mode;
 };
 
+// Offers the page controller it is given.
+class PagingHost : public QvDbHostAppServices
+{
+public:
+  QvSmartPtr<QvDbPageController> pageController() const override { return controller; }
+  QvSmartPtr<QvDbPageController> controller;
+};
+
 // Reads on demand: every object it loads is a marker whose value is the file offset.
 class OnDemandController : public QvDbFilerController
 {
@@ -49,11 +58,15 @@ TEST_F(PagingTest, AListIsMadeOnlyForAPagingOrOnDemandUnloadingController)
 {
   QvSmartPtr<QvDbDatabase> database = makeDatabase();
   QvDbDatabaseImpl* data = database->databaseImpl();
-  data->ensurePagingList(nullptr);
+  QvStaticRxObject<PagingHost> host;
+  data->setHostServices(&host);
+  // Host services that offer no controller: no list.
+  data->ensurePagingList();
   EXPECT_EQ(data->pagingList(), nullptr);
 
   QvSmartPtr<TestPageController> unloading = QvRxObjectImpl<TestPageController>::createObject(1u);
-  data->ensurePagingList(unloading.get());
+  host.controller = unloading;
+  data->ensurePagingList();
   EXPECT_EQ(unloading->told, database.get());
   EXPECT_EQ(data->pagingList(), nullptr);
 
@@ -63,19 +76,23 @@ TEST_F(PagingTest, AListIsMadeOnlyForAPagingOrOnDemandUnloadingController)
 
   QvSmartPtr<OnDemandController> loader = QvRxObjectImpl<OnDemandController>::createObject();
   data->setFilerController(loader.get());
-  data->ensurePagingList(unloading.get());
+  data->ensurePagingList();
   ASSERT_NE(data->pagingList(), nullptr);
   data->setFilerController(nullptr);
+  data->dropPagingList();
+  data->setHostServices(nullptr);
 }
 
 TEST_F(PagingTest, TheRingKeepsTheLeastRecentlyUsedFirst)
 {
   QvSmartPtr<QvDbDatabase> database = makeDatabase();
-  QvSmartPtr<TestPageController> unloading = QvRxObjectImpl<TestPageController>::createObject(1u);
+  QvStaticRxObject<PagingHost> host;
+  host.controller = QvRxObjectImpl<TestPageController>::createObject(1u);
   QvSmartPtr<OnDemandController> loader = QvRxObjectImpl<OnDemandController>::createObject();
   QvDbDatabaseImpl* data = database->databaseImpl();
+  data->setHostServices(&host);
   data->setFilerController(loader.get());
-  data->ensurePagingList(unloading.get());
+  data->ensurePagingList();
   data->setFilerController(nullptr);
   QvDbPagingList* ring = data->pagingList();
 
@@ -99,6 +116,7 @@ TEST_F(PagingTest, TheRingKeepsTheLeastRecentlyUsedFirst)
   data->dropPagingList();
   for (const QvDbObjectId& id : {a, b, c, database->objectImpl()->objectId()})
     EXPECT_FALSE(id.stub()->hasItem(kStubItemPager));
+  data->setHostServices(nullptr);
 }
 
 // When the stub cannot store the pager item (its own allocation fails), the node made
@@ -106,9 +124,11 @@ TEST_F(PagingTest, TheRingKeepsTheLeastRecentlyUsedFirst)
 TEST_F(PagingTest, AFailedItemAllocationLeavesNoNodeBehind)
 {
   QvSmartPtr<QvDbDatabase> database = makeDatabase();
-  QvSmartPtr<TestPageController> paging = QvRxObjectImpl<TestPageController>::createObject(2u);
+  QvStaticRxObject<PagingHost> host;
+  host.controller = QvRxObjectImpl<TestPageController>::createObject(2u);
   QvDbDatabaseImpl* data = database->databaseImpl();
-  data->ensurePagingList(paging.get());
+  data->setHostServices(&host);
+  data->ensurePagingList();
   QvDbPagingList* ring = data->pagingList();
   ASSERT_NE(ring, nullptr);
   const QvDbObjectId anchor = database->objectImpl()->objectId();
@@ -131,6 +151,7 @@ TEST_F(PagingTest, AFailedItemAllocationLeavesNoNodeBehind)
   EXPECT_EQ(ring->leastRecent(), id);
   EXPECT_EQ(ring->moreRecentThan(id), anchor);
   data->dropPagingList();
+  data->setHostServices(nullptr);
   EXPECT_EQ(id.stub()->removeItem(kStubItemRedirect), &redirect);
 }
 

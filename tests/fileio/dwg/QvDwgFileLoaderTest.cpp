@@ -1,6 +1,7 @@
 #include "fileio/dwg/QvDwgFileLoader.h"
 
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbPagingList.h"
 #include "database/core/QvRxEvent.h"
 #include "database/core/QvStubBTree.h"
 #include "database/dictionaries/QvDbDictionary.h"
@@ -116,6 +117,62 @@ TEST_F(DwgLoadingTest, TheLoaderRaisesItsEvents)
   rxEventInstance()->removeEventReactor(log.get());
 }
 
+
+// A host whose page controller unloads closed objects, or pages objects out.
+class TestPageController : public QvDbPageController
+{
+public:
+  std::uint32_t pagingMode() const override { return mode; }
+  void setDatabase(QvDbDatabase* database) override { told = database; }
+  std::uint32_t mode = kUnloadClosedObjects;
+  QvDbDatabase* told = nullptr;
+};
+
+class PagingHost : public QvDbHostAppServices
+{
+public:
+  QvSmartPtr<QvDbPageController> pageController() const override { return controller; }
+  QvSmartPtr<TestPageController> controller = QvRxObjectImpl<TestPageController>::createObject();
+};
+
+// A new drawing's contents begin with the host's page controller: a paging one keeps
+// its list from then on.
+TEST_F(DwgLoadingTest, ANewDrawingAttachesTheHostsPageController)
+{
+  QvStaticRxObject<PagingHost> host;
+  host.controller->mode = QvDbPageController::kPageObjectsOut;
+  const QvSmartPtr<QvDbDatabase> drawing = host.makeDatabase(true, 0);
+  EXPECT_EQ(host.controller->told, drawing.get());
+  EXPECT_NE(drawing->databaseImpl()->pagingList(), nullptr);
+}
+
+// Read on demand, the objects first opened after the load join the host's paging list
+// with their file offsets as they are read; closing one again makes it the most recent.
+TEST_F(DwgLoadingTest, ObjectsReadOnDemandJoinTheHostsPagingList)
+{
+  QvStaticRxObject<PagingHost> host;
+  const QvSmartPtr<QvDbDatabase> drawing = host.readFile(samplePath("sample_2000.dwg"), kShareDenyWrite, true, QvString());
+  EXPECT_EQ(host.controller->told, drawing.get());
+  QvDbPagingList* ring = drawing->databaseImpl()->pagingList();
+  ASSERT_NE(ring, nullptr);
+  const auto* loader = dynamic_cast<QvDwgFileLoader*>(drawing->databaseImpl()->filerController());
+  ASSERT_NE(loader, nullptr);
+  std::vector<QvDwgFileLoader::MapEntry> waiting;
+  for (const QvDwgFileLoader::MapEntry& entry : loader->objectMap())
+    if (waiting.size() < 3 && (entry.id.stub()->flags & kStubInFile))
+      waiting.push_back(entry);
+  ASSERT_EQ(waiting.size(), 3u);
+  for (const QvDwgFileLoader::MapEntry& entry : waiting)
+    ASSERT_NE(entry.id.fetchObject(kForRead), nullptr);
+  ASSERT_NE(waiting[0].id.fetchObject(kForRead), nullptr);
+
+  std::vector<QvDbObjectId> order;
+  for (QvDbObjectId id = ring->leastRecent(); id != drawing->objectImpl()->objectId(); id = ring->moreRecentThan(id))
+    order.push_back(id);
+  EXPECT_EQ(order, (std::vector<QvDbObjectId>{waiting[1].id, waiting[2].id, waiting[0].id}));
+  for (const QvDwgFileLoader::MapEntry& entry : waiting)
+    EXPECT_EQ(ring->fileOffsetOf(entry.id), entry.address);
+}
 }
 
 namespace {

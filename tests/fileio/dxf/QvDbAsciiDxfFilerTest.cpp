@@ -1,4 +1,5 @@
 #include "database/core/QvCmColor.h"
+#include "database/core/QvResBuf.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/host/QvDbHostAppServices.h"
 #include "DxfTestSupport.h"
@@ -287,6 +288,24 @@ TEST_P(AsciiDxfReadingTest, CaretEscapesSurviveReadingAndWriting)
   auto output = writer();
   output->writeString(1, u"\n^x");
   EXPECT_EQ(written(output), "  1\r\n^J^ x\r\n");
+}
+
+// Before the 2007 format texts are in the drawing's code page, as the reader takes them
+// back; a caret keeps its escape.
+TEST_P(AsciiDxfReadingTest, TextsAreInTheDrawingsCodePage)
+{
+  constexpr int kAnsi1251 = 29;
+  const QvSmartPtr<QvDbDatabase> drawing = makeDatabase();
+  drawing->databaseImpl()->header().DWGCODEPAGE = kAnsi1251;
+  const QvString text(u"\u0416a^b");
+  FilerOnStream<QvDbAsciiDxfFilerImpl> output{controllerFor(QvMemoryStream::makeStream().get(), kDwgR2000, drawing.get()),
+                                              QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject()};
+  output->writeItem(newResBufString(1, text).get());
+  auto source = reader("1\n\xC6" "a^ b\n", kDwgR2000, drawing.get());
+  output->copyItem(source.filer.get());
+  EXPECT_EQ(written(output), "  1\r\n\xC6" "a^ b\r\n  1\r\n\xC6" "a^ b\r\n");
+  auto input = reader(written(output), kDwgR2000, drawing.get());
+  EXPECT_EQ(input->readItem()->getString(), text);
 }
 
 TEST_P(AsciiDxfReadingTest, AnglesAreDegreesInTheFile)

@@ -741,3 +741,30 @@ TEST_F(DxfRecoveryTest, EllipsesOfARatioAboveOneKeepTheirCurve)
     }
   }
 }
+
+// A colour index and an extended-data group that a drawing cannot hold are repaired on
+// a recovering load, each reported for the object read and counted; a plain read only
+// warns the host and repairs the same.
+TEST_F(DxfRecoveryTest, BadColourIndexesAndExtendedDataGroupsAreRecoveryFindings)
+{
+  const std::string bytes = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+                            "0\nLINE\n5\n2A\n100\nAcDbEntity\n8\n0\n62\n300\n100\nAcDbLine\n10\n0\n20\n0\n30\n0\n"
+                            "11\n1\n21\n1\n31\n0\n1001\nACAD\n1000\nkept\n1009\nlost\n0\nENDSEC\n0\nEOF\n";
+  RecoveryReport report;
+  QvSmartPtr<QvDbDatabase> recovered;
+  ASSERT_EQ(errorCodeOf([&] { recovered = recover(bytes, report); }), eOk);
+  const std::vector<std::string> lines = findings(report);
+  EXPECT_TRUE(holds(lines, "AcDbLine(2A): Color index 300 Not 1..255, ByBlock, or ByLayer Set to 256"))
+      << ::testing::PrintToString(lines);
+  EXPECT_TRUE(holds(lines, "AcDbLine(2A): XData contains invalid groupcode 1009 Invalid Removed"))
+      << ::testing::PrintToString(lines);
+  for (const QvSmartPtr<QvDbDatabase>& drawing : {readPlainly(bytes), recovered}) {
+    const QvSmartPtr<QvDbEntity> line(drawing->idFromHandle(QvDbHandleValue(0x2A)).openObjectOrThrow(kForRead));
+    EXPECT_EQ(line->colorIndex(), 256);
+    const QvSmartPtr<QvResBuf> xdata = line->getXData(u"ACAD");
+    ASSERT_TRUE(xdata);
+    ASSERT_TRUE(xdata->nextInChain());
+    EXPECT_EQ(xdata->nextInChain()->getString(), QvString(u"kept"));
+    EXPECT_FALSE(xdata->nextInChain()->nextInChain());
+  }
+}
