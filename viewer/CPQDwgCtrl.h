@@ -357,14 +357,16 @@ public:
   // one found wins); false when there is none.
   bool markupTipAt(int x, int y, QString& title, QString& body) const;
   bool drawingRedLine() const { return m_redLineTool.armed() && !m_services.commandActive; }
-  // The markup file's text (UTF-8), and markups appended from one: whole or nothing.
+  // The markup file's text (UTF-8), and markups appended from one: true when it was read
+  // whole; a damaged one gives the whole markups before the damage.
   std::string markupsToText() const;
   bool markupsFromText(std::string_view text);
   // Commands 32806 and 32807: the file dialog, then saveMarkupsTo or openMarkupsFrom.
   void saveMarkupsToFile();
   void openMarkupFile();
   // True when done; a failure is told in a message box and changes nothing (a save
-  // leaves the old file and keeps the markups changed).
+  // leaves the old file and keeps the markups changed), but for a damaged markup file,
+  // whose markups before the damage are loaded and counted in the message.
   bool saveMarkupsTo(const QString& path);
   bool openMarkupsFrom(const QString& path);
   // When markups changed, asks whether to save them (Yes, No or Cancel). False on Cancel
