@@ -120,11 +120,15 @@ public:
   // (previewRequested set) or the window pick was asked for instead.
   int showPrintSettings(bool& previewRequested);
   // The print command: the settings, then the printer's dialog (or, printing to a file, the
-  // file's name), then one page.
+  // file's name), then one page. A preview asked for in the settings prints by its own
+  // Print button; closed without printing, it brings the settings back.
   void printDrawing();
   // The print preview of the page as printDrawing would print it: one page, so its next
-  // page and page mode buttons are off.
+  // page and page mode buttons are off. True when it printed by its Print button.
   void printPreview();
+  bool showPrintPreview();
+  // The printer's page set-up (command 57606).
+  void printSetup();
   // The printer the print commands print on, kept with what its set-up chose; made with
   // the page orientation of the settings' Print_Portrait.
   QPrinter& pagePrinter();

@@ -27,6 +27,10 @@ int CPQDwgCtrl::showPrintSettings(bool& previewRequested)
     return 0;
   m_services.mode = ViewerServices::kModeNone;
   CPrintSettingsDlg dialog(m_settings, &m_services.penWidths(), this);
+  dialog.printSetup = [this](QWidget* over) {
+    QPageSetupDialog setup(&pagePrinter(), over);
+    setup.exec();
+  };
   dialog.printToFile = m_printToFile;
   if (m_settings.printArea == 2)
     dialog.window = {m_printCorners[0].x, m_printCorners[0].y, m_printCorners[1].x, m_printCorners[1].y};
@@ -41,12 +45,6 @@ int CPQDwgCtrl::showPrintSettings(bool& previewRequested)
   previewRequested = dialog.previewRequested != 0;
   if (dialog.pickAreaRequested)
     startWindowPick(kPickForPrint);
-  if (dialog.setupRequested) {
-    QPageSetupDialog setup(&pagePrinter(), this);
-    const DialogOpenScope dialogOpen;
-    setup.exec();
-    return 0;
-  }
   return dialog.previewRequested || dialog.pickAreaRequested ? 0 : 1;
 }
 
@@ -139,14 +137,20 @@ bool CPQDwgCtrl::printOnPrinter(QPrinter& printer)
   return printed;
 }
 
+void CPQDwgCtrl::printSetup()
+{
+  QPageSetupDialog setup(&pagePrinter(), this);
+  const DialogOpenScope dialogOpen;
+  setup.exec();
+}
+
 void CPQDwgCtrl::printDrawing()
 {
-  bool preview = false;
-  if (!showPrintSettings(preview)) {
-    if (preview)
-      printPreview();
-    return;
-  }
+  // A preview asked for by the settings prints through its own Print button; closed
+  // without printing, it gives the settings back.
+  for (bool preview = false; !showPrintSettings(preview);)
+    if (!preview || showPrintPreview())
+      return;
   QPrinter& printer = pagePrinter();
   if (m_printToFile) {
     QString file;
@@ -172,8 +176,13 @@ void CPQDwgCtrl::printDrawing()
 
 void CPQDwgCtrl::printPreview()
 {
+  showPrintPreview();
+}
+
+bool CPQDwgCtrl::showPrintPreview()
+{
   if (!m_database)
-    return;
+    return false;
   pagePrinter().setOutputFileName(QString());
   QPrintPreviewDialog dialog(&pagePrinter(), this);
   connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* page) { printOnPrinter(*page); });
@@ -185,7 +194,7 @@ void CPQDwgCtrl::printPreview()
         action->setEnabled(false);
   }
   const DialogOpenScope dialogOpen;
-  dialog.exec();
+  return dialog.exec() == QDialog::Accepted;
 }
 
 void CPQDwgCtrl::publishPdf()

@@ -56,23 +56,36 @@ TEST_F(DwgCtrlTest, PrintingToAFileWritesTheChosenFileWithoutThePrinterDialog)
   EXPECT_GE(pdfOperatorCount(pdfStreams(path), "S"), 1);
 }
 
-TEST_F(DwgCtrlTest, PrintSetupClosesTheSettingsForThePrintersSetUpAndPrintsNothing)
+// Print setup opens the printer's page set-up over the settings, which stay open; a
+// preview asked for by the settings and closed without printing brings them back. The
+// buttons are clicked once the answer is over: a dialog opened inside it would wait for
+// the answers' own timer.
+TEST_F(DwgCtrlTest, PrintSetupAndAClosedPreviewReturnToTheSettings)
 {
   CPQDwgCtrl control;
   place(control);
   ASSERT_EQ(control.OpenDwg(samplePath("2000/Line.dwg")), 1);
-  bool setUp = false;
-  ModalAnswers answers([&](QDialog& dialog) {
-    if (auto* settings = dynamic_cast<CPrintSettingsDlg*>(&dialog))
-      settings->findChild<QPushButton*>(QStringLiteral("1052"))->click();
-    else {
-      setUp = setUp || qobject_cast<QPageSetupDialog*>(&dialog) != nullptr;
+  for (const char* button : {"1052", "1061"}) {
+    SCOPED_TRACE(button);
+    bool settingsOpenBelow = false;
+    ModalAnswers* answering = nullptr;
+    ModalAnswers answers([&](QDialog& dialog) {
+      auto* settings = dynamic_cast<CPrintSettingsDlg*>(&dialog);
+      if (settings && answering->seen.size() == 1) {
+        QTimer::singleShot(0, settings->findChild<QPushButton*>(QString::fromLatin1(button)), &QPushButton::click);
+        return;
+      }
+      if (!settings)
+        settingsOpenBelow = QPointer<QDialog>(qobject_cast<QDialog*>(dialog.parentWidget())) &&
+                            dialog.parentWidget()->isVisible();
       dialog.reject();
-    }
-  });
-  control.printDrawing();
-  EXPECT_TRUE(setUp);
-  EXPECT_EQ(answers.seen.size(), 2u);
+    });
+    answering = &answers;
+    control.printDrawing();
+    const std::string second = std::string(button) == "1052" ? "QPageSetupDialog" : "QPrintPreviewDialog";
+    EXPECT_EQ(answers.seen, (std::vector<std::string>{"QDialog", second, "QDialog"}));
+    EXPECT_EQ(settingsOpenBelow, second == "QPageSetupDialog");
+  }
 }
 
 TEST_F(DwgCtrlTest, ThePreviewsNextPageAndPageModeButtonsAreOff)
