@@ -32,6 +32,7 @@
 
 class CInplaceEdit;
 class CMarkupListCtrl;
+class COutputDoneDlg;
 class CPQMarker;
 class CPQMeasureMark;
 class QMenu;
@@ -129,6 +130,9 @@ public:
   bool showPrintPreview();
   // The printer's page set-up (command 57606).
   void printSetup();
+  // Runs an output under the output-done dialog: work writes, giving the path written
+  // and the failure (empty when done); the dialog stays until closed.
+  void runOutput(const std::function<QString(COutputDoneDlg& done, QString& path)>& work);
   // The printer the print commands print on, kept with what its set-up chose; made with
   // the page orientation of the settings' Print_Portrait.
   QPrinter& pagePrinter();

@@ -7,7 +7,6 @@
 #include "viewer/CPdfWizardDlg.h"
 #include "viewer/CPrintSettingsDlg.h"
 #include "viewer/CQuovelApp.h"
-#include "viewer/CSearchProgressDlg.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -212,20 +211,32 @@ void CPQDwgCtrl::publishPdf()
       return;
   }
   m_pdfRequest = wizard.request;
-  QStringList written;
-  QString failure;
-  {
-    CSearchProgressDlg wait(this);
-    wait.begin();
-    failure = writeDrawingPdf(
-        *this, m_pdfRequest, [&wait](const QString& status) { return wait.step(status); }, written);
-    wait.finish();
-  }
-  const QString shown = m_pdfRequest.mergeIntoOne || written.isEmpty() ? m_pdfRequest.outputPath : written.front();
-  COutputDoneDlg done(shown, failure, [this](const QString& path) {
-    if (auto* frame = dynamic_cast<CMainFrame*>(window()))
-      frame->mailFile(path);
-  }, this);
+  runOutput([this](COutputDoneDlg& done, QString& path) {
+    QStringList written;
+    const QString failure = writeDrawingPdf(
+        *this, m_pdfRequest,
+        [&done](const QString& status) {
+          done.step(status);
+          return true;
+        },
+        written);
+    path = m_pdfRequest.mergeIntoOne || written.isEmpty() ? m_pdfRequest.outputPath : written.front();
+    return failure;
+  });
+}
+
+void CPQDwgCtrl::runOutput(const std::function<QString(COutputDoneDlg& done, QString& path)>& work)
+{
+  COutputDoneDlg done(
+      [this](const QString& path) {
+        if (auto* frame = dynamic_cast<CMainFrame*>(window()))
+          frame->mailFile(path);
+      },
+      this);
   const DialogOpenScope dialogOpen;
+  done.begin();
+  QString path;
+  const QString failure = work(done, path);
+  done.finish(path, failure);
   done.exec();
 }
