@@ -1,9 +1,11 @@
 #include "viewer/CPQTitleTip.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -243,7 +245,18 @@ bool CPQTitleTip::eventFilter(QObject* watched, QEvent* event)
   case QEvent::MouseButtonDblClick:
   case QEvent::KeyPress:
   case QEvent::ApplicationDeactivate:
+  // A dialog opened over the window.
+  case QEvent::WindowBlocked:
     Hide();
+    return false;
+  case QEvent::Leave:
+    // The mouse left the window (for its frame, say) other than onto the tip: whether it
+    // entered the tip is known once the events of the move are through.
+    if (m_parent && watched == m_parent->window())
+      QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !underMouse() && !geometry().contains(QCursor::pos()))
+          Hide();
+      });
     return false;
   default:
     return false;

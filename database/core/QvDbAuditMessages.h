@@ -5,6 +5,7 @@
 enum QvDbAuditMessage : int
 {
   kMessageEmptyName = 59,
+  kMessageDwgFile = 143,
   kMessageDatabaseHeader = 145,
   kMessageSystemVariable = 170,
   kMessageNotPositive = 179,
@@ -38,4 +39,6 @@ enum QvDbAuditMessage : int
   kMessageHasOnlyVertices = 358,
   kMessageBlockRecord = 363,
   kMessageNormalized = 381,
+  kMessageFileTooShort = 392,
+  kMessageDxfFile = 476,
 };

@@ -2,6 +2,7 @@
 
 #include "database/classes/QvProxyClass.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvDbHostWarnings.h"
 #include "database/core/QvRxEvent.h"
@@ -636,7 +637,8 @@ void QvDbDxfLoader::loadDrawing()
   catch (const QvError& error) {
     if (error.resultCode() != eEndOfFile || !auditInfo())
       throw placedError(error, lastGroupPlace(), u"the " + m_section + u" section");
-    report(u"Dwg file", u"File too short", QvString(), QvString());
+    report(auditMessage(database(), kMessageDxfFile), auditMessage(database(), kMessageFileTooShort), QvString(),
+           QvString());
   }
   if (empty) {
     makeMissingTables();
