@@ -300,12 +300,14 @@ TEST_F(TitleTipTest, LeavingTheWindowOrADialogOverItHides)
   {
     const char* name;
     QEvent::Type type;
+    bool toTheTip;
     bool ontoTheTip;
     bool hides;
   } cases[] = {
-      {"leave to the frame", QEvent::Leave, false, true},
-      {"leave onto the tip", QEvent::Leave, true, false},
-      {"a dialog opened", QEvent::WindowBlocked, false, true},
+      {"the window left for its frame", QEvent::Leave, false, false, true},
+      {"the window left onto the tip", QEvent::Leave, false, true, false},
+      {"the tip left for the frame", QEvent::Leave, true, false, true},
+      {"a dialog opened", QEvent::WindowBlocked, false, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -315,7 +317,7 @@ TEST_F(TitleTipTest, LeavingTheWindowOrADialogOverItHides)
     ASSERT_TRUE(tip.isVisible());
     QCursor::setPos(c.ontoTheTip ? tip.geometry().center() : window.geometry().topLeft() - QPoint(5, 5));
     QEvent event(c.type);
-    QCoreApplication::sendEvent(&window, &event);
+    QCoreApplication::sendEvent(c.toTheTip ? static_cast<QWidget*>(&tip) : &window, &event);
     QCoreApplication::processEvents();
     EXPECT_EQ(tip.isVisible(), !c.hides);
   }
