@@ -364,6 +364,7 @@ constexpr MessageEntry kMessages[] = {
     {474, u"The file is empty"},
     {475, u"%ls (at byte %ls)"},
     {476, u"Proxy Class Id"},
+    {477, u"Dxf file"},
 };
 
 constexpr bool sortedByCode()

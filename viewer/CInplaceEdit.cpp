@@ -33,8 +33,12 @@ void CInplaceEdit::commitAndClose()
   if (m_committed)
     return;
   m_committed = true;
+  // The text is stored with one trailing space; editing it again keeps just the one.
+  QString text = toPlainText();
+  while (text.endsWith(QLatin1Char(' ')))
+    text.chop(1);
   if (m_owner)
-    m_owner(toPlainText() + QLatin1Char(' '));
+    m_owner(text + QLatin1Char(' '));
   QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 

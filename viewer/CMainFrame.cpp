@@ -76,6 +76,7 @@ enum class Check
   Monochrome,
   WhiteBackground,
   StartWithBrowser,
+  FolderBar,
   MarkupsShown,
   MarkupManager,
   BrowserViewMode,
@@ -89,6 +90,7 @@ const struct
 } kAccelerators[] = {
     {"-", CMainFrame::kZoomOut},       {"=", CMainFrame::kZoomIn},           {"Ctrl+B", CMainFrame::kBackToBrowser},
     {"Ctrl+F", CMainFrame::kFontFolders}, {"Ctrl+L", CMainFrame::kLayers}, {"Ctrl+O", CMainFrame::kOpen},
+    {"Ctrl+P", CMainFrame::kPrint},
     {"PgDown", CMainFrame::kNextDrawing}, {"PgUp", CMainFrame::kPreviousDrawing},
 };
 
@@ -103,7 +105,8 @@ struct MenuLayout
 const MenuLayout kBrowserMenus[] = {
     {"文件(&F)", {CMainFrame::kOpen, CMainFrame::kViewerMode, 0, CMainFrame::kRecentFile1, 0, CMainFrame::kExit}},
     {"查看(&V)",
-     {CMainFrame::kBrowserToolBar, CMainFrame::kStatusBar, CMainFrame::kFullScreen, 0, CMainFrame::kBrowserThumbnails,
+     {CMainFrame::kBrowserToolBar, CMainFrame::kStatusBar, CMainFrame::kFolderBar, CMainFrame::kFullScreen, 0,
+      CMainFrame::kBrowserThumbnails,
       CMainFrame::kBrowserDetails, CMainFrame::kBrowserIcons, CMainFrame::kBrowserList, 0, CMainFrame::kFindText,
       CMainFrame::kThumbnailSize, 0, CMainFrame::kEnglish, CMainFrame::kGerman}},
     {"帮助(&H)", {CMainFrame::kAbout}},
@@ -113,7 +116,7 @@ const MenuLayout kViewerMenus[] = {
     {"文件(&F)",
      {CMainFrame::kOpen, CMainFrame::kOpenMarkups, CMainFrame::kSaveMarkups, CMainFrame::kBackToBrowser,
       CMainFrame::kPreviousDrawing, CMainFrame::kNextDrawing, 0, CMainFrame::kPrint, CMainFrame::kPrintPreview,
-      CMainFrame::kPublishPdf, CMainFrame::kPublishImage, 0, CMainFrame::kMail, 0, CMainFrame::kRecentFile1, 0,
+      CMainFrame::kPrintSetup, CMainFrame::kPublishPdf, CMainFrame::kPublishImage, 0, CMainFrame::kMail, 0, CMainFrame::kRecentFile1, 0,
       CMainFrame::kExit}},
     {"查看(&V)",
      {CMainFrame::kPan, CMainFrame::kZoomWindow, CMainFrame::kZoomIn, CMainFrame::kZoomOut, CMainFrame::kZoomExtents,
@@ -137,7 +140,7 @@ const std::initializer_list<int> kViewerButtons = {
     CMainFrame::kPreviousDrawing, CMainFrame::kNextDrawing, 0,
     CMainFrame::kLayerCombo, CMainFrame::kBackToBrowser};
 const std::initializer_list<int> kBrowserButtons = {
-    CMainFrame::kOpen, 0,
+    CMainFrame::kFolderBar, CMainFrame::kOpen, 0,
     CMainFrame::kBrowserThumbnails, CMainFrame::kBrowserDetails, CMainFrame::kBrowserIcons, CMainFrame::kBrowserList,
     CMainFrame::kBrowserViewDrop, 0,
     CMainFrame::kViewerMode};
@@ -258,12 +261,19 @@ const CMainFrame::CommandInfo* CMainFrame::commandInfo(int command)
        &CMainFrame::editFontFolders, nullptr},
       {kLayers, "图层\tCtrl+L", "图层设置\n图层设置 Ctrl+L", Enable::Always, Check::None, &CMainFrame::editLayerStates,
        nullptr},
-      {kFindText, "查找文字...", "", Enable::Always, Check::None, &CMainFrame::findText, nullptr},
-      {kThumbnailSize, "缩略图大小...", "", Enable::Always, Check::None, &CMainFrame::thumbnailSize, nullptr},
-      {kPrint, "打印...", "打印\n打印", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::printDrawing},
+      {kFindText, "查找文字", "图形文件中查找文字\n图形文件中查找文字", Enable::Always, Check::None, &CMainFrame::findText,
+       nullptr},
+      {kThumbnailSize, "设置缩略图大小", "设置缩略团尺寸\n设置缩略图尺寸", Enable::Always, Check::None,
+       &CMainFrame::thumbnailSize, nullptr},
+      {kFolderBar, "文件夹", "目录栏\n目录栏", Enable::BrowserMode, Check::FolderBar, &CMainFrame::toggleFolderBar,
+       nullptr},
+      {kPrint, "打印\tCtrl+P", "打印\n打印", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::printDrawing},
       {kPrintPreview, "打印预览", "打印预览\n打印预览", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::printPreview},
-      {kPublishImage, "输出图像...", "输出图像\n输出图像", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::publishImage},
-      {kPublishPdf, "输出 PDF...", "输出 PDF\n输出 PDF", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::publishPdf},
+      {kPrintSetup, "打印设置", "", Enable::Always, Check::None, nullptr, &CPQDwgCtrl::printSetup},
+      {kPublishImage, "转换到JPG,BMP", "发布dwg到image\n发布dwg到image", Enable::Loaded, Check::None, nullptr,
+       &CPQDwgCtrl::publishImage},
+      {kPublishPdf, "转换到PDF", "发布dwg到PDF\n发布dwg到PDF", Enable::Loaded, Check::None, nullptr,
+       &CPQDwgCtrl::publishPdf},
       {kBrowserThumbnails, "缩略图", "显示缩略图列表\n显示缩略图列表", Enable::BrowserMode, Check::BrowserViewMode,
        &CMainFrame::browserThumbnails, nullptr},
       {kBrowserDetails, "详细", "显示详情\n显示详情", Enable::BrowserMode, Check::BrowserViewMode,
@@ -550,6 +560,9 @@ void CMainFrame::updateCommands()
       break;
     case Check::StartWithBrowser:
       checked = m_view && m_view->startWithBrowser();
+      break;
+    case Check::FolderBar:
+      checked = !m_folderBar->isHidden();
       break;
     case Check::MarkupsShown:
       checked = control && !control->markersCollapsed();
@@ -1020,6 +1033,8 @@ void CMainFrame::nextDrawing()
 void CMainFrame::toggleViewerToolBar() { m_viewerToolBar->setVisible(m_viewerToolBar->isHidden()); }
 
 void CMainFrame::toggleStatusBar() { m_statusBar->setVisible(m_statusBar->isHidden()); }
+
+void CMainFrame::toggleFolderBar() { m_folderBar->setVisible(m_folderBar->isHidden()); }
 
 void CMainFrame::toggleBrowserToolBar()
 {

@@ -83,6 +83,8 @@ public:
     kBrowserIcons = 32785,
     kBrowserList = 32787,
     kBrowserViewDrop = 32781,
+    kFolderBar = 33771,
+    kPrintSetup = 57606,
     // The first of the four entries of the recent-file list.
     kRecentFile1 = 57616,
   };
@@ -191,6 +193,7 @@ private:
   void nextDrawing();
   void toggleViewerToolBar();
   void toggleStatusBar();
+  void toggleFolderBar();
   void toggleBrowserToolBar();
   void toggleWhiteBackground();
   void toggleStartWithBrowser();

@@ -122,6 +122,7 @@ void CMarkupPropertiesDlg::showEvent(QShowEvent* event)
   m_title->setText(title);
   m_content->setPlainText(QString(content).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   m_font->fillFonts(fontName);
+  m_shownFont = m_font->currentText();
   m_textColour->SetColour(textColour);
   m_lineColour->SetColour(lineColour);
   m_backColour->SetColour(backColour);
@@ -156,7 +157,10 @@ void CMarkupPropertiesDlg::accept()
   textColour = m_textColour->GetColour();
   lineColour = m_lineColour->GetColour();
   backColour = m_backColour->GetColour();
-  m_font->getSelectedFont(fontName);
+  // A face that is not installed shows as another; the note keeps its own unless the user
+  // picks one.
+  if (m_font->currentText() != m_shownFont)
+    m_font->getSelectedFont(fontName);
   if (m_marker->currentIndex() >= 0)
     markerType = kMarkerEntries[m_marker->currentIndex()].type;
   transparent = m_transparent->isChecked() ? 1 : 0;

@@ -53,32 +53,6 @@ QString activeLayoutName(QvDbDatabase& database)
   }
 }
 
-// Reads the DWF package, single-stream DWF file or W2D stream into the drawing, on
-// paper of 297 by 210 millimetres where the file names none; a result other than 0
-// throws its error.
-void importDwf(QvDbDatabase& database, const QString& path)
-{
-  const QvSmartPtr<QvDwfImport> importer = createDwfImporter();
-  const QvSmartPtr<QvRxDictionary> properties = importer->properties();
-  const auto value = [](const auto& store) {
-    QvSmartPtr<QvRxVariant> made = QvRxObjectImpl<QvRxVariant>::createObject();
-    store(*made);
-    return made;
-  };
-  properties->setItem(u"Database", &database);
-  properties->setItem(u"DwfPath", value([&](QvVariant& v) { v.storeString(toQvString(path)); }).get());
-  properties->setItem(u"Password", value([](QvVariant& v) { v.storeString(QvString()); }).get());
-  properties->setItem(u"PaperWidth", value([](QvVariant& v) { v.storeDouble(297.0); }).get());
-  properties->setItem(u"PaperHeight", value([](QvVariant& v) { v.storeDouble(210.0); }).get());
-  // 1: the package cannot be read; 3: no file of a kind the importer knows; 4: no
-  // drawing.
-  switch (importer->import()) {
-  case 0: return;
-  case 1: throw QvError_FileException(eCantOpenFile, toQvString(path));
-  case 4: throw QvError(eNoDatabase);
-  default: throw QvError_FileException(eInvalidDrawing, toQvString(path));
-  }
-}
 
 }
 
@@ -145,7 +119,7 @@ int CPQDwgCtrl::ImportDwf(const QString& path)
 {
   return showDrawingRead(path, [this, &path](RecoveryReport&) {
     QvSmartPtr<QvDbDatabase> imported = m_services.hostServices().makeDatabase(true, 0);
-    importDwf(*imported, path);
+    importDwfFile(*imported, toQvString(path));
     return imported;
   });
 }

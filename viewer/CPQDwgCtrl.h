@@ -32,6 +32,7 @@
 
 class CInplaceEdit;
 class CMarkupListCtrl;
+class COutputDoneDlg;
 class CPQMarker;
 class CPQMeasureMark;
 class QMenu;
@@ -120,11 +121,18 @@ public:
   // (previewRequested set) or the window pick was asked for instead.
   int showPrintSettings(bool& previewRequested);
   // The print command: the settings, then the printer's dialog (or, printing to a file, the
-  // file's name), then one page.
+  // file's name), then one page. A preview asked for in the settings prints by its own
+  // Print button; closed without printing, it brings the settings back.
   void printDrawing();
   // The print preview of the page as printDrawing would print it: one page, so its next
-  // page and page mode buttons are off.
+  // page and page mode buttons are off. True when it printed by its Print button.
   void printPreview();
+  bool showPrintPreview();
+  // The printer's page set-up (command 57606).
+  void printSetup();
+  // Runs an output under the output-done dialog: work writes, giving the path written
+  // and the failure (empty when done); the dialog stays until closed.
+  void runOutput(const std::function<QString(COutputDoneDlg& done, QString& path)>& work);
   // The printer the print commands print on, kept with what its set-up chose; made with
   // the page orientation of the settings' Print_Portrait.
   QPrinter& pagePrinter();
@@ -357,14 +365,16 @@ public:
   // one found wins); false when there is none.
   bool markupTipAt(int x, int y, QString& title, QString& body) const;
   bool drawingRedLine() const { return m_redLineTool.armed() && !m_services.commandActive; }
-  // The markup file's text (UTF-8), and markups appended from one: whole or nothing.
+  // The markup file's text (UTF-8), and markups appended from one: true when it was read
+  // whole; a damaged one gives the whole markups before the damage.
   std::string markupsToText() const;
   bool markupsFromText(std::string_view text);
   // Commands 32806 and 32807: the file dialog, then saveMarkupsTo or openMarkupsFrom.
   void saveMarkupsToFile();
   void openMarkupFile();
   // True when done; a failure is told in a message box and changes nothing (a save
-  // leaves the old file and keeps the markups changed).
+  // leaves the old file and keeps the markups changed), but for a damaged markup file,
+  // whose markups before the damage are loaded and counted in the message.
   bool saveMarkupsTo(const QString& path);
   bool openMarkupsFrom(const QString& path);
   // When markups changed, asks whether to save them (Yes, No or Cancel). False on Cancel

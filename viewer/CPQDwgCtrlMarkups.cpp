@@ -151,16 +151,20 @@ bool CPQDwgCtrl::openMarkupsFrom(const QString& path)
   m_services.mode = ViewerServices::kModeNone;
   std::string text;
   QString reason = loadMarkupFile(path, text);
-  if (reason.isEmpty() && !markupsFromText(text))
-    reason = QStringLiteral("It is not a markup file, or it is damaged; no markup was read.");
-  if (!reason.isEmpty()) {
+  const std::size_t before = m_markups.items().size();
+  const bool whole = reason.isEmpty() && markupsFromText(text);
+  const std::size_t read = m_markups.items().size() - before;
+  if (reason.isEmpty() && !whole)
+    reason = read == 0 ? QStringLiteral("It is not a markup file, or it is damaged; no markup was read.")
+                       : QStringLiteral("It is damaged; the markups before the damage were read: %1.").arg(read);
+  if (!reason.isEmpty())
     showMessageBox(QStringLiteral("Cannot open the markups of %1:\n%2").arg(QDir::toNativeSeparators(path), reason));
-    return false;
+  if (whole || read > 0) {
+    if (CMainFrame* frame = getMainWindow())
+      frame->refreshMarkupList();
+    redrawNow();
   }
-  if (CMainFrame* frame = getMainWindow())
-    frame->refreshMarkupList();
-  redrawNow();
-  return true;
+  return whole;
 }
 
 bool CPQDwgCtrl::askSaveMarkups()

@@ -15,12 +15,14 @@
 #include "runtime/QvBackgroundPalette.h"
 #include "runtime/QvResult.h"
 #include "viewer/CImageOutputDlg.h"
+#include "viewer/COutputDoneDlg.h"
 #include "viewer/ColorIndexValues.h"
 #include "viewer/CQuovelApp.h"
 #include "viewer/ImageOutput.h"
 #include "views/QvGsLayoutHelper.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <algorithm>
 #include <functional>
@@ -284,7 +286,9 @@ void CPQDwgCtrl::publishImage()
     startWindowPick(kPickForImage);
     return;
   }
-  const QString why = writeDrawingImage(*this, m_imageRequest);
-  showMessageBox(why.isEmpty() ? QCoreApplication::translate("CPQDwgCtrl", "%1 was written.").arg(m_imageRequest.path)
-                               : why);
+  runOutput([this](COutputDoneDlg& done, QString& path) {
+    done.step(QDir::toNativeSeparators(m_imageRequest.path));
+    path = m_imageRequest.path;
+    return writeDrawingImage(*this, m_imageRequest);
+  });
 }

@@ -7,7 +7,6 @@
 #include "viewer/CPdfWizardDlg.h"
 #include "viewer/CPrintSettingsDlg.h"
 #include "viewer/CQuovelApp.h"
-#include "viewer/CSearchProgressDlg.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -27,6 +26,10 @@ int CPQDwgCtrl::showPrintSettings(bool& previewRequested)
     return 0;
   m_services.mode = ViewerServices::kModeNone;
   CPrintSettingsDlg dialog(m_settings, &m_services.penWidths(), this);
+  dialog.printSetup = [this](QWidget* over) {
+    QPageSetupDialog setup(&pagePrinter(), over);
+    setup.exec();
+  };
   dialog.printToFile = m_printToFile;
   if (m_settings.printArea == 2)
     dialog.window = {m_printCorners[0].x, m_printCorners[0].y, m_printCorners[1].x, m_printCorners[1].y};
@@ -41,12 +44,6 @@ int CPQDwgCtrl::showPrintSettings(bool& previewRequested)
   previewRequested = dialog.previewRequested != 0;
   if (dialog.pickAreaRequested)
     startWindowPick(kPickForPrint);
-  if (dialog.setupRequested) {
-    QPageSetupDialog setup(&pagePrinter(), this);
-    const DialogOpenScope dialogOpen;
-    setup.exec();
-    return 0;
-  }
   return dialog.previewRequested || dialog.pickAreaRequested ? 0 : 1;
 }
 
@@ -139,14 +136,20 @@ bool CPQDwgCtrl::printOnPrinter(QPrinter& printer)
   return printed;
 }
 
+void CPQDwgCtrl::printSetup()
+{
+  QPageSetupDialog setup(&pagePrinter(), this);
+  const DialogOpenScope dialogOpen;
+  setup.exec();
+}
+
 void CPQDwgCtrl::printDrawing()
 {
-  bool preview = false;
-  if (!showPrintSettings(preview)) {
-    if (preview)
-      printPreview();
-    return;
-  }
+  // A preview asked for by the settings prints through its own Print button; closed
+  // without printing, it gives the settings back.
+  for (bool preview = false; !showPrintSettings(preview);)
+    if (!preview || showPrintPreview())
+      return;
   QPrinter& printer = pagePrinter();
   if (m_printToFile) {
     QString file;
@@ -172,8 +175,13 @@ void CPQDwgCtrl::printDrawing()
 
 void CPQDwgCtrl::printPreview()
 {
+  showPrintPreview();
+}
+
+bool CPQDwgCtrl::showPrintPreview()
+{
   if (!m_database)
-    return;
+    return false;
   pagePrinter().setOutputFileName(QString());
   QPrintPreviewDialog dialog(&pagePrinter(), this);
   connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* page) { printOnPrinter(*page); });
@@ -185,7 +193,7 @@ void CPQDwgCtrl::printPreview()
         action->setEnabled(false);
   }
   const DialogOpenScope dialogOpen;
-  dialog.exec();
+  return dialog.exec() == QDialog::Accepted;
 }
 
 void CPQDwgCtrl::publishPdf()
@@ -203,20 +211,32 @@ void CPQDwgCtrl::publishPdf()
       return;
   }
   m_pdfRequest = wizard.request;
-  QStringList written;
-  QString failure;
-  {
-    CSearchProgressDlg wait(this);
-    wait.begin();
-    failure = writeDrawingPdf(
-        *this, m_pdfRequest, [&wait](const QString& status) { return wait.step(status); }, written);
-    wait.finish();
-  }
-  const QString shown = m_pdfRequest.mergeIntoOne || written.isEmpty() ? m_pdfRequest.outputPath : written.front();
-  COutputDoneDlg done(shown, failure, [this](const QString& path) {
-    if (auto* frame = dynamic_cast<CMainFrame*>(window()))
-      frame->mailFile(path);
-  }, this);
+  runOutput([this](COutputDoneDlg& done, QString& path) {
+    QStringList written;
+    const QString failure = writeDrawingPdf(
+        *this, m_pdfRequest,
+        [&done](const QString& status) {
+          done.step(status);
+          return true;
+        },
+        written);
+    path = m_pdfRequest.mergeIntoOne || written.isEmpty() ? m_pdfRequest.outputPath : written.front();
+    return failure;
+  });
+}
+
+void CPQDwgCtrl::runOutput(const std::function<QString(COutputDoneDlg& done, QString& path)>& work)
+{
+  COutputDoneDlg done(
+      [this](const QString& path) {
+        if (auto* frame = dynamic_cast<CMainFrame*>(window()))
+          frame->mailFile(path);
+      },
+      this);
   const DialogOpenScope dialogOpen;
+  done.begin();
+  QString path;
+  const QString failure = work(done, path);
+  done.finish(path, failure);
   done.exec();
 }

@@ -405,7 +405,7 @@ bool CPQDwgCtrl::markupTipAt(int x, int y, QString& title, QString& body) const
   bool found = false;
   for (const std::unique_ptr<CPQEntity>& markup : m_markups.items()) {
     const CPQMarker* note = asNote(markup);
-    if (!note || !(note->containsWindowPoint(x, y) || note->hitsMarkPoint(x, y)))
+    if (!note || !note->isShownOn(m_layoutName) || !(note->containsWindowPoint(x, y) || note->hitsMarkPoint(x, y)))
       continue;
     title = note->tipTitle();
     body = QString::fromStdString(note->content);
@@ -418,8 +418,11 @@ void CPQDwgCtrl::showMarkupTip(POINT at)
 {
   QString title;
   QString body;
-  if (!markupTipAt(at.x, at.y, title, body))
+  if (!markupTipAt(at.x, at.y, title, body)) {
+    // Off every note the tip of the last one goes.
+    m_titleTip.Hide();
     return;
+  }
   m_titleTip.Show(QRect(at.x, at.y, 100, 20), title, body, kTitleTipMargin);
 }
 

@@ -343,6 +343,12 @@ void CPQDwgCtrl::dragPanStep()
   panByPixels(m_dragEnd.x - m_dragStart.x, m_dragEnd.y - m_dragStart.y);
   invalidate();
   m_pendingOperation = -1;
+  // A pan chosen during a dimension or measuring input ends with this step, so that the
+  // input's preview follows the cursor again; the mode before it stays to be restored.
+  if (dimensionPending() || m_measure.measuring) {
+    m_services.commandActive = 0;
+    m_services.pushDrawMode(ViewerServices::kModeNone);
+  }
 }
 
 void CPQDwgCtrl::switchLayout(const QString& name)

@@ -2,12 +2,12 @@
 
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "import/dwf/DwfImporter.h"
 #include "viewer/CQuovelApp.h"
 #include "viewer/QtStrings.h"
 #include "viewer/WaitCursor.h"
 #include "views/QvDbLayout.h"
 
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -36,8 +36,7 @@ CPQDwgViewCtrl::~CPQDwgViewCtrl() = default;
 
 bool CPQDwgViewCtrl::isDwfPackage(const QString& path)
 {
-  // The path itself keeps its case.
-  return QFileInfo(path).suffix().compare(QStringLiteral("dwf"), Qt::CaseInsensitive) == 0;
+  return isDwfFileName(toQvString(path));
 }
 
 bool CPQDwgViewCtrl::openDrawing(const QString& path)

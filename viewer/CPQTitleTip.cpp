@@ -1,9 +1,11 @@
 #include "viewer/CPQTitleTip.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -179,6 +181,9 @@ bool CPQTitleTip::event(QEvent* event)
   case QEvent::Wheel:
     passOn(static_cast<const QSinglePointEvent&>(*event));
     return true;
+  case QEvent::Leave:
+    hideUnlessMouseWithin();
+    return QWidget::event(event);
   default:
     return QWidget::event(event);
   }
@@ -222,6 +227,19 @@ void CPQTitleTip::passOn(const QSinglePointEvent& event)
 
 // While the tip shows, and until a click passed on from it ends, it watches the input that
 // goes elsewhere, including what it passed on itself.
+// The mouse left the tip or the window, for the window's frame, say: the tip goes unless
+// the mouse is on the tip or in the window, which is known once the move's events are
+// through.
+void CPQTitleTip::hideUnlessMouseWithin()
+{
+  QTimer::singleShot(0, this, [this] {
+    const QPoint at = QCursor::pos();
+    const QWidget* window = m_parent ? m_parent->window() : nullptr;
+    if (isVisible() && !geometry().contains(at) && !(window && window->geometry().contains(at)))
+      Hide();
+  });
+}
+
 bool CPQTitleTip::eventFilter(QObject* watched, QEvent* event)
 {
   // The tip's own input is passed on by event().
@@ -243,7 +261,13 @@ bool CPQTitleTip::eventFilter(QObject* watched, QEvent* event)
   case QEvent::MouseButtonDblClick:
   case QEvent::KeyPress:
   case QEvent::ApplicationDeactivate:
+  // A dialog opened over the window.
+  case QEvent::WindowBlocked:
     Hide();
+    return false;
+  case QEvent::Leave:
+    if (m_parent && watched == m_parent->window())
+      hideUnlessMouseWithin();
     return false;
   default:
     return false;

@@ -46,6 +46,7 @@ protected:
 private:
   QWidget* widgetBeneath(QPoint global) const;
   void passOn(const QSinglePointEvent& event);
+  void hideUnlessMouseWithin();
   void endClick();
 
   QWidget* m_parent = nullptr;

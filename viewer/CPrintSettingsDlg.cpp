@@ -125,8 +125,8 @@ CPrintSettingsDlg::CPrintSettingsDlg(const ViewerSettings& settings, ColorIndexV
     accept();
   });
   connect(setup, &QPushButton::clicked, this, [this] {
-    setupRequested = 1;
-    accept();
+    if (printSetup)
+      printSetup(this);
   });
   connect(m_pickArea, &QPushButton::clicked, this, [this] {
     pickAreaRequested = 1;

@@ -2,6 +2,7 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
 
 class CEntityColourDlg;
 class ColorIndexValues;
@@ -18,8 +19,9 @@ struct ViewerSettings;
 // current window, extents or a picked window; black and white; markups; print to file)
 // and the pen width page. The fields go into the controls when it is shown; OK stores
 // the pen widths, takes the fields back (refusing a text that is no number and a plotted
-// length or drawing units not above 0) and computes the scale. Print preview, Print setup
-// and Select print area close it as OK does, with their flag set.
+// length or drawing units not above 0) and computes the scale. Print preview and Select
+// print area close it as OK does, with their flag set; Print setup opens the printer's
+// page set-up over it, and it stays.
 class CPrintSettingsDlg : public QDialog
 {
 public:
@@ -43,7 +45,8 @@ public:
   std::array<double, 4> window{};
   int previewRequested = 0;
   int pickAreaRequested = 0;
-  int setupRequested = 0;
+  // Print setup: opens the printer's page set-up over the dialog; none does nothing.
+  std::function<void(QWidget* over)> printSetup;
   double printScale = 1.0;
 
   // The results into the settings.

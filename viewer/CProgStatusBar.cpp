@@ -1,5 +1,8 @@
 #include "viewer/CProgStatusBar.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QProgressBar>
 
 #include <algorithm>
@@ -8,6 +11,14 @@ namespace {
 
 // The progress bar starts this far into the pane and takes a third of the rest.
 constexpr int kIndent = 10;
+
+// The lock panes: id, text, and the key that turns the lock on and off.
+constexpr struct
+{
+  int id;
+  const char* text;
+  Qt::Key key;
+} kLockPanes[] = {{59137, "CAP", Qt::Key_CapsLock}, {59138, "NUM", Qt::Key_NumLock}, {59139, "SCRL", Qt::Key_ScrollLock}};
 
 }
 
@@ -25,6 +36,24 @@ CProgStatusBar::CProgStatusBar(QWidget* parent)
   m_progress->setRange(0, 100);
   m_progress->setTextVisible(false);
   m_progress->hide();
+  for (std::size_t i = 0; i < m_locks.size(); ++i) {
+    auto* pane = new QLabel(this);
+    pane->setObjectName(QString::number(kLockPanes[i].id));
+    pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QString::fromLatin1(kLockPanes[i].text)) + 8);
+    addPermanentWidget(pane);
+    m_locks[i] = pane;
+  }
+  qApp->installEventFilter(this);
+}
+
+bool CProgStatusBar::eventFilter(QObject* watched, QEvent* event)
+{
+  // The key reaches the filter once for each object on its way: a window's press only.
+  if (event->type() == QEvent::KeyPress && watched->isWindowType() && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
+    for (std::size_t i = 0; i < m_locks.size(); ++i)
+      if (static_cast<QKeyEvent*>(event)->key() == kLockPanes[i].key)
+        m_locks[i]->setText(m_locks[i]->text().isEmpty() ? QString::fromLatin1(kLockPanes[i].text) : QString());
+  return QStatusBar::eventFilter(watched, event);
 }
 
 QRect CProgStatusBar::paneRect() const

@@ -6,6 +6,7 @@
 #include "database/host/QvDbHostAppServices.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbTextStyleTable.h"
+#include "import/dwf/DwfImporter.h"
 #include "platform/QvHugePageHeap.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDictionary.h"
@@ -39,7 +40,14 @@ int reportDrawings(QvDbHostAppServices& host, const char* path, QvSmartPtr<QvDbD
   }
   try {
     RecoveryReport recovery;
-    opened = openOrRecoverDrawing(host, QvString::fromUtf8(path), true, kShareDenyWrite, recovery);
+    // The names the window reads through the DWF import, the report reads so too.
+    const QvString name = QvString::fromUtf8(path);
+    if (isDwfFileName(name)) {
+      opened = host.makeDatabase(true, 0);
+      importDwfFile(*opened, name);
+    } else {
+      opened = openOrRecoverDrawing(host, name, true, kShareDenyWrite, recovery);
+    }
     if (recovery.recovered) {
       std::printf("Quovel: %s was damaged and has been recovered (%zu findings)\n", path, recovery.findings.size());
       for (const QvString& line : recovery.summary)

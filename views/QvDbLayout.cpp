@@ -1,6 +1,7 @@
 #include "views/QvDbLayout.h"
 
 #include "database/classes/QvDbClassTable.h"
+#include "database/conversion/QvDbIdMapping.h"
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbDxfFiler.h"
@@ -317,14 +318,32 @@ void QvDbLayout::addToLayoutDictionary(QvDbDatabase* database, const QvDbObjectI
   requireWriteAccess();
   QvDbLayoutImpl* d = layoutImpl();
   QvSmartPtr<QvDbDictionary> dictionary(database->layoutDictionaryId(true).openObjectOrThrow(kForWrite));
-  for (std::uint32_t number = dictionary->entryCount(); dictionary->hasEntryNamed(d->name); ++number)
-    d->name = auditMessage(database, kNumberedLayoutMessage, int(number));
-  dictionary->putEntry(d->name, this);
-  d->tabPosition = std::int32_t(dictionary->entryCount()) - 1;
+  enterFreeName(database, dictionary.get());
   // A new layout finds its viewports in the block on the first read of its lists.
   setOwnedBlockId(blockId);
   QvSmartPtr<QvDbBlockTableRecord> block(blockId.openObjectOrThrow(kForWrite));
   block->setLinkedLayoutId(d->objectId());
+}
+
+void QvDbLayout::enterFreeName(QvDbDatabase* database, QvDbDictionary* dictionary)
+{
+  QvDbLayoutImpl* d = layoutImpl();
+  for (std::uint32_t number = dictionary->entryCount(); dictionary->hasEntryNamed(d->name); ++number)
+    d->name = auditMessage(database, kNumberedLayoutMessage, int(number));
+  dictionary->putEntry(d->name, this);
+  d->tabPosition = std::int32_t(dictionary->entryCount()) - 1;
+}
+
+void QvDbLayout::moveToNewOwner(QvDbIdPair& pair, QvDbObject* owner, QvDbIdMapping& mapping)
+{
+  const QvSmartPtr<QvDbDictionary> dictionary = QvDbDictionary::cast(owner);
+  if (!dictionary) {
+    QvDbObject::moveToNewOwner(pair, owner, mapping);
+    return;
+  }
+  requireWriteAccess();
+  removePersistentReactor(objectImpl()->ownerId());
+  enterFreeName(mapping.destinationDatabase(), dictionary.get());
 }
 
 void QvDbLayout::takeModelSpaceSettings()

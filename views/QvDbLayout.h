@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class QvDbDatabase;
+class QvDbDictionary;
 class QvDbEntity;
 class QvDbViewport;
 
@@ -204,6 +205,9 @@ class QvDbLayout : public QvDbPlotSettings
   // The plot settings' section, then "AcDbLayout".
   int readDxfData(QvDbDxfFiler* filer) override;
   void writeDxfData(QvDbDxfFiler* filer) const override;
+  // A clone placed into a dictionary takes a free name there as addToLayoutDictionary
+  // does and the tab position of the last entry; other owners as for every object.
+  void moveToNewOwner(QvDbIdPair& pair, QvDbObject* owner, QvDbIdMapping& mapping) override;
 
   QvDbLayoutImpl* layoutImpl() const { return static_cast<QvDbLayoutImpl*>(objectImpl()); }
 
@@ -215,6 +219,9 @@ protected:
 
 private:
   void setLayoutFlag(std::uint16_t bit, bool on);
+  // Puts the layout into the dictionary under its name, or "Layout %d" counting up from
+  // the entry count while that is taken, and gives it the last tab position.
+  void enterFreeName(QvDbDatabase* database, QvDbDictionary* dictionary);
   // 0 for a layout outside a database or of any other block, 1 for "*Model_Space", 2 for
   // the paper-space record.
   int headerSide() const;

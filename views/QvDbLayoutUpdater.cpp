@@ -144,6 +144,9 @@ void QvDbLayoutUpdater::changedPSLTSCALE(const QvDbDatabase* database)
 
 void QvDbLayoutUpdater::changedTILEMODE(const QvDbDatabase* database)
 {
+  // Undo puts the layouts' state back from its own records.
+  if (database->isUndoing())
+    return;
   QvSmartPtr<QvDbLayout> layout = openActiveLayoutForWrite(database);
   layout->ensureListsInStep();
   makeLayoutCurrentInHeader(layout.get());

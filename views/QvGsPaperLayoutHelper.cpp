@@ -56,8 +56,11 @@ double lineweightScaleOf(const QvDbDatabase* database, const QvGiContextForDbDat
                          const QvDbLayout* layout, double p)
 {
   const bool plotting = context && context->isPlotGeneration();
+  // Lineweights switched off show none on the screen, whatever the layout's ratio gives.
+  if (!plotting && !(database && database->currentLWDISPLAY()))
+    return 0.0;
   double scale = 0.0;
-  if (database && (database->currentLWDISPLAY() || plotting)) {
+  if (database) {
     scale = p * 0.01;
     if (database->currentMEASUREMENT() == 0)
       scale *= kInchesPerMillimetre;

@@ -5,6 +5,7 @@
 enum QvDbAuditMessage : int
 {
   kMessageEmptyName = 59,
+  kMessageDwgFile = 143,
   kMessageDatabaseHeader = 145,
   kMessageSystemVariable = 170,
   kMessageNotPositive = 179,
@@ -46,5 +47,7 @@ enum QvDbAuditMessage : int
   kMessageBlockRecord = 363,
   kMessageNormalized = 381,
   kMessageSkip = 390,
+  kMessageFileTooShort = 392,
   kMessageProxyClassId = 476,
+  kMessageDxfFile = 477,
 };

@@ -72,6 +72,8 @@ class QvDbFilerController : public QvRxObject
   virtual bool readsOnDemand() const { return false; }
   // Whether the drawing may stay partly in the file after the read; true in the base.
   virtual bool supportsPartialLoading() const { return true; }
+  // The loader reads a DXF file, which its reports name so.
+  virtual bool readsDxf() const { return false; }
 
   // The audit record of a recovering load, null otherwise.
   QvDbAuditInfo* auditInfo() const { return m_auditInfo; }

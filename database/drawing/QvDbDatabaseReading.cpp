@@ -1,6 +1,7 @@
 #include "database/conversion/QvDbHeaderRoundTrip.h"
 #include "database/conversion/QvDbVersionConversion.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbFilerController.h"
 #include "database/core/QvRxEvent.h"
 #include "database/drawing/QvDbDatabase.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int kDwgFileMessage = 143;
 constexpr int kFailedMessage = 393;
 constexpr int kAuditRecoveredMessage = 395;
 
@@ -77,8 +77,8 @@ void failRead(QvDbDatabase* drawing, QvDbFilerController* loader, QvDbAuditInfo*
 {
   loader->detachDatabase();
   if (audit)
-    audit->printError(auditMessage(drawing, kDwgFileMessage), error.messageText(), QvString(),
-                      auditMessage(drawing, kFailedMessage));
+    audit->printError(auditMessage(drawing, loader->readsDxf() ? kMessageDxfFile : kMessageDwgFile),
+                      error.messageText(), QvString(), auditMessage(drawing, kFailedMessage));
 }
 
 }

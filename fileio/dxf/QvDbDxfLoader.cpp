@@ -638,7 +638,8 @@ void QvDbDxfLoader::loadDrawing()
   catch (const QvError& error) {
     if (error.resultCode() != eEndOfFile || !auditInfo())
       throw placedError(error, lastGroupPlace(), u"the " + m_section + u" section");
-    report(u"Dwg file", u"File too short", QvString(), QvString());
+    report(auditMessage(database(), kMessageDxfFile), auditMessage(database(), kMessageFileTooShort), QvString(),
+           QvString());
   }
   if (empty) {
     makeMissingTables();

@@ -45,6 +45,7 @@ class QvDbDxfLoader : public QvDbFilerController
   // eDwgNeedsRecovery.
   void readPrologueForPreview(QvDwgPreviewImage& preview) override;
   bool supportsPartialLoading() const override { return false; }
+  bool readsDxf() const override { return true; }
 
   QvDbDxfFiler* filer() const { return m_filer.get(); }
 

@@ -9,6 +9,7 @@
 #include "import/dwf/DwfPackage.h"
 #include "runtime/QvError.h"
 #include "runtime/QvResult.h"
+#include "runtime/QvVariant.h"
 #include "views/QvDbLayout.h"
 
 #include <algorithm>
@@ -311,4 +312,36 @@ QvRxObjectPtr createDwfImporterObject()
 {
   const QvSmartPtr<QvDwfImport> importer = createDwfImporter();
   return QvRxObjectPtr(static_cast<QvRxObject*>(importer.get()));
+}
+
+void importDwfFile(QvDbDatabase& database, const QvString& path)
+{
+  const QvSmartPtr<QvDwfImport> importer = createDwfImporter();
+  const QvSmartPtr<QvRxDictionary> properties = importer->properties();
+  const auto value = [](const auto& store) {
+    QvSmartPtr<QvRxVariant> made = QvRxObjectImpl<QvRxVariant>::createObject();
+    store(*made);
+    return made;
+  };
+  properties->setItem(u"Database", &database);
+  properties->setItem(u"DwfPath", value([&](QvVariant& v) { v.storeString(path); }).get());
+  properties->setItem(u"Password", value([](QvVariant& v) { v.storeString(QvString()); }).get());
+  properties->setItem(u"PaperWidth", value([](QvVariant& v) { v.storeDouble(297.0); }).get());
+  properties->setItem(u"PaperHeight", value([](QvVariant& v) { v.storeDouble(210.0); }).get());
+  // 1: the package cannot be read; 3: no file of a kind the importer knows; 4: no
+  // drawing.
+  switch (importer->import()) {
+  case 0: return;
+  case 1: throw QvError_FileException(eCantOpenFile, path);
+  case 4: throw QvError(eNoDatabase);
+  default: throw QvError_FileException(eInvalidDrawing, path);
+  }
+}
+
+bool isDwfFileName(const QvString& path)
+{
+  QvString lower = path;
+  lower.toLowerInPlace();
+  const int at = lower.length() - 4;
+  return at >= 0 && lower.findTextFrom(u".dwf", at) == at;
 }

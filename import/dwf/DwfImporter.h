@@ -37,6 +37,14 @@ public:
 QvSmartPtr<QvDwfImport> createDwfImporter();
 QvRxObjectPtr createDwfImporterObject();
 
+// Reads the DWF package, single-stream DWF file or W2D stream into the drawing, on paper
+// of 297 by 210 millimetres where the file names none; a result other than 0 throws its
+// error.
+void importDwfFile(QvDbDatabase& database, const QvString& path);
+// The names read through the DWF import rather than as drawings: those ending in ".dwf",
+// in any letter case.
+bool isDwfFileName(const QvString& path);
+
 // The kinds of file told by their first 12 bytes.
 enum class DwfFileKind
 {

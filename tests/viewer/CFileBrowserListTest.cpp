@@ -65,7 +65,8 @@ protected:
 
 TEST_F(CFileBrowserListTest, ListsTheDrawingsOfTheFolderByExtensionInAnyCase)
 {
-  const std::vector<QString> expected = {"A.dxf", "b.DWG", "c.Dwf", "Plan.DXF"};
+  // Every DWG drawing before the DXF ones, each kind by name.
+  const std::vector<QString> expected = {"b.DWG", "A.dxf", "Plan.DXF", "c.Dwf"};
   EXPECT_EQ(rows(), expected);
   EXPECT_EQ(m_list.currentPosition(), -1);
   const struct
@@ -83,8 +84,8 @@ TEST_F(CFileBrowserListTest, StepsThroughTheRowsAndStopsAtBothEnds)
   QString path;
   EXPECT_FALSE(m_list.previousDrawingPath(path));
   ASSERT_TRUE(m_list.nextDrawingPath(path));
-  EXPECT_EQ(path, pathOf("A.dxf"));
-  for (const char* name : {"b.DWG", "c.Dwf", "Plan.DXF"}) {
+  EXPECT_EQ(path, pathOf("b.DWG"));
+  for (const char* name : {"A.dxf", "Plan.DXF", "c.Dwf"}) {
     ASSERT_TRUE(m_list.nextDrawingPath(path));
     EXPECT_EQ(path, pathOf(name));
   }
@@ -93,7 +94,7 @@ TEST_F(CFileBrowserListTest, StepsThroughTheRowsAndStopsAtBothEnds)
   EXPECT_TRUE(path.isEmpty());
   EXPECT_EQ(m_list.currentPosition(), 3);
   ASSERT_TRUE(m_list.previousDrawingPath(path));
-  EXPECT_EQ(path, pathOf("c.Dwf"));
+  EXPECT_EQ(path, pathOf("Plan.DXF"));
   EXPECT_EQ(m_list.currentPosition(), 2);
 
   // The same folder again keeps the position; another one starts afresh.
@@ -112,7 +113,7 @@ TEST_F(CFileBrowserListTest, DoubleClickOpensTheRowUnderTheMouseOnly)
   const QRect second = m_list.visualItemRect(m_list.item(1));
   sendMouse(m_list.viewport(), QEvent::MouseButtonDblClick, second.center());
   ASSERT_EQ(m_opened.size(), 1u);
-  EXPECT_EQ(m_opened[0], pathOf("b.DWG"));
+  EXPECT_EQ(m_opened[0], pathOf("A.dxf"));
   EXPECT_EQ(m_list.currentPosition(), 1);
 
   sendMouse(m_list.viewport(), QEvent::MouseButtonDblClick, QPoint(5, m_list.viewport()->height() - 5));
@@ -181,10 +182,10 @@ protected:
 
 TEST_F(BrowserFolderTest, EveryModeListsTheDrawingsWithTheirSizesAndIcons)
 {
-  const QStringList expected = {"e.DWG", "example_2000.dwg", "example_r12.dxf", "k.dxf", "Line.dwg", "sample_2000.dwg"};
+  const QStringList expected = {"e.DWG", "example_2000.dwg", "Line.dwg", "sample_2000.dwg", "example_r12.dxf", "k.dxf"};
   EXPECT_EQ(m_list.names(), expected);
   EXPECT_EQ(m_list.sizes().value(0), QStringLiteral("1"));
-  EXPECT_EQ(m_list.sizes().value(3), QStringLiteral("2"));
+  EXPECT_EQ(m_list.sizes().value(5), QStringLiteral("2"));
   const struct
   {
     qint64 bytes;
@@ -211,7 +212,7 @@ TEST_F(BrowserFolderTest, EveryModeListsTheDrawingsWithTheirSizesAndIcons)
     if (entry.mode == CFileBrowserList::kThumbnails)
       continue;
     // The DWG icon by the extension in any letter case.
-    const int kinds[] = {0, 0, 1, 1, 0, 0};
+    const int kinds[] = {0, 0, 0, 0, 1, 1};
     for (int row = 0; row < m_list.count(); ++row)
       EXPECT_EQ(m_list.iconKind(row), kinds[row]) << entry.mode << " " << row;
   }
@@ -309,7 +310,7 @@ TEST_F(BrowserFolderTest, PasteCopiesTheFilesAndAsksBeforeReplacingOne)
   target.write("Line.dwg", "kept");
   m_list.showFolder(QString::fromStdString(target.path()));
   ASSERT_TRUE(m_list.runCommand(CFileBrowserList::kPaste));
-  EXPECT_EQ(rowTexts(), (QStringList{"k.dxf", "Line.dwg"}));
+  EXPECT_EQ(rowTexts(), (QStringList{"Line.dwg", "k.dxf"}));
   ASSERT_EQ(m_questions.size(), 1);
   EXPECT_TRUE(m_questions[0].contains(u"Line.dwg"));
   EXPECT_EQ(QFileInfo(QString::fromStdString(target.file("Line.dwg"))).size(), 4);
@@ -333,7 +334,7 @@ TEST_F(BrowserFolderTest, DeleteMovesTheFilesToTheTrash)
   QDir().mkpath(QString::fromStdString(home.file(".local/share")));
   select({"e.DWG", "k.dxf"});
   ASSERT_TRUE(m_list.runCommand(CFileBrowserList::kDelete));
-  EXPECT_EQ(m_list.names(), (QStringList{"example_2000.dwg", "example_r12.dxf", "Line.dwg", "sample_2000.dwg"}));
+  EXPECT_EQ(m_list.names(), (QStringList{"example_2000.dwg", "Line.dwg", "sample_2000.dwg", "example_r12.dxf"}));
   EXPECT_FALSE(QFileInfo::exists(m_folder.file("k.dxf")));
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(home.file(".local/share/Trash/files/k.dxf"))));
   EXPECT_TRUE(m_messages.isEmpty());
@@ -390,7 +391,7 @@ TEST_F(BrowserFolderTest, DetailsSortBySizeAndKeepEveryRowWithItsFile)
   EXPECT_EQ(column(1), m_list.sizes());
   EXPECT_EQ(column(2), m_list.modified());
   // The DWG icon by the extension in any letter case.
-  const int kinds[] = {0, 0, 1, 1, 0, 0};
+  const int kinds[] = {0, 0, 0, 0, 1, 1};
   for (int row = 0; row < m_list.rowCount(); ++row)
     EXPECT_EQ(m_list.iconKind(row), kinds[row]) << row;
 
@@ -428,17 +429,15 @@ TEST_F(BrowserFolderTest, DetailsSortBySizeAndKeepEveryRowWithItsFile)
   ASSERT_TRUE(m_list.runCommand(CFileBrowserList::kCopy));
   EXPECT_EQ(m_list.clipboard(), m_list.selectedPaths());
 
-  // Results show their file names with their sizes and times, and sorting keeps them with
-  // their files.
+  // Results show their full paths with empty size and time cells, so that hits of one
+  // name in two folders can be told apart, and sorting keeps them with their files.
   const QStringList paths = {m_folder.file("sub/sample_2000.dwg"), m_folder.file("example_r12.dxf")};
   ASSERT_TRUE(m_list.showSearchResults(paths, {"sample_2000.dwg", "example_r12.dxf"}));
-  EXPECT_EQ(column(0), (QStringList{"sample_2000.dwg", "example_r12.dxf"}));
-  EXPECT_EQ(column(1), (QStringList{"22", "695"}));
-  for (int row = 0; row < 2; ++row)
-    EXPECT_EQ(column(2)[row], m_list.modified().value(row)) << row;
-  EXPECT_FALSE(column(2)[0].isEmpty());
+  EXPECT_EQ(column(0), paths);
+  EXPECT_EQ(column(1), (QStringList{"", ""}));
+  EXPECT_EQ(column(2), (QStringList{"", ""}));
   m_list.details().sortByHeading(0);
-  EXPECT_EQ(column(0), (QStringList{"example_r12.dxf", "sample_2000.dwg"}));
+  EXPECT_EQ(column(0), (QStringList{paths[1], paths[0]}));
   EXPECT_EQ(m_list.pathOf(0), paths[1]);
   EXPECT_EQ(m_list.pathOf(1), paths[0]);
 
@@ -530,8 +529,8 @@ TEST_F(BrowserFolderTest, RenameCommandRunsTheDialogAndKeepsTheExtension)
     auto* dialog = dynamic_cast<CRenameDlg*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
     shown = true;
-    EXPECT_EQ(dialog->currentNames, (QStringList{m_folder.file("k.dxf"), m_folder.file("Line.dwg")}));
-    dialog->list()->topLevelItem(1)->setSelected(true);
+    EXPECT_EQ(dialog->currentNames, (QStringList{m_folder.file("Line.dwg"), m_folder.file("k.dxf")}));
+    dialog->list()->topLevelItem(0)->setSelected(true);
     dialog->newNameEdit()->setText(QStringLiteral("Plan"));
     dialog->renameSelected();
     dialog->accept();
@@ -570,8 +569,8 @@ TEST_F(BrowserFolderTest, MailToAttachesEverySelectedFileWithoutSubject)
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts),
             (QStringList{"[--subject]", "[]", "[--body]", "[]", "[--attach]", "[" + m_folder.file("e.DWG") + "]",
-                         "[--attach]", "[" + m_folder.file("k.dxf") + "]", "[--attach]",
-                         "[" + m_folder.file("Line.dwg") + "]"}));
+                         "[--attach]", "[" + m_folder.file("Line.dwg") + "]", "[--attach]",
+                         "[" + m_folder.file("k.dxf") + "]"}));
   EXPECT_TRUE(m_messages.isEmpty());
 }
 

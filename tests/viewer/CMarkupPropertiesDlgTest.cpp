@@ -100,6 +100,27 @@ TEST_F(MarkupPropertiesDlgTest, OkTakesTheEditsAndCancelDiscardsThem)
   }
 }
 
+// OK keeps the note's face, installed or not, until the user picks another in the box.
+TEST_F(MarkupPropertiesDlgTest, OkKeepsTheFaceUnlessAnotherIsPicked)
+{
+  for (const bool pick : {false, true}) {
+    SCOPED_TRACE(pick);
+    CPQMarkerRect note;
+    note.fontName = "No Such Face Installed";
+    QString picked;
+    EXPECT_TRUE(runFor(note, [&](CMarkupPropertiesDlg& dialog) {
+      auto* box = control<QComboBox>(dialog, 1016);
+      ASSERT_GT(box->count(), 1);
+      if (pick) {
+        box->setCurrentIndex(box->currentIndex() == 1 ? 0 : 1);
+        picked = box->currentText();
+      }
+      dialog.accept();
+    }));
+    EXPECT_EQ(note.fontName, pick ? picked.toStdString() : "No Such Face Installed");
+  }
+}
+
 TEST_F(MarkupPropertiesDlgTest, TextHeightMustBeAWholeNumberTheSettingsFileKeeps)
 {
   const struct

@@ -2,6 +2,7 @@
 
 #include "WidgetTestSupport.h"
 
+#include <QCursor>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QScreen>
@@ -289,6 +290,37 @@ TEST_F(TitleTipTest, MovingOffTheMarkupOrAKeyHides)
   ASSERT_TRUE(tip.isVisible());
   sendKey(drawing, Qt::Key_A, QStringLiteral("a"));
   EXPECT_FALSE(tip.isVisible());
+}
+
+// The mouse leaving the window (to its frame's close button, say) hides the tip, unless
+// it went onto the tip; so does a dialog opened over the window.
+TEST_F(TitleTipTest, LeavingTheWindowOrADialogOverItHides)
+{
+  const struct
+  {
+    const char* name;
+    QEvent::Type type;
+    bool toTheTip;
+    bool ontoTheTip;
+    bool hides;
+  } cases[] = {
+      {"the window left for its frame", QEvent::Leave, false, false, true},
+      {"the window left onto the tip", QEvent::Leave, false, true, false},
+      {"the tip left for the frame", QEvent::Leave, true, false, true},
+      {"a dialog opened", QEvent::WindowBlocked, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tip.Hide();
+    QApplication::setActiveWindow(&window);
+    tip.Show(QRect(100, 100, 40, 30), QStringLiteral("Title"), QStringLiteral("body"), 5);
+    ASSERT_TRUE(tip.isVisible());
+    QCursor::setPos(c.ontoTheTip ? tip.geometry().center() : window.geometry().topLeft() - QPoint(5, 5));
+    QEvent event(c.type);
+    QCoreApplication::sendEvent(c.toTheTip ? static_cast<QWidget*>(&tip) : &window, &event);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tip.isVisible(), !c.hides);
+  }
 }
 
 } // namespace

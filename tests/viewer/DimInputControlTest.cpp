@@ -252,3 +252,27 @@ TEST_F(AngularOnPolygonTest, AClickOnTheLabelSelectsTheMarkup)
 }
 
 } // namespace
+
+// Pan chosen while a dimension is placed, then a middle drag: the first live step ends
+// the pan command (the mode before it kept), and the dimension takes the cursor again.
+TEST_F(DimInputControlTest, APanDuringADimensionHandsTheCursorBackToIt)
+{
+  m_control.beginAlignedDimension();
+  clickTheLinesEnds();
+  m_control.startPan();
+  m_control.setExtentsTime(0.1);
+  sendMouse(&m_control, QEvent::MouseButtonPress, QPoint(30, 30), Qt::MiddleButton);
+  sendMouse(&m_control, QEvent::MouseMove, QPoint(42, 38), Qt::MiddleButton);
+  EXPECT_EQ(m_control.services().commandActive, 0);
+  EXPECT_EQ(m_control.services().mode, ViewerServices::kModeNone);
+  EXPECT_EQ(m_control.services().savedMode, ViewerServices::kModePan);
+  sendMouse(&m_control, QEvent::MouseButtonRelease, QPoint(42, 38), Qt::MiddleButton);
+  const POINT start = m_control.worldToWindow(kLineStart);
+  const POINT end = m_control.worldToWindow(kLineEnd);
+  const POINT above{(start.x + end.x) / 2, (start.y + end.y) / 2 - 40};
+  moveAndClick(m_control, above);
+  const CPQMDLinear* linear = onlyLinear();
+  ASSERT_NE(linear, nullptr);
+  EXPECT_LT(markupWorldToWindow(linear->posFirPoint).y, start.y);
+  EXPECT_EQ(linear->textContent, "17.408");
+}

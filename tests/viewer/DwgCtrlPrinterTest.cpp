@@ -2,6 +2,8 @@
 #include "PdfPages.h"
 
 #include "viewer/CImageOutputDlg.h"
+#include "viewer/COutputDoneDlg.h"
+#include "viewer/IconProgressBar.h"
 #include "viewer/CPrintSettingsDlg.h"
 #include "viewer/CQuovelApp.h"
 #include "WidgetTestSupport.h"
@@ -11,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPointer>
@@ -56,23 +59,36 @@ TEST_F(DwgCtrlTest, PrintingToAFileWritesTheChosenFileWithoutThePrinterDialog)
   EXPECT_GE(pdfOperatorCount(pdfStreams(path), "S"), 1);
 }
 
-TEST_F(DwgCtrlTest, PrintSetupClosesTheSettingsForThePrintersSetUpAndPrintsNothing)
+// Print setup opens the printer's page set-up over the settings, which stay open; a
+// preview asked for by the settings and closed without printing brings them back. The
+// buttons are clicked once the answer is over: a dialog opened inside it would wait for
+// the answers' own timer.
+TEST_F(DwgCtrlTest, PrintSetupAndAClosedPreviewReturnToTheSettings)
 {
   CPQDwgCtrl control;
   place(control);
   ASSERT_EQ(control.OpenDwg(samplePath("2000/Line.dwg")), 1);
-  bool setUp = false;
-  ModalAnswers answers([&](QDialog& dialog) {
-    if (auto* settings = dynamic_cast<CPrintSettingsDlg*>(&dialog))
-      settings->findChild<QPushButton*>(QStringLiteral("1052"))->click();
-    else {
-      setUp = setUp || qobject_cast<QPageSetupDialog*>(&dialog) != nullptr;
+  for (const char* button : {"1052", "1061"}) {
+    SCOPED_TRACE(button);
+    bool settingsOpenBelow = false;
+    ModalAnswers* answering = nullptr;
+    ModalAnswers answers([&](QDialog& dialog) {
+      auto* settings = dynamic_cast<CPrintSettingsDlg*>(&dialog);
+      if (settings && answering->seen.size() == 1) {
+        QTimer::singleShot(0, settings->findChild<QPushButton*>(QString::fromLatin1(button)), &QPushButton::click);
+        return;
+      }
+      if (!settings)
+        settingsOpenBelow = QPointer<QDialog>(qobject_cast<QDialog*>(dialog.parentWidget())) &&
+                            dialog.parentWidget()->isVisible();
       dialog.reject();
-    }
-  });
-  control.printDrawing();
-  EXPECT_TRUE(setUp);
-  EXPECT_EQ(answers.seen.size(), 2u);
+    });
+    answering = &answers;
+    control.printDrawing();
+    const std::string second = std::string(button) == "1052" ? "QPageSetupDialog" : "QPrintPreviewDialog";
+    EXPECT_EQ(answers.seen, (std::vector<std::string>{"QDialog", second, "QDialog"}));
+    EXPECT_EQ(settingsOpenBelow, second == "QPageSetupDialog");
+  }
 }
 
 TEST_F(DwgCtrlTest, ThePreviewsNextPageAndPageModeButtonsAreOff)
@@ -333,9 +349,10 @@ TEST_F(DwgCtrlTest, SelectAreaOfTheImageOutputDrawsThePickedWindow)
   ASSERT_EQ(control.windowPickPending(), int(CPQDwgCtrl::kPickForImage));
   clickAt(&control, QPoint(0, 0));
   clickAt(&control, QPoint(width, height));
-  waitForDialogs(answers, 2);
+  waitForDialogs(answers, 3);
   setMessageBoxHook(nullptr);
-  ASSERT_EQ(answers.seen.size(), 2u);
+  // The dialog again, then the output-done dialog.
+  ASSERT_EQ(answers.seen.size(), 3u);
   ASSERT_EQ(corners.size(), 4u);
   EXPECT_NEAR(corners[0], control.windowToWorld(0, 0).x, 1e-9 * (1 + std::abs(corners[0])));
   EXPECT_NEAR(corners[3], control.windowToWorld(width, height).y, 1e-9 * (1 + std::abs(corners[3])));
@@ -433,4 +450,43 @@ TEST_F(DwgCtrlTest, ThePrintersOrientationComesFromTheSettingsFileAndGoesBackToI
     control.pagePrinter().setPageOrientation(QPageLayout::Landscape);
   }
   EXPECT_EQ(writtenPrintPortrait(), 0);
+}
+
+// The image output ends in the output-done dialog, which stays until closed: its bar at
+// 100, View and Mail to on for the file written; View opens the file.
+TEST_F(DwgCtrlTest, ImageOutputEndsInTheOutputDoneDialog)
+{
+  CPQDwgCtrl control;
+  place(control);
+  ASSERT_EQ(control.OpenDwg(samplePath("2000/Line.dwg")), 1);
+  TempFolder folder;
+  const QString path = QString::fromStdString(folder.file("done.png"));
+  int position = 0;
+  bool view = false, mail = false;
+  QString opened;
+  ModalAnswers answers([&](QDialog& dialog) {
+    if (dynamic_cast<CImageOutputDlg*>(&dialog)) {
+      dialog.findChild<QLineEdit*>(QStringLiteral("1092"))->setText(path);
+      dialog.findChild<QComboBox*>(QStringLiteral("1085"))->setCurrentIndex(int(QvImageFormat::Png));
+      dialog.accept();
+      return;
+    }
+    auto* done = dynamic_cast<COutputDoneDlg*>(&dialog);
+    if (!done) {
+      dialog.reject();
+      return;
+    }
+    position = done->progressBar()->position();
+    view = done->viewButton()->isEnabled();
+    mail = done->mailButton()->isEnabled();
+    done->setOpener([&](const QString& file) { opened = file; });
+    QTimer::singleShot(0, done->viewButton(), &QPushButton::click);
+  });
+  control.publishImage();
+  ASSERT_EQ(answers.seen.size(), 2u);
+  EXPECT_EQ(position, 100);
+  EXPECT_TRUE(view);
+  EXPECT_TRUE(mail);
+  EXPECT_EQ(opened, path);
+  EXPECT_FALSE(QImage(path).isNull());
 }

@@ -20,11 +20,14 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
+#include <QtTest/qtestkeyboard.h>
 #include <QUrl>
 
 #include <fstream>
@@ -672,4 +675,68 @@ TEST_F(MainFrameTest, BrowserToolBarViewButtonsAndTheirDropDownSwitchTheListMode
   ASSERT_TRUE(view().viewerMode());
   EXPECT_FALSE(enabled(CMainFrame::kBrowserViewDrop));
 }
+}
+
+// The menus' items read as the resources hold them; Ctrl+P prints; the browser's View
+// menu toggles the folder bar and shows it checked; the status bar has the lock panes.
+TEST_F(MainFrameTest, MenuTextsAcceleratorsFolderItemAndLockPanes)
+{
+  TempFolder folder;
+  start(copySample(folder, "2000/Line.dwg", "a.dwg"));
+  const struct
+  {
+    int command;
+    const char* text;
+  } texts[] = {
+      {CMainFrame::kThumbnailSize, "设置缩略图大小"}, {CMainFrame::kPublishPdf, "转换到PDF"},
+      {CMainFrame::kPublishImage, "转换到JPG,BMP"},   {CMainFrame::kPrint, "打印\tCtrl+P"},
+      {CMainFrame::kPrintSetup, "打印设置"},          {CMainFrame::kFolderBar, "文件夹"},
+      {CMainFrame::kFindText, "查找文字"},
+  };
+  for (const auto& t : texts) {
+    ASSERT_NE(frame().commandAction(t.command), nullptr) << t.command;
+    EXPECT_EQ(frame().commandAction(t.command)->text().toStdString(), t.text);
+  }
+  const auto inMenus = [this](int command) {
+    for (QAction* menu : frame().menuBar()->actions())
+      if (menu->menu() && menu->menu()->actions().contains(frame().commandAction(command)))
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(inMenus(CMainFrame::kPrintSetup));
+
+  std::vector<std::string> seen;
+  {
+    ModalAnswers answers([](QDialog& dialog) { dialog.reject(); });
+    frame().activateWindow();
+    QTest::keyClick(&frame(), Qt::Key_P, Qt::ControlModifier);
+    settle();
+    seen = answers.seen;
+  }
+  EXPECT_EQ(seen, std::vector<std::string>{"QDialog"}) << "the print settings";
+
+  ASSERT_TRUE(frame().runCommand(CMainFrame::kBackToBrowser));
+  settle();
+  EXPECT_TRUE(inMenus(CMainFrame::kFolderBar));
+  QAction* folderItem = frame().commandAction(CMainFrame::kFolderBar);
+  for (const bool shown : {false, true}) {
+    ASSERT_TRUE(frame().runCommand(CMainFrame::kFolderBar));
+    EXPECT_EQ(frame().folderTreeBar()->isVisible(), shown);
+    EXPECT_EQ(folderItem->isChecked(), shown);
+  }
+
+  const CProgStatusBar* bar = frame().progressStatusBar();
+  const char* locks[] = {"CAP", "NUM", "SCRL"};
+  const Qt::Key keys[] = {Qt::Key_CapsLock, Qt::Key_NumLock, Qt::Key_ScrollLock};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const QLabel* pane = bar->lockPanes()[i];
+    EXPECT_EQ(pane->objectName(), QString::number(59137 + int(i)));
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_GT(pane->x(), bar->paneRect().right());
+    for (const char* text : {locks[i], ""}) {
+      QKeyEvent press(QEvent::KeyPress, keys[i], Qt::NoModifier);
+      QCoreApplication::sendEvent(frame().windowHandle(), &press);
+      EXPECT_EQ(pane->text().toStdString(), text);
+    }
+  }
 }

@@ -230,6 +230,17 @@ TEST_F(MarkupNotesTest, TypedTextIsTheNotesAndLeavesTheViewAlone)
   typeAtFocus(QStringLiteral("W"));
   EXPECT_EQ(control().pendingOperation(), -1);
   EXPECT_EQ(edit->toPlainText(), QStringLiteral("A Wall W"));
+  sendKey(QApplication::focusWidget(), Qt::Key_Escape);
+
+  // Edited again and again without a change, the text keeps its one blank.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    sendMouse(&control(), QEvent::MouseButtonDblClick, inside);
+    ASSERT_NE(control().inplaceEdit(), nullptr);
+    clickAt(&control(), QPoint(20, 220));
+    settle();
+    EXPECT_EQ(box->content, "A Wall ");
+  }
 }
 
 TEST_F(MarkupNotesTest, ClicksSelectOnlyStrictlyInsideTheBox)
@@ -399,7 +410,7 @@ TEST_F(MarkupNotesTest, GripsMoveAndReshapeASelectedNote)
   EXPECT_EQ(windowPoint(note->boxMin), min + QPoint(15, -7));
 }
 
-TEST_F(MarkupNotesTest, ANoteOfLayout1IsNotDrawnOrPickedOnModelButShowsItsTip)
+TEST_F(MarkupNotesTest, ANoteOfLayout1IsNotDrawnPickedOrTippedOnModel)
 {
   const QString model = control().layoutName();
   control().switchLayout(QStringLiteral("Layout1"));
@@ -427,6 +438,10 @@ TEST_F(MarkupNotesTest, ANoteOfLayout1IsNotDrawnOrPickedOnModelButShowsItsTip)
   EXPECT_EQ(control().inplaceEdit(), nullptr);
   QString title;
   QString body;
+  EXPECT_FALSE(control().markupTipAt(centre.x(), centre.y(), title, body));
+  control().switchLayout(QStringLiteral("Layout1"));
+  settle();
+  note->initFromWindowRect(80, 60, 200, 120);
   ASSERT_TRUE(control().markupTipAt(centre.x(), centre.y(), title, body));
   EXPECT_EQ(title, QStringLiteral(" Title :  Marker 0 "));
 }

@@ -3,6 +3,7 @@
 #include "WidgetTestSupport.h"
 
 #include "viewer/COutputDoneDlg.h"
+#include "viewer/IconProgressBar.h"
 #include "viewer/CPdfWizardDlg.h"
 #include "viewer/PdfOutput.h"
 
@@ -194,7 +195,8 @@ TEST_F(PdfOutputTest, AFileThatCannotBeWrittenStaysAsItWasAndViewStaysOff)
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_files.file("locked")), {}), 1);
 
   int mailed = 0;
-  COutputDoneDlg failed(request.outputPath, why, [&](const QString&) { ++mailed; });
+  COutputDoneDlg failed([&](const QString&) { ++mailed; });
+  failed.finish(request.outputPath, why);
   EXPECT_EQ(failed.statusText(), why);
   EXPECT_FALSE(failed.viewButton()->isEnabled());
   EXPECT_FALSE(failed.mailButton()->isEnabled());
@@ -205,7 +207,8 @@ TEST_F(PdfOutputTest, TheDoneDialogsViewOpensTheFileWrittenAndMailSendsIt)
   const QString path = QString::fromStdString(m_files.file("plan.pdf"));
   QStringList opened;
   QStringList mailed;
-  COutputDoneDlg done(path, QString(), [&](const QString& file) { mailed << file; });
+  COutputDoneDlg done([&](const QString& file) { mailed << file; });
+  done.finish(path, QString());
   done.setOpener([&](const QString& file) { opened << file; });
   done.show();
   EXPECT_TRUE(done.statusText().contains(QStringLiteral("plan.pdf")));
@@ -216,4 +219,31 @@ TEST_F(PdfOutputTest, TheDoneDialogsViewOpensTheFileWrittenAndMailSendsIt)
   done.show();
   done.mailButton()->click();
   EXPECT_EQ(mailed, QStringList{path});
+}
+
+// While the work runs the dialog shows its status over a bar that moves with each step,
+// View and Mail to off; when it is done the bar stands at 100 with both on, and the
+// dialog stays open.
+TEST_F(PdfOutputTest, TheDoneDialogsBarMovesWhileTheWorkRunsThenStandsAtTheEnd)
+{
+  COutputDoneDlg done([](const QString&) {});
+  done.begin();
+  EXPECT_TRUE(done.isVisible());
+  std::vector<int> positions;
+  for (int i = 0; i < 3; ++i) {
+    done.step(QStringLiteral("Layout%1").arg(i));
+    EXPECT_EQ(done.statusText(), QStringLiteral("Layout%1").arg(i));
+    EXPECT_FALSE(done.viewButton()->isEnabled());
+    EXPECT_FALSE(done.mailButton()->isEnabled());
+    positions.push_back(done.progressBar()->position());
+  }
+  EXPECT_LT(positions[0], positions[1]);
+  EXPECT_LT(positions[1], positions[2]);
+  EXPECT_LT(positions[2], 100);
+  done.finish(QString::fromStdString(m_files.file("plan.pdf")), QString());
+  EXPECT_EQ(done.progressBar()->position(), 100);
+  EXPECT_TRUE(done.viewButton()->isEnabled());
+  EXPECT_TRUE(done.mailButton()->isEnabled());
+  EXPECT_TRUE(done.isVisible());
+  done.reject();
 }

@@ -1,4 +1,5 @@
 #include "DamagedSamples.h"
+#include "DwfTestSupport.h"
 #include "QvTestSupport.h"
 #include "R12BlockDrawing.h"
 
@@ -194,4 +195,19 @@ TEST(QuovelProgramTest, ReportsAShapeFileFoundNowhere)
     ASSERT_EQ(report.status, 0) << report.errors.toStdString();
     EXPECT_EQ(report.output.count(line), beside ? 0 : 1) << report.output.toStdString();
   }
+}
+
+// The report reads what the window reads: a file named ".dwf" through the DWF import.
+TEST(QuovelProgramTest, ReportsADwfFileThroughTheImport)
+{
+  TempFolder folder;
+  const std::string stream = W2dStream(true).polyline({{0, 0}, {4000, 0}, {4000, 3000}}).bytes();
+  const QString dwf = QString::fromStdString(folder.write("plan.DWF", stream));
+  const ProgramRun report = runQuovel({QStringLiteral("--report"), dwf});
+  ASSERT_EQ(report.status, 0) << report.errors.toStdString();
+  EXPECT_TRUE(report.output.contains(dwf + QStringLiteral(" holds "))) << report.output.toStdString();
+  EXPECT_TRUE(report.output.contains(QStringLiteral(" layouts\n"))) << report.output.toStdString();
+  // The window refuses the same stream under another name, and so does the report.
+  const ProgramRun w2d = runQuovel({QStringLiteral("--report"), QString::fromStdString(folder.write("plan.w2d", stream))});
+  EXPECT_EQ(w2d.status, 1);
 }

@@ -1,5 +1,7 @@
 #include "database/core/QvDbAuditInfo.h"
+#include "database/conversion/QvDbIdMapping.h"
 #include "database/core/QvDbFilerController.h"
+#include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/tables/QvDbViewTableRecord.h"
 #include "database/tables/QvDbBlockTableRecord.h"
@@ -363,4 +365,28 @@ TEST_F(QvDbLayoutTest, AuditFindsAStrayOverallViewport)
     EXPECT_EQ(info.errorsFixed(), repair ? 1 : 0);
   }
   EXPECT_EQ(openLayout()->layoutImpl()->viewportList.length(), 0u);
+}
+
+// A layout cloned into the layout dictionary takes the first free "Layout %d" name from
+// the entry count on and the last tab position; the source keeps its name and entry.
+TEST_F(QvDbLayoutTest, ClonesIntoTheDictionaryTakeAFreeNameAndTheLastTab)
+{
+  const QvSmartPtr<QvDbDictionary> layouts(database->layoutDictionaryId(false).openObjectOrThrow(kForRead));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const std::uint32_t entries = layouts->entryCount();
+    QvStaticRxObject<QvDbIdMappingImpl> mapping(database.get(), database.get(), kCloneObjects);
+    QvDbDatabase::mapDatabaseRoots(mapping);
+    const QvSmartPtr<QvDbObject> clone = openLayout(kForRead)->deepCloneInto(mapping);
+    ASSERT_TRUE(clone);
+    const QvDbObjectId cloneId = clone->objectImpl()->objectId();
+    mapping.translateOwners();
+    const QvSmartPtr<QvDbLayout> copy(cloneId.openObjectOrThrow(kForRead));
+    const QvString name = copy->getLayoutName();
+    EXPECT_EQ(name.toUtf8(), "Layout " + std::to_string(entries));
+    EXPECT_EQ(copy->tabPosition(), std::int32_t(entries));
+    EXPECT_EQ(layouts->entryCount(), entries + 1);
+    EXPECT_EQ(layouts->findEntryId(name), cloneId);
+    EXPECT_EQ(layouts->findEntryId(u"Sheet"), layoutId);
+  }
 }

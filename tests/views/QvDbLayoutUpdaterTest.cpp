@@ -1,3 +1,5 @@
+#include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/filers/QvDbUndoFiler.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "fileio/dwg/DwgLoadingTestSupport.h"
@@ -84,4 +86,26 @@ TEST_F(QvDbLayoutUpdaterTest, ModelLayoutGetsAnActiveViewportRecord)
   drawing->updateTILEMODE(true);
   const QvSmartPtr<QvDbSymbolTable> viewports(drawing->viewportTableId().openObjectOrThrow(kForRead));
   EXPECT_FALSE(viewports->getAt(u"*Active").isNullId());
+}
+
+// Undoing a change of TILEMODE puts the old layout back through the undo records alone:
+// the activation does not run again (here it would make the "*Active" record, erased
+// while nothing was recorded, anew).
+TEST_F(QvDbLayoutUpdaterTest, UndoingTilemodeDoesNotActivateTheLayoutAgain)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = m_host.makeDatabase(true, 0);
+  ASSERT_TRUE(drawing->currentTILEMODE());
+  QvDbUndoFiler* undo = drawing->databaseImpl()->undoFilerToRecord();
+  undo->startUndoMark(1);
+  drawing->updateTILEMODE(false);
+  drawing->adjustOpenNesting(true);
+  {
+    const QvSmartPtr<QvDbSymbolTable> viewports(drawing->viewportTableId().openObjectOrThrow(kForRead));
+    viewports->getAt(u"*Active").openObjectOrThrow(kForWrite)->setErased(true);
+  }
+  drawing->adjustOpenNesting(false);
+  undo->undoToMark(1);
+  EXPECT_TRUE(drawing->currentTILEMODE());
+  const QvSmartPtr<QvDbSymbolTable> viewports(drawing->viewportTableId().openObjectOrThrow(kForRead));
+  EXPECT_TRUE(viewports->getAt(u"*Active").isNullId());
 }

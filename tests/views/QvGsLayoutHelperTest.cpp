@@ -453,8 +453,19 @@ TEST_F(LayoutHelperTest, PaperLayoutsPlaceOneViewPerViewport)
         const double limitsHeight = layout->limitsMax().y - layout->limitsMin().y;
         const double ratio = std::abs(limitsHeight) > 1e-10 ? (turned ? paperWidth : paperHeight) / limitsHeight : 0.0;
         const double pixels = std::max(m(0, 0), m(1, 1));
-        EXPECT_NEAR(paper->overallView()->lineweightScale(), std::abs(ratio) > 1e-10 ? 0.01 / ratio * pixels : 0.0,
-                    1e-12);
+        const double shown = std::abs(ratio) > 1e-10 ? 0.01 / ratio * pixels : 0.0;
+        // Lineweights switched off give every view a scale of 0.
+        const bool display = drawing->currentLWDISPLAY();
+        for (const bool lineweights : {display, !display}) {
+          SCOPED_TRACE(lineweights);
+          drawing->updateLWDISPLAY(lineweights);
+          helper->updateViews();
+          EXPECT_NEAR(paper->overallView()->lineweightScale(), lineweights ? shown : 0.0, 1e-12);
+          for (std::uint32_t i = 1; i < helper->viewCount(); ++i)
+            EXPECT_EQ(helper->viewByIndex(i)->lineweightScale(), paper->overallView()->lineweightScale());
+        }
+        drawing->updateLWDISPLAY(display);
+        helper->updateViews();
         EXPECT_EQ(paper->overallView()->linetypeScaleMultiplier(), 1.0);
       }
       // A point in a viewport's rectangle activates its view; one outside them all, the

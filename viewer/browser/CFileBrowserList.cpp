@@ -119,12 +119,14 @@ void CFileBrowserList::collect()
   m_names.clear();
   m_sizes.clear();
   m_modified.clear();
-  // Without QDir::CaseSensitive the patterns match in any letter case.
+  // Without QDir::CaseSensitive the patterns match in any letter case. Every drawing of
+  // a kind comes before those of the next (DWG, then DXF), each kind by name.
   const QDir dir(m_folder, QString(), QDir::Name | QDir::IgnoreCase, QDir::Files | QDir::Readable);
-  for (const QFileInfo& file : dir.entryInfoList(drawingPatterns())) {
-    m_names.push_back(file.fileName());
-    addFileFacts(file);
-  }
+  for (const QString& pattern : drawingPatterns())
+    for (const QFileInfo& file : dir.entryInfoList({pattern})) {
+      m_names.push_back(file.fileName());
+      addFileFacts(file);
+    }
 }
 
 void CFileBrowserList::addFileFacts(const QFileInfo& file)
@@ -152,10 +154,10 @@ bool CFileBrowserList::showSearchResults(const QStringList& paths, const QString
   m_searchResults = true;
   m_resultPaths = paths;
   m_names = names;
+  // Results have no size or date: their rows show the full path, so that hits of one
+  // name in several folders can be told apart.
   m_sizes.clear();
   m_modified.clear();
-  for (const QString& path : paths)
-    addFileFacts(QFileInfo(path));
   m_position = -1;
   fill();
   return !m_names.isEmpty();
@@ -172,7 +174,8 @@ void CFileBrowserList::fill()
     m_details->raise();
     // Each row keeps its file's path, so that sorting keeps every row with its file.
     for (qsizetype i = 0; i < m_names.size(); ++i) {
-      const int row = m_details->addItem(drawingIconKind(m_names[i]), {m_names[i], m_sizes.value(i), m_modified.value(i)});
+      const QString text = m_searchResults ? m_resultPaths.value(i) : m_names[i];
+      const int row = m_details->addItem(drawingIconKind(m_names[i]), {text, m_sizes.value(i), m_modified.value(i)});
       m_details->topLevelItem(row)->setData(0, Qt::UserRole, pathAt(i));
     }
     setUpdatesEnabled(true);

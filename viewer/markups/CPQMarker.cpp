@@ -615,7 +615,8 @@ void CPQMarker::writeMarkerElement(std::string& out) const
   add("LineColor", std::to_string(lineColor), kTwo);
   add("IsTextMark", std::to_string(isTextMark), kTwo);
   add("FillColor", std::to_string(fillColor), kTwo);
-  add("MarkType", std::to_string(collapsed), kTwo);
+  // The collapse state opens the second run of fields, straight after the fill colour.
+  add("MarkType", std::to_string(collapsed), "");
   add("MarkDia", formatFixed(markDia, 3), kSix);
   add("MarkLen", formatFixed(markLen, 3), kSix);
   add("MarkBmpID", std::to_string(bitmapId), kSix);

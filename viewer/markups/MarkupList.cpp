@@ -144,8 +144,8 @@ bool MarkupList::appendFromText(std::string_view text, DimensionInputSettings& d
   XmlParseOptions options;
   options.acceptUnclosed = false;
   XmlNode root;
-  if (!root.parse(terminated.c_str(), options) || options.errorOccurred)
-    return false;
+  // A failed parse keeps the root's children that closed before the damage.
+  const bool whole = root.parse(terminated.c_str(), options) && !options.errorOccurred;
   // The root's own name is not tested: files of other writers name it differently.
   Markups read;
   DimensionInputSettings readDimension = dimension;
@@ -167,5 +167,5 @@ bool MarkupList::appendFromText(std::string_view text, DimensionInputSettings& d
   for (std::unique_ptr<CPQEntity>& markup : read)
     append(std::move(markup));
   dimension = readDimension;
-  return true;
+  return whole;
 }

@@ -45,7 +45,9 @@ public:
   // dimension input tool's settings.
   std::string toText(const DimensionInputSettings& dimension) const;
   // Appends the markups of a markup file's text with new ids and takes its dimension
-  // settings. A text that does not parse whole changes nothing and gives false.
+  // settings. A text damaged part way gives false and still appends the whole markup
+  // elements before the damage (and the dimension settings when that element is whole);
+  // the one cut by the damage is left out.
   bool appendFromText(std::string_view text, DimensionInputSettings& dimension);
 
 private:

@@ -147,7 +147,7 @@ TEST_F(DwgLoadingTest, HostileFixturesOpenOrSayWhy)
   } known[] = {
       {"recover_erased_layout_repair_2004.dwg", "Dwg file: ModelSpace Created", ""},
       {"recover_erased_audit_2004.dwg", "Database: Named objects dictionary missing Created", ""},
-      {"recover_erased_table_cut.dxf", "Dwg file: File too short", ""},
+      {"recover_erased_table_cut.dxf", "Dxf file: File too short", ""},
       {"recover_erased_default_records_2004.dwg", "",
        damagedRecovered + "the section AcDb:AcDbObjects is damaged (at byte 31200)"},
       {"refused_no_reason_2004.dwg", "", damagedRecovered + "the file header's check value does not match (at byte 232)"},

@@ -363,7 +363,7 @@ TEST_F(QvDbDxfDamageTest, SectionsOutOfOrderAndAMissingEof)
   EXPECT_EQ(errorCodeOf([&] { read(withoutEof); }), eEndOfFile);
   CountingAudit audit;
   EXPECT_EQ(errorCodeOf([&] { read(withoutEof, &audit); }), eOk);
-  EXPECT_NE(std::find(audit.reports.begin(), audit.reports.end(), "Dwg file|File too short||"), audit.reports.end());
+  EXPECT_NE(std::find(audit.reports.begin(), audit.reports.end(), "Dxf file|File too short||"), audit.reports.end());
 }
 
 TEST_F(QvDbDxfDamageTest, NamesHandlesAndViewsSettleWhenTheFileIsRead)

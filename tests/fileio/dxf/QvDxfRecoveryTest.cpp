@@ -464,7 +464,7 @@ TEST_F(DxfRecoveryTest, DamagedSamplesOpenOrSayWhereTheReadFailed)
       const QvSmartPtr<QvDbDatabase> drawing = open(c.bytes, report);
       EXPECT_EQ(c.failure, "");
       EXPECT_TRUE(report.recovered);
-      EXPECT_TRUE(holds(findings(report), "Dwg file: File too short")) << ::testing::PrintToString(findings(report));
+      EXPECT_TRUE(holds(findings(report), "Dxf file: File too short")) << ::testing::PrintToString(findings(report));
       const QvSmartPtr<QvDbBlockTableRecord> model(drawing->modelSpaceRecordId().openObjectOrThrow(kForRead));
       EXPECT_FALSE(model->makeEntityIterator()->done());
     }

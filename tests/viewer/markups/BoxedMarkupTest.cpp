@@ -695,3 +695,20 @@ TEST_F(BoxedMarkupTest, AbsurdValuesOfAFileDrawNothing)
 }
 
 } // namespace
+
+// The shared element is one line: two tabs between the fields of its first run, none
+// between the fill colour and the collapse state that opens the second, six tabs there.
+TEST_F(BoxedMarkupTest, TheSharedElementSeparatesItsFieldsAsWritten)
+{
+  const std::string element = note<CPQMarkerRect>(20, 20, 120, 80, POINT{70, 50})->writeElement();
+  const char* neighbours[] = {
+      "</MaxPoint>\t\t<MinPoint>",
+      "</IsTextMark>\t\t<FillColor>",
+      "</FillColor><MarkType>",
+      "</MarkType>\t\t\t\t\t\t<MarkDia>",
+      "</MarkTitle>\t\t\t\t\t\t<MarkLayoutName>Model</MarkLayoutName></PQMarkerIN>",
+  };
+  for (const char* pair : neighbours)
+    EXPECT_NE(element.find(pair), std::string::npos) << pair;
+  EXPECT_EQ(element.find('\n'), std::string::npos);
+}

@@ -10,6 +10,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -270,7 +271,6 @@ TEST_F(MarkupFileTest, BadFilesChangeNothing)
     const char* name;
     std::string bytes;
   } cases[] = {
-      {"truncated", good.substr(0, good.size() - 5)},
       {"cut inside a markup", good.substr(0, good.find("</PQRedLine>"))},
       {"deep", deep},
       {"doctype", "<!DOCTYPE PQEntitys [<!ENTITY a \"&#60;PQRedLine>\">]>" + good},
@@ -338,11 +338,57 @@ TEST_F(MarkupFileTest, MutatedFilesNeverCrash)
         bytes[at] = char(random());
       }
     }
-    const std::size_t count = control.markups().items().size();
+    const std::string before = listText(control.markups());
     const std::string text = markupBytesToText(bytes, kDefaultNarrowCodePage);
+    // A damaged text adds at most the markups of its two elements, behind those there were.
     if (!control.markupsFromText(text)) {
-      EXPECT_EQ(control.markups().items().size(), count);
+      EXPECT_EQ(listText(control.markups()).substr(0, before.size()), before);
+      EXPECT_LE(control.markups().items().size(), std::count(before.begin(), before.end(), '\n') + 2);
     }
+  }
+}
+
+// A file cut part way loads the whole markups before the cut, leaves the cut one out,
+// and says how many it read; cut behind its last markup it loads all and the settings.
+TEST_F(MarkupFileTest, ADamagedFileLoadsTheMarkupsBeforeTheDamage)
+{
+  CPQDwgCtrl control;
+  place(control);
+  ASSERT_EQ(control.OpenDwg(samplePath("example_2000.dwg")), 1);
+  for (int i = 0; i < 4; ++i)
+    control.markups().append(redLine(QStringLiteral("Model"), {{double(i), 2, 0}, {3, 4, 0}}));
+  control.settings().dimension.extend = 7;
+  const std::string good = control.markupsToText();
+  const std::string whole = listText(control.markups());
+  std::size_t third = 0;
+  for (int i = 0; i < 3; ++i)
+    third = good.find("<PQRedLine>", third + 1);
+  const std::size_t thirdEnd = good.find("</PQRedLine>", third);
+  const struct
+  {
+    const char* name;
+    std::size_t length;
+    std::size_t read;
+  } cases[] = {
+      {"in the third start tag", third + 4, 2},
+      {"in the third one's points", third + 30, 2},
+      {"in the third end tag", thirdEnd + 5, 2},
+      {"in the root's end tag", good.size() - 5, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPQDwgCtrl reader;
+    place(reader);
+    ASSERT_EQ(reader.OpenDwg(samplePath("example_2000.dwg")), 1);
+    m_messages.clear();
+    EXPECT_FALSE(reader.openMarkupsFrom(QString::fromStdString(m_files.write("cut.mrk", good.substr(0, c.length)))));
+    const std::string read = listText(reader.markups());
+    EXPECT_EQ(read, whole.substr(0, read.size()));
+    EXPECT_EQ(reader.markups().items().size(), c.read);
+    EXPECT_EQ(reader.settings().dimension.extend == 7, c.read == 4);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_TRUE(m_messages[0].endsWith(QStringLiteral("It is damaged; the markups before the damage were read: %1.").arg(c.read)))
+        << m_messages[0].toStdString();
   }
 }
 
