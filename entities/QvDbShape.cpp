@@ -6,6 +6,7 @@
 #include "database/tables/QvDbTextStyleTable.h"
 #include "fonts/QvShxFont.h"
 #include "geometry/QvGeMatrix4x4.h"
+#include "geometry/QvGePlane.h"
 #include "graphics/gi/QvGiCommonDraw.h"
 #include "graphics/gi/QvGiGeometry.h"
 #include "graphics/gi/QvGiTextStyle.h"
@@ -182,6 +183,14 @@ bool QvDbShape::drawInWorld(QvGiWorldDraw* worldDraw) const
                           true, style);
   geometry.popModelMatrix();
   return true;
+}
+
+int QvDbShape::containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const
+{
+  requireReadAccess();
+  plane.setFromOriginNormal(worldPosition(), impl()->normal);
+  planarity = kPlanar;
+  return eOk;
 }
 
 int QvDbShape::transformInPlace(const QvGeMatrix4x4& matrix)

@@ -46,6 +46,8 @@ class QvDbShape : public QvDbEntity
   int setShapeByName(const QvString& name);
 
   bool isPlanar() const override { return true; }
+  // The plane through the world position with the unit normal.
+  int containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const override;
   // The shape in its style's shape font; nothing when the style is no shape-file style.
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
   // Position, rotation, size, width factor and oblique follow the matrix; a shape of size

@@ -261,7 +261,7 @@ public:
   // or the pattern strokes, built again when the view needs a finer deviation.
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
   // The plane at elevation along the unit normal, with the normal's arbitrary-axis frame.
-  int containingPlane(QvGePlane& plane) const;
+  int containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const override;
 
   // A polyline loop (flags must hold kHatchLoopPolyline, else eNotApplicable) sharing
   // the arrays; a last vertex on the first is dropped; no vertex throws eInvalidIndex.

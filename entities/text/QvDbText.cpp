@@ -1195,12 +1195,13 @@ void QvDbText::getBoundingPoints(QvGePoint3dArray& points) const
   points = impl()->boundingPoints(impl()->measuredString());
 }
 
-int QvDbText::containingPlane(QvGePlane& plane) const
+int QvDbText::containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const
 {
   requireReadAccess();
   const QvGeVector3d n = impl()->normal;
   const QvGeVector3d u = n.orthogonalVector();
   plane.setFromOriginAndAxes(positionPoint(), u, n.cross(u));
+  planarity = kPlanar;
   return eOk;
 }
 

@@ -158,7 +158,7 @@ public:
   // The corners of the measured box: top left, top right, bottom left, bottom right.
   void getBoundingPoints(QvGePoint3dArray& points) const;
   // The plane through the insertion point with the text's normal.
-  int containingPlane(QvGePlane& plane) const;
+  int containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const override;
 
   bool isPlanar() const override { return true; }
   // The contents in the style's fonts at the insertion point, turned by the rotation.

@@ -83,7 +83,6 @@ public:
   void getBoundingPoints(QvGePoint3dArray& points) const;
   void getBoundingPline(QvGePoint3dArray& points) const;
 
-  bool isPlanar() const override { return true; }
   // The boxes' lines in DIMCLRD and the text in DIMCLRT; an extents draw gets the outline.
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
   // eCannotScaleNonUniformly for a matrix that is not conformal; a scale carries over

@@ -7,6 +7,7 @@
 #include "FilingTestSupport.h"
 #include "fonts/ShxFontBytes.h"
 #include "geometry/QvGeMatrix4x4.h"
+#include "geometry/QvGePlane.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -132,4 +133,21 @@ TEST_F(ShapeTest, TransformKeepsSizeAngleAndFiniteValues)
   EXPECT_TRUE(std::isfinite(shape->widthFactor()));
   EXPECT_TRUE(std::isfinite(shape->worldPosition().x));
   EXPECT_TRUE(std::isfinite(shape->worldPosition().y));
+}
+
+// The plane passes through the world position, also once the shape is tilted out of
+// the XY plane.
+TEST_F(ShapeTest, ThePlanePassesThroughTheWorldPosition)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = readSample("2000/entities-2d.dxf");
+  const QvSmartPtr<QvDbShape> shape(firstShape(drawing.get())->selfId().openObjectOrThrow(kForWrite));
+  ASSERT_EQ(shape->transformInPlace(QvGeMatrix4x4::rotationOf(std::numbers::pi / 2, QvGeVector3d::xAxisVector,
+                                                              QvGePoint3d(0.0, 0.0, 5.0))),
+            eOk);
+  QvGePlane plane;
+  QvDbPlanarity planarity = kNonPlanar;
+  ASSERT_EQ(static_cast<const QvDbEntity*>(shape.get())->containingPlane(plane, planarity), eOk);
+  EXPECT_EQ(planarity, kPlanar);
+  EXPECT_TRUE(plane.origin().coincides(shape->worldPosition(), QvGeTolerance(1e-9, 1e-9)));
+  EXPECT_TRUE(plane.normal().isEqualWithin(QvGeVector3d(0.0, -1.0, 0.0), QvGeTolerance(1e-9, 1e-9)));
 }

@@ -242,17 +242,6 @@ public:
   std::vector<std::string> strings;
 };
 
-// The values of the group in DXF text, without their line ends.
-std::vector<std::string> groupValues(const std::string& dxf, int wanted)
-{
-  std::vector<std::string> values;
-  std::istringstream in(dxf);
-  for (std::string code, value; std::getline(in, code) && std::getline(in, value);)
-    if (std::stoi(code) == wanted)
-      values.push_back(value.substr(0, value.find('\r')));
-  return values;
-}
-
 // The contents of texts and arc-aligned texts as DWG and DXF files hold them: before
 // AC1021 a character the drawing code page lacks goes out as the big font's escape when
 // the text's font has a big font (the style's for a text, the entity's own for an
