@@ -402,7 +402,7 @@ struct DimensionFields
           data.dimStyleId = findDimStyleIdByName(filer->readString(), databaseForNames(&data, filer));
         },
         [&](QvDbDxfFiler* filer) {
-          if (filer->dwgVersion() >= kDwgR12)
+          if (filer->dwgVersion() >= kDwgAC1007)
             writeStyleName(filer, d.dimStyleName());
         });
   }

@@ -140,7 +140,7 @@ int EntityTest::readDwgCode(QvDbObject* target, const DwgBits& bits, int version
 std::string EntityTest::dxfOf(const QvDbObject* object, DxfForm form, int version)
 {
   QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
-  QvSmartPtr<QvDbFilerController> controller = controllerOver(stream.get(), form == DxfForm::r12 ? kDwgR12 : version);
+  QvSmartPtr<QvDbFilerController> controller = controllerOver(stream.get(), form == DxfForm::r12 ? std::min(version, int(kDwgR12)) : version);
   QvSmartPtr<QvDbDxfFiler> filer = dxfFilerOf(form, controller.get());
   // The object is still open for write: its parts are written as writeDxf would.
   filer->writeString(0, object->classOf()->dxfClassName());

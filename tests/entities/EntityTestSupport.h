@@ -121,7 +121,8 @@ protected:
   // audit info the read is a repairing load's.
   int readDxfTextInto(QvDbObject* target, const std::string& text, int version = kDwgR2007,
                       QvDbAuditInfo* audit = nullptr);
-  // The bytes of the object in the DXF form; the text and binary forms of the version.
+  // The bytes of the object in the DXF form; the text and binary forms of the version, the
+  // R12 form of R12 or of an older version given.
   std::string dxfOf(const QvDbObject* object, DxfForm form, int version = kDwgR2007);
   int lastResult() const { return m_lastResult; }
   // A sample drawing read whole through the host, as the program opens it.
