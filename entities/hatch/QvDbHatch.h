@@ -260,6 +260,8 @@ public:
   // The outlines of the loops for extents; else, unless FILLMODE is off, the fill shell
   // or the pattern strokes, built again when the view needs a finer deviation.
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
+  // The pieces its drawing for explode gives: the strokes of a pattern, the shell of a fill.
+  int explode(QvArray<QvRxObjectPtr>& pieces) const override { return explodeGeometry(pieces); }
   // The plane at elevation along the unit normal, with the normal's arbitrary-axis frame.
   int containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const override;
 

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+class QvDbDimStyleTableRecord;
 class QvGiContextForDbDatabase;
 
 // One run of a tolerance frame's text, placed in the frame's own arrangement (x to the
@@ -75,6 +76,8 @@ public:
   void setOrientation(const QvGeVector3d& normal, const QvGeVector3d& direction);
   QvDbObjectId dimensionStyle() const;
   void setDimensionStyle(const QvDbObjectId& style);
+  // The record's id as the style; without a record nothing changes.
+  void setDimstyleData(const QvDbDimStyleTableRecord* style);
   // The effective DIMSCALE and DIMTXT.
   double dimscale() const;
   double dimtxt() const;
