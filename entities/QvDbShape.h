@@ -44,6 +44,8 @@ class QvDbShape : public QvDbEntity
   // has it, which becomes the style; eRecordNotInTable when none has it. The name is kept
   // either way.
   int setShapeByName(const QvString& name);
+  // A shape known by no name is left out, with a warning to the host.
+  void writeDxf(QvDbDxfFiler* filer) const override;
 
   bool isPlanar() const override { return true; }
   // The plane through the world position with the unit normal.

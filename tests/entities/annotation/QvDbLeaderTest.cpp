@@ -452,6 +452,24 @@ TEST_F(LeaderTest, ALeaderFollowsItsMTextWhenTheTextMovesAndLetsGoWhenItIsErased
 // lies before the second-to-last vertex; a block reference keeps the end where it was
 // from its insertion point. Either way the end follows the annotation when it moves, and
 // the tie comes back when an erased annotation is unerased.
+// A leader of a tolerance frame keeps the frame's width as its annotation height and its
+// height as the width, as the file's groups 40 and 41 hold them.
+TEST_F(LeaderTest, AFramesWidthIsTheAnnotationHeight)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("2010/Leader.dxf");
+  QvSmartPtr<QvDbLeader> leader;
+  for (const QvDbObjectId& id : blockEntityIds(drawing.get()))
+    if (id.handleOf().toText().toUtf8() == "9DD")
+      leader = QvSmartPtr<QvDbLeader>(id.openObjectOrThrow(kForWrite));
+  ASSERT_TRUE(leader);
+  ASSERT_EQ(leader->annotationType(), kLeaderAnnotationTolerance);
+  EXPECT_NEAR(leader->annotationHeight(), 0.696302864938609, 1e-12);
+  EXPECT_NEAR(leader->annotationWidth(), 0.36, 1e-12);
+  ASSERT_EQ(leader->followAnnotation(), eOk);
+  EXPECT_NEAR(leader->annotationHeight(), 0.696302864938609, 0.05);
+  EXPECT_NEAR(leader->annotationWidth(), 0.36, 1e-9);
+}
+
 TEST_F(LeaderTest, ALeaderFollowsItsToleranceFrameOrBlockReference)
 {
   // Recording undo keeps an erased annotation, so that it can be unerased.
