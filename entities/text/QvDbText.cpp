@@ -1251,4 +1251,27 @@ void QvDbText::closeHook()
   if (!d->database() || d->database()->isSaving())
     return;
   d->adjustAlignment(nullptr);
+  if (const QvSmartPtr<QvDbField> field = QvDbField::cast(getFieldId(kTextFieldName, kForWrite).get()))
+    d->contents = field->composeFieldText(kFieldTextForContents);
+}
+
+QvDbObjectId QvDbText::attachField(const QvString& propertyName, QvDbField* field)
+{
+  requireWriteAccess();
+  const QvDbObjectId id = QvDbEntity::attachField(propertyName, field);
+  if (field->isPlainTextField())
+    impl()->contents = field->composeFieldText(kFieldTextForContents);
+  return id;
+}
+
+int QvDbText::detachField(const QvDbObjectId& fieldId)
+{
+  requireWriteAccess();
+  const QvSmartPtr<QvDbObject> object = fieldId.openObjectOrThrow(kForRead);
+  const QvSmartPtr<QvDbField> field = QvDbField::cast(object.get());
+  if (!field)
+    throw QvError_NotThatKindOfClass(object->classOf(), QvDbField::classDescriptor());
+  if (field->isPlainTextField())
+    impl()->contents = field->composeFieldText(kFieldTextForContents);
+  return QvDbEntity::detachField(fieldId);
 }

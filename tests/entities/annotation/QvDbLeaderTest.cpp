@@ -225,7 +225,11 @@ TEST_F(LeaderTest, ANegativeGapFramesTheMTextAnnotation)
   draw(leader.get());
   const RecordedPrimitive& frame = sink.last();
   ASSERT_EQ(frame.points.size(), 5u);
-  const QvGePoint3d corners[] = {{9.91, 0.09, 0}, {14.09, 0.09, 0}, {14.09, -1.09, 0}, {9.91, -1.09, 0}, {9.91, 0.09, 0}};
+  // The MText's own frame: its reference width and the height its layout measured.
+  const double h = text->actualHeight();
+  EXPECT_NE(h, 1.0);
+  const QvGePoint3d corners[] = {
+      {9.91, 0.09, 0}, {14.09, 0.09, 0}, {14.09, -h - 0.09, 0}, {9.91, -h - 0.09, 0}, {9.91, 0.09, 0}};
   for (std::size_t i = 0; i < 5; ++i)
     expectPoint(frame.points[i], corners[i], "frame corner");
 
