@@ -1072,8 +1072,7 @@ int QvDbMText::transformInPlace(const QvGeMatrix4x4& matrix)
 QvDbObjectId QvDbMText::attachField(const QvString& propertyName, QvDbField* field)
 {
   const QvDbObjectId id = QvDbEntity::attachField(propertyName, field);
-  if (field->isPlainTextField())
-    mtextImpl()->contents = field->composeFieldText(kFieldTextForContents);
+  takePlainFieldText(*field, mtextImpl()->contents);
   return id;
 }
 

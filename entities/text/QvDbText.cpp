@@ -1259,8 +1259,7 @@ QvDbObjectId QvDbText::attachField(const QvString& propertyName, QvDbField* fiel
 {
   requireWriteAccess();
   const QvDbObjectId id = QvDbEntity::attachField(propertyName, field);
-  if (field->isPlainTextField())
-    impl()->contents = field->composeFieldText(kFieldTextForContents);
+  takePlainFieldText(*field, impl()->contents);
   return id;
 }
 
@@ -1271,7 +1270,6 @@ int QvDbText::detachField(const QvDbObjectId& fieldId)
   const QvSmartPtr<QvDbField> field = QvDbField::cast(object.get());
   if (!field)
     throw QvError_NotThatKindOfClass(object->classOf(), QvDbField::classDescriptor());
-  if (field->isPlainTextField())
-    impl()->contents = field->composeFieldText(kFieldTextForContents);
+  takePlainFieldText(*field, impl()->contents);
   return QvDbEntity::detachField(fieldId);
 }

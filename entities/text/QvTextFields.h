@@ -13,6 +13,13 @@ class QvGiCommonDraw;
 inline constexpr const char16_t* kTextFieldName = u"TEXT";
 inline constexpr std::int32_t kFieldTextForContents = QvDbField::kComposeValue;
 
+// A plain text field's composed text becomes the contents; another field changes nothing.
+inline void takePlainFieldText(QvDbField& field, QvString& contents)
+{
+  if (field.isPlainTextField())
+    contents = field.composeFieldText(kFieldTextForContents);
+}
+
 // Whether the filer stores text contents in the narrow form: a file filer before AC1021.
 bool writesNarrowContents(const QvDbFiler* filer);
 // The contents in the narrow form: with a big font, characters outside the drawing's
