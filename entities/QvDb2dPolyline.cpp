@@ -14,6 +14,7 @@
 #include "entities/QvDbPolyline.h"
 #include "entities/QvPolylineBaseImpl.h"
 #include "geometry/QvGeMatrix4x4.h"
+#include "geometry/QvGePlane.h"
 
 #include <cmath>
 
@@ -423,6 +424,15 @@ int QvDb2dPolyline::explode(QvArray<QvRxObjectPtr>& pieces) const
     line->putThickness(planarOf(*d).thickness);
     pieces.append(QvRxObjectPtr(line.get()));
   }
+  return eOk;
+}
+
+int QvDb2dPolyline::containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const
+{
+  requireReadAccess();
+  const QvDb2dPolylineImpl* d = poly2dImpl();
+  plane.setFromOriginNormal(QvGePoint3d(0.0, 0.0, d->elevation), d->normal);
+  planarity = kPlanar;
   return eOk;
 }
 

@@ -89,6 +89,8 @@ class QvDb2dPolyline : public QvOldStylePolyline<QvDbCurve>
   void writeDxfR12Fields(QvDbDxfFiler* filer) const;
 
   bool isPlanar() const override { return true; }
+  // The plane through (0, 0, elevation) with the unit normal.
+  int containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const override;
   // Through the lightweight polyline of its curve vertices.
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
   // eDegenerateGeometry without a curve vertex. Lines for straight segments and arcs for

@@ -2,6 +2,8 @@
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDbFilerController.h"
 #include "database/core/QvDbHostWarnings.h"
 #include "database/core/QvDxfFieldIo.h"
 #include "database/drawing/QvDbDatabase.h"
@@ -103,14 +105,30 @@ QvString messageText(int code)
   return text ? QvString(text) : QvString();
 }
 
-// A BLOCK without a name is read under the name that stands in for none, warning the
-// host: the reader gives the record a name of its own.
-void nameNamelessBlock(BlockHeader& header, QvDbDatabase* database, const QvDbObjectId& self)
+// A repair the reader made of the BLOCK: one error found and fixed in the audit of a
+// recovering load, else the warning to the host.
+void reportBlockRepair(const QvDbBlockBegin* block, const QvDbDxfFiler* filer, const QvString& value,
+                       const QvString& repair, const QvString& warning)
+{
+  const QvDbObjectImpl* d = block->objectImpl();
+  const QvDbFilerController* controller = filer->controller();
+  if (QvDbAuditInfo* info = controller ? controller->auditInfo() : nullptr) {
+    info->addErrorsFound(1);
+    info->addErrorsFixed(1);
+    info->printError(block, value, QvString(u"Invalid"), repair);
+    return;
+  }
+  warnHostAboutObject(d->database(), d->objectId(), warning);
+}
+
+// A BLOCK without a name is read under the name that stands in for none: the reader
+// gives the record a name of its own.
+void nameNamelessBlock(BlockHeader& header, const QvDbBlockBegin* block, const QvDbDxfFiler* filer)
 {
   if (!header.name.isEmpty())
     return;
   header.name = auditUniqueName(0);
-  warnHostAboutObject(database, self, messageText(292) + u" - " + header.name);
+  reportBlockRepair(block, filer, messageText(292), header.name, messageText(292) + u" - " + header.name);
 }
 
 void setRecordFlags(QvDbBlockTableRecordImpl* block, std::uint8_t read, std::uint8_t taken)
@@ -173,9 +191,8 @@ int QvDbBlockBegin::readDxfData(QvDbDxfFiler* filer)
     readDxfFields<BlockHeaderFields>(filer, filer->nextCode(), kDxfCurrent, header);
 
   QvDbDatabase* database = objectImpl()->database();
-  const QvDbObjectId self = objectImpl()->objectId();
   const int version = filer->dwgVersion();
-  nameNamelessBlock(header, database, self);
+  nameNamelessBlock(header, this, filer);
   if (!database)
     throw QvError(eNoDatabase);
   QvSmartPtr<QvDbBlockTableRecord> record =
@@ -187,7 +204,8 @@ int QvDbBlockBegin::readDxfData(QvDbDxfFiler* filer)
     record->blockImpl()->setNameFromFile(header.name, version);
     QvSmartPtr<QvDbBlockTable> table(database->databaseImpl()->blockTableId.openObjectOrThrow(kForWrite));
     table->add(record.get());
-    warnHostAboutObject(database, self, QvString::format(messageText(364).text(), header.name.text()));
+    const QvString missing = QvString::format(messageText(364).text(), header.name.text());
+    reportBlockRepair(this, filer, missing, QvString(u"Created"), missing);
   }
   assignOwner(record->objectImpl()->objectId());
   QvDbBlockTableRecordImpl* block = record->blockImpl();
@@ -223,7 +241,7 @@ int QvDbBlockBegin::readDxfR12Data(QvDbDxfFiler* filer)
   QvDbDatabase* database = objectImpl()->database();
   if (!database)
     throw QvError(eNoDatabase);
-  nameNamelessBlock(header, database, objectImpl()->objectId());
+  nameNamelessBlock(header, this, filer);
   const int version = filer->dwgVersion();
   QvSmartPtr<QvDbBlockTableRecord> record = ownerRecord(kForWrite);
   if (!record) {
@@ -233,7 +251,7 @@ int QvDbBlockBegin::readDxfR12Data(QvDbDxfFiler* filer)
     const QvDbObjectId holder = table->getAt(record->getName());
     if (!holder.isNullId()) {
       // The name is taken: this block is dropped.
-      warnHostAboutObject(database, objectImpl()->objectId(), messageText(284));
+      reportBlockRepair(this, filer, messageText(284), QvString(u"Removed"), messageText(284));
       setErased(true);
       return eWasErased;
     }

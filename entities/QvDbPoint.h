@@ -31,7 +31,6 @@ class QvDbPoint : public QvDbEntity
   double xAxisAngle() const;
   void putXAxisAngle(double angle);
 
-  bool isPlanar() const override { return true; }
   // By regeneration kind: display draws the dot for figure kind 0 and leaves figures of
   // kind 2 and more to the viewport drawing; a drawing for a proxy draws the figure at
   // PDSIZE; extents take the dot.

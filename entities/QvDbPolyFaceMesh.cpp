@@ -202,6 +202,13 @@ int QvDbPolyFaceMesh::explode(QvArray<QvRxObjectPtr>& pieces) const
   return eOk;
 }
 
+int QvDbPolyFaceMesh::containingPlane(QvGePlane&, QvDbPlanarity& planarity) const
+{
+  requireReadAccess();
+  planarity = kNonPlanar;
+  return eNonCoplanarGeometry;
+}
+
 int QvDbPolyFaceMesh::transformInPlace(const QvGeMatrix4x4& matrix)
 {
   requireWriteAccess();

@@ -46,6 +46,8 @@ class QvDbPolyFaceMesh : public QvOldStylePolyline<QvDbEntity>
   // A 3D face for every face record with a corner, with the record's hidden edges and the
   // mesh's properties; three corners repeat the third. eDegenerateGeometry without one.
   int explode(QvArray<QvRxObjectPtr>& pieces) const override;
+  // A mesh is no plane: eNonCoplanarGeometry, the planarity kNonPlanar.
+  int containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const override;
   // The vertices follow any matrix, then the extended data.
   int transformInPlace(const QvGeMatrix4x4& matrix) override;
 

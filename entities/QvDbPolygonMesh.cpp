@@ -348,6 +348,13 @@ int QvDbPolygonMesh::explode(QvArray<QvRxObjectPtr>& pieces) const
   return eOk;
 }
 
+int QvDbPolygonMesh::containingPlane(QvGePlane&, QvDbPlanarity& planarity) const
+{
+  requireReadAccess();
+  planarity = kNonPlanar;
+  return eNonCoplanarGeometry;
+}
+
 int QvDbPolygonMesh::transformInPlace(const QvGeMatrix4x4& matrix)
 {
   requireWriteAccess();

@@ -114,6 +114,8 @@ class QvDbPolygonMesh : public QvOldStylePolyline<QvDbEntity>
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
   // A 3D face for every face of the grid without a filler corner.
   int explode(QvArray<QvRxObjectPtr>& pieces) const override;
+  // A mesh is no plane: eNonCoplanarGeometry, the planarity kNonPlanar.
+  int containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const override;
   // The vertices follow any matrix, then the extended data.
   int transformInPlace(const QvGeMatrix4x4& matrix) override;
 

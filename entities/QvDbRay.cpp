@@ -2,6 +2,7 @@
 
 #include "database/classes/QvDbClassTable.h"
 #include "geometry/QvGeMatrix4x4.h"
+#include "geometry/QvGePlane.h"
 #include "graphics/gi/QvGiCommonDraw.h"
 #include "graphics/gi/QvGiGeometry.h"
 
@@ -77,6 +78,16 @@ int QvDbRay::geometricExtents(QvGeExtents3d& extents) const
 {
   requireReadAccess();
   return eInvalidExtents;
+}
+
+int QvDbRay::containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const
+{
+  requireReadAccess();
+  const QvGeVector3d normal = impl()->unitDir.orthogonalVector().unitCopy();
+  const QvGeVector3d uAxis = normal.orthogonalVector();
+  plane.setFromOriginAndAxes(impl()->basePoint, uAxis, normal.cross(uAxis));
+  planarity = kLinear;
+  return eOk;
 }
 
 int QvDbRay::transformInPlace(const QvGeMatrix4x4& matrix)

@@ -33,6 +33,8 @@ class QvDbRay : public QvDbCurve
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
   // Without end: eInvalidExtents, so that zooming to extents leaves it out.
   int geometricExtents(QvGeExtents3d& extents) const override;
+  // kLinear: a plane through the base point that holds the direction.
+  int containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const override;
   int transformInPlace(const QvGeMatrix4x4& matrix) override;
 
   bool isClosedCurve() const override { return false; }

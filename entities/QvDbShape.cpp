@@ -1,11 +1,15 @@
 #include "entities/QvDbShape.h"
 
 #include "database/classes/QvDbClassTable.h"
+#include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDbHostWarnings.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbTextStyleTable.h"
+#include "fileio/dxf/QvDbDxfLoader.h"
 #include "fonts/QvShxFont.h"
 #include "geometry/QvGeMatrix4x4.h"
+#include "geometry/QvGePlane.h"
 #include "graphics/gi/QvGiCommonDraw.h"
 #include "graphics/gi/QvGiGeometry.h"
 #include "graphics/gi/QvGiTextStyle.h"
@@ -17,6 +21,8 @@ QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbShape, QvDbEntity, 33)
 QV_DEFINE_DB_FACTORY(QvDbShape, QvDbShapeImpl)
 
 namespace {
+
+constexpr const char16_t* kStyleNotSet = u"Shape style (font file) is not set";
 
 // The shape font of a shape-file style whose shape file was loaded; null otherwise.
 QvSmartPtr<QvShxFont> shapeFontOf(const QvDbObjectId& styleId, QvGiTextStyle& style)
@@ -45,7 +51,13 @@ struct ShapeFields
     io.real(d.size, QvDxfGroup(40));
     auto& shape = const_cast<QvDbShapeImpl&>(static_cast<const QvDbShapeImpl&>(d));
     io.dxf(
-        QvDxfGroup(2).dxfOnly(), [&](QvDbDxfFiler* filer) { resolveShapeByName(shape, filer->readString()); },
+        QvDxfGroup(2).dxfOnly(),
+        [&](QvDbDxfFiler* filer) {
+          const QvString name = filer->readString();
+          // A file's loader reports what stays unresolved once the file is read.
+          if (resolveShapeByName(shape, name) != eOk && !QvDbDxfLoader::cast(filer->controller()))
+            warnHost(shape.database(), QvString::format(u"Can't resolve Shape name \"%ls\"", name.text()));
+        },
         [&](QvDbDxfFiler* filer) { filer->writeString(2, shape.name); });
     io.real(d.rotation, QvDxfGroup(50).orDefault(0.0));
     io.real(d.widthFactor, QvDxfGroup(41).orDefault(1.0));
@@ -98,7 +110,7 @@ void QvDbShapeImpl::audit(QvDbAuditInfo* info)
     return;
   info->addErrorsFound(1);
   info->printError(objectId().fetchObject(kForRead, true).get(),
-                   QvString(styleId.isNullId() ? u"Shape style (font file) is not set" : u"Shape number is not set"),
+                   QvString(styleId.isNullId() ? kStyleNotSet : u"Shape number is not set"),
                    QvString(u"Invalid"), QvString(u"Removed"));
   if (info->repairsErrors()) {
     info->addErrorsFixed(1);
@@ -155,6 +167,18 @@ QvString QvDbShape::name() const
   return d->name;
 }
 
+void QvDbShape::writeDxf(QvDbDxfFiler* filer) const
+{
+  if (!name().isEmpty()) {
+    QvDbEntity::writeDxf(filer);
+    return;
+  }
+  const QvSmartPtr<QvDbTextStyleTableRecord> style =
+      QvDbTextStyleTableRecord::cast(impl()->styleId.fetchObject(kForRead).get());
+  warnHost(impl()->database(), style ? QvString::format(u"Can't get Shape name without \"%ls\"", style->fontFileName().text())
+                                     : QvString(kStyleNotSet));
+}
+
 int QvDbShape::setShapeByName(const QvString& name)
 {
   requireWriteAccess();
@@ -182,6 +206,14 @@ bool QvDbShape::drawInWorld(QvGiWorldDraw* worldDraw) const
                           true, style);
   geometry.popModelMatrix();
   return true;
+}
+
+int QvDbShape::containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const
+{
+  requireReadAccess();
+  plane.setFromOriginNormal(worldPosition(), impl()->normal);
+  planarity = kPlanar;
+  return eOk;
 }
 
 int QvDbShape::transformInPlace(const QvGeMatrix4x4& matrix)

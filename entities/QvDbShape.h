@@ -44,8 +44,12 @@ class QvDbShape : public QvDbEntity
   // has it, which becomes the style; eRecordNotInTable when none has it. The name is kept
   // either way.
   int setShapeByName(const QvString& name);
+  // A shape known by no name is left out, with a warning to the host.
+  void writeDxf(QvDbDxfFiler* filer) const override;
 
   bool isPlanar() const override { return true; }
+  // The plane through the world position with the unit normal.
+  int containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const override;
   // The shape in its style's shape font; nothing when the style is no shape-file style.
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
   // Position, rotation, size, width factor and oblique follow the matrix; a shape of size

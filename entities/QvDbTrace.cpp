@@ -363,13 +363,12 @@ bool QvDbTrace::drawInWorld(QvGiWorldDraw* worldDraw) const
   return true;
 }
 
-int QvDbTrace::containingPlane(QvGePlane& plane) const
+int QvDbTrace::containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const
 {
   requireReadAccess();
   const QvDbTraceImpl* d = traceImpl();
-  const QvGeVector3d normal = d->normal.unitCopy();
-  const QvGeVector3d u = normal.orthogonalVector();
-  plane.setFromOriginAndAxes(d->corners[1], u, normal.cross(u));
+  plane.setFromOriginNormal(d->corners[0], d->normal);
+  planarity = kPlanar;
   return eOk;
 }
 

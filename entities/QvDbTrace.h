@@ -78,7 +78,7 @@ class QvDbTrace : public QvDbTraceBase
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
   bool isPlanar() const override { return true; }
   // The plane through the first corner with the entity's normal.
-  int containingPlane(QvGePlane& plane) const;
+  int containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const override;
 
 protected:
   explicit QvDbTrace(QvDbObjectImpl* impl)

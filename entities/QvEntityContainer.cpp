@@ -435,6 +435,21 @@ void QvEntityContainer::readListForUndo(QvDbDwgFiler* filer)
 
 // ---- Copies and DXF ----
 
+void QvEntityContainer::fireSubEntityModified(QvDbObject* owner, const QvDbObject* member) const
+{
+  if (owner->isModified() || !acceptsEntityClass(member->classOf()))
+    return;
+  owner->adjustOpenNesting(true);
+  struct Lower
+  {
+    QvDbObject* owner;
+    ~Lower() { owner->adjustOpenNesting(false); }
+  } lower{owner};
+  // Telling of a member's change is no change of the owner: nothing is recorded.
+  owner->requireWriteAccess(false, false);
+  owner->notifySubObjectChanged(member);
+}
+
 void QvEntityContainer::copyEntitiesFrom(const QvEntityContainer* other)
 {
   if (!other)

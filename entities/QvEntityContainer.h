@@ -55,6 +55,10 @@ public:
   void writeListForUndo(QvDbDwgFiler* filer) const;
   void readListForUndo(QvDbDwgFiler* filer);
 
+  // Tells the owner's listeners that a member changed, with the owner open for write;
+  // nothing while the owner is changed itself or for an object it does not hold.
+  void fireSubEntityModified(QvDbObject* owner, const QvDbObject* member) const;
+
   // Replaces the members by clones of the other container's.
   void copyEntitiesFrom(const QvEntityContainer* other);
   // Turns the linked form into the array by following the entities' list links; a chain

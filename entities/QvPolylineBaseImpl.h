@@ -84,6 +84,12 @@ public:
     if (this->canWrite())
       polylineImpl()->ensureSequenceEnd();
   }
+  // A changed vertex or face record is news to the polyline's listeners.
+  void forwardContainerHook(QvDbObject* contained) override
+  {
+    Base::forwardContainerHook(contained);
+    polylineImpl()->fireSubEntityModified(this, contained);
+  }
 
   int setColor(const QvCmColor& color, bool doSubents = true) override
   {

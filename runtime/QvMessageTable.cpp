@@ -77,6 +77,7 @@ constexpr MessageEntry kMessages[] = {
     {76, u"Object not in database"},
     {79, u"General modeling failure"},
     {80, u"Out of range"},
+    {81, u"Non coplanar geometry"},
     {82, u"Degenerate geometry"},
     {83, u"Invalid axis"},
     {84, u"Can not explode entity"},

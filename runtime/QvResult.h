@@ -57,6 +57,7 @@ enum QvResult : int
   eObjectNotInDatabase = 76,
   eGeneralModelingFailure = 79,
   eOutOfRange = 80,
+  eNonCoplanarGeometry = 81,
   eDegenerateGeometry = 82,
   eInvalidAxis = 83,
   eCannotExplodeEntity = 84,

@@ -4,6 +4,7 @@
 #include "database/core/QvDbObject.h"
 #include "geometry/QvGeArrays.h"
 #include "runtime/EntityColor.h"
+#include "runtime/QvResult.h"
 
 #include <cstdint>
 
@@ -13,6 +14,7 @@ class QvDbEntity;
 class QvGeExtents3d;
 class QvDbHostAppServices;
 class QvGeMatrix4x4;
+class QvGePlane;
 class QvGeVector3d;
 
 // Bits of an entity's flags byte.
@@ -38,6 +40,14 @@ enum QvDbMaterialKind : int
   kMaterialByBlock = 1,
   kMaterialGlobal = 2,
   kMaterialExplicit = 3,
+};
+
+// How an entity lies in the plane its containingPlane answers.
+enum QvDbPlanarity : int
+{
+  kNonPlanar = 0,
+  kPlanar = 1,
+  kLinear = 2,
 };
 
 // The colour object filed in "ACAD_COLOR" under the colour's names text, made (with
@@ -179,6 +189,8 @@ class QvDbEntity : public QvDbObject
   virtual bool receivesShadows() const;
   virtual void setReceivesShadows(bool receives);
   virtual bool isPlanar() const { return false; }
+  // The entity's plane and how it lies there; the base answers 4.
+  virtual int containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const { return eNotApplicable; }
   // Each geometric class transforms itself; the base answers 4.
   virtual int transformInPlace(const QvGeMatrix4x4& matrix);
   // A clone transformed in place, or the transformation's failure.

@@ -23,6 +23,7 @@ enum QvDbDwgVersion : int
   // R10 and R11, the oldest forms the DXF writers know apart.
   kDwgAC1004 = 11,
   kDwgAC1005 = 12,
+  kDwgAC1007 = 14,
   kDwgR12 = 16,
   kDwgAC1012 = 19,
   kDwgAC1013 = 20,

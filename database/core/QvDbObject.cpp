@@ -565,6 +565,12 @@ void QvDbObject::notifyListeners(TellTransient tellTransient, TellPersistent tel
   }
 }
 
+void QvDbObject::notifySubObjectChanged(const QvDbObject* subObject)
+{
+  notifyListeners([&](QvDbObjectReactor* r) { r->noteSubObjectChanged(this, subObject); },
+                  [&](QvDbObject* w) { w->watchSubObjectChanged(this, subObject); });
+}
+
 void QvDbObject::copyContentsFrom(const QvRxObject* source)
 {
   if (!source)

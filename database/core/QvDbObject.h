@@ -253,6 +253,8 @@ class QvDbObject : public QvGiDrawable
   virtual void addPersistentReactor(const QvDbObjectId& reactorId);
   virtual void removePersistentReactor(const QvDbObjectId& reactorId);
   virtual void forwardContainerHook(QvDbObject* contained);
+  // Tells the object's listeners that an object it contains changed.
+  void notifySubObjectChanged(const QvDbObject* subObject);
   // The close-time pass: the events of this open, told once the object is closed.
   virtual void fireCloseNotifications();
 

@@ -186,6 +186,14 @@ bool BlockImpl::acceptsEntityClass(const QvRxClass* entityClass) const
 
 // ---- Entities ----
 
+void QvDbBlockTableRecord::noteAttributeDefinitionAdded()
+{
+  requireWriteAccess();
+  BlockImpl* d = blockImpl();
+  if (!d->hasFlag(kBlockHasAttributeDefinitions) && d->layoutId.isNullId())
+    d->setFlag(kBlockHasAttributeDefinitions, true);
+}
+
 QvDbObjectId QvDbBlockTableRecord::appendEntity(QvDbEntity* entity)
 {
   requireWriteAccess();
@@ -193,9 +201,8 @@ QvDbObjectId QvDbBlockTableRecord::appendEntity(QvDbEntity* entity)
   if (entity && !d->acceptsEntityClass(entity->classOf()))
     throw QvError(eIllegalEntityType);
   const QvDbObjectId id = d->addEntityId(entity);
-  if (!d->hasFlag(kBlockHasAttributeDefinitions) && d->layoutId.isNullId() &&
-      classIsOrDerivesFrom(entity->classOf(), {u"AcDbAttributeDefinition"}))
-    d->setFlag(kBlockHasAttributeDefinitions, true);
+  if (classIsOrDerivesFrom(entity->classOf(), {u"AcDbAttributeDefinition"}))
+    noteAttributeDefinitionAdded();
   // The draw order no longer holds every entity: its moves go into the table's map.
   if (const QvSmartPtr<QvDbSortentsTable> table = QvDbSortentsTable::ofBlock(this, kForWrite)) {
     table->sortentsImpl()->flushDrawOrder();

@@ -131,6 +131,9 @@ class QvDbBlockTableRecord : public QvDbSymbolTableRecord
 
   bool isAnonymous() const;
   bool hasAttributeDefinitions() const;
+  // An attribute definition joined the block: it has attribute definitions, unless it
+  // is a layout's.
+  void noteAttributeDefinitionAdded();
   bool isFromExternalReference() const;
   bool isFromOverlayReference() const;
   bool isMarkedUnloaded() const;

@@ -345,8 +345,9 @@ void queueResolver(const StyleImpl& d, QvDbDxfFiler* filer, const PendingDxfValu
 constexpr int kR12Codes[] = {3,   4,   5,   6,   7,   40,  41,  42,  43,  44,  45,  46,  47,  48,  140, 141, 142,
                              143, 144, 145, 146, 147, 71,  72,  73,  74,  75,  76,  77,  78,  170, 171, 172, 173,
                              174, 175, 176, 177, 178};
-// R13 and R14 add these, 179 and 287 left out at 0.
-constexpr int kR14Codes[] = {179, 270, 271, 272, 273, 274, 340, 275, 280, 281, 282, 283, 284, 285, 286, 287, 288};
+// R13 and R14 add these after 179 (left out at 0, and the only one older targets get),
+// 287 left out at 0.
+constexpr int kR14Codes[] = {270, 271, 272, 273, 274, 340, 275, 280, 281, 282, 283, 284, 285, 286, 287, 288};
 // From AC1500 on, each group left out at its imperial default, but 340, always written,
 // and 70, DIMTFILLCLR, written whenever DIMTFILL is not 0; the 2007 groups in their
 // places.
@@ -440,6 +441,7 @@ void QvDbDimStyleTableRecord::writeDxfData(QvDbDxfFiler* filer) const
   }
   for (const int code : kR12Codes)
     writeGroup(d, filer, code);
+  writeGroup(d, filer, 179);
   if (filer->dwgVersion() <= kDwgR12)
     return;
   for (const int code : kR14Codes)

@@ -330,6 +330,15 @@ void QvDbLeader::setDimldrblkOverrideByName(const QvString& name)
 
 // ---- Transformation, close and defaults ----
 
+int QvDbLeader::containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const
+{
+  requireReadAccess();
+  const QvDbLeaderImpl* d = impl();
+  plane.setFromOriginAndAxes(d->planeOrigin, d->horizontalDirection, d->normal.cross(d->horizontalDirection));
+  planarity = kPlanar;
+  return eOk;
+}
+
 int QvDbLeader::transformInPlace(const QvGeMatrix4x4& matrix)
 {
   requireWriteAccess();

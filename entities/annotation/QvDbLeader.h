@@ -159,6 +159,7 @@ public:
 
   // The plane of the horizontal direction and the normal, through the plane origin.
   bool isPlanar() const override { return true; }
+  int containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const override;
   int transformInPlace(const QvGeMatrix4x4& matrix) override;
   // The hookline is checked again after a change.
   void closeHook() override;

@@ -110,8 +110,9 @@ std::optional<QvGePoint3d> endAtFrame(QvDbLeaderImpl* d, QvDbObject* annotation)
   // Corners run top left, top right, bottom right, bottom left.
   const double width = corners[1].distance(corners[0]);
   x += width / 2.0;
-  d->annotationWidth = width;
-  d->annotationHeight = corners[3].distance(corners[0]);
+  // Files keep a frame's width as the annotation height and its height as the width.
+  d->annotationHeight = width;
+  d->annotationWidth = corners[3].distance(corners[0]);
   d->hookAlongDirection = x <= 0.0;
   const QvGePoint3d end = frame->location() + d->annotationOffset;
   return d->hookAlongDirection ? end + direction.unitCopy() * width : end;

@@ -129,24 +129,6 @@ void trimFirstSegment(const QvDbLeaderImpl& d, const QvDimensionInfo& vars, doub
   points.setAt(0, points[0] - along * (arrowSize / along.norm()));
 }
 
-// The frame of an MText's measured size, corners top left, top right, bottom right,
-// bottom left.
-void mtextFrame(const QvDbMText& text, QvGePoint3d corners[4])
-{
-  const QvGeVector3d x = text.xDirectionVector().unitCopy();
-  const QvGeVector3d y = text.normalVector().cross(x).unitCopy();
-  const double width = text.actualWidth() > 0.0 ? text.actualWidth() : text.width();
-  const double height = text.actualHeight();
-  const int attachment = std::clamp(int(text.attachment()), 1, 9) - 1;
-  const int column = attachment % 3;
-  const int row = attachment / 3;
-  const QvGePoint3d topLeft = text.locationPoint() - x * (column * width / 2.0) + y * (row * height / 2.0);
-  corners[0] = topLeft;
-  corners[1] = topLeft + x * width;
-  corners[2] = topLeft + x * width - y * height;
-  corners[3] = topLeft - y * height;
-}
-
 // A negative DIMGAP frames an MText annotation |DIMGAP| outside its text frame.
 void drawGapFrame(const QvDbLeaderImpl& d, const QvDimensionInfo& vars, QvGiWorldGeometry& geometry)
 {
@@ -156,8 +138,9 @@ void drawGapFrame(const QvDbLeaderImpl& d, const QvDimensionInfo& vars, QvGiWorl
   const QvSmartPtr<QvDbMText> text(kQvNoCheck, d.annotationId.fetchObject(kForRead).get());
   if (!text)
     return;
-  QvGePoint3d corners[5];
-  mtextFrame(*text, corners);
+  // The MText's frame, its corners taken round: top left, top right, bottom right, bottom left.
+  const QvGePoint3dArray frame = text->frameCornerPoints();
+  QvGePoint3d corners[5] = {frame[0], frame[1], frame[3], frame[2]};
   const QvGeVector3d u = d.horizontalDirection * (-gap / std::sin(std::numbers::pi / 4.0));
   QvGeVector3d u1 = u;
   u1.rotateAbout(std::numbers::pi / 4.0, d.normal);

@@ -20,6 +20,7 @@
 #include "entities/block/QvDbInsertFields.h"
 #include "entities/text/QvDbAttribute.h"
 #include "entities/text/QvDbText.h"
+#include "geometry/QvGePlane.h"
 #include "graphics/gi/QvGiBaseVectorizer.h"
 #include "graphics/gi/QvGiClipBoundary.h"
 #include "graphics/gi/QvGiCommonDraw.h"
@@ -569,6 +570,23 @@ void QvDbBlockReference::drawCells(QvGiWorldDraw* worldDraw, int rows, int colum
 }
 
 // ---- Transformation and explode ----
+
+int QvDbBlockReference::containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const
+{
+  requireReadAccess();
+  const QvSmartPtr<QvDbBlockTableRecord> block =
+      QvDbBlockTableRecord::cast(referenceImpl()->blockRecordId.fetchObject(kForRead).get());
+  if (!block)
+    return eNotApplicable;
+  QvGeMatrix4x4 transform = referenceImpl()->blockTransform();
+  transform.postMultiply(QvGeMatrix4x4::translationOf(QvGePoint3d::originPoint - block->origin()));
+  QvGePoint3d origin;
+  QvGeVector3d xAxis, yAxis, zAxis;
+  transform.getAxes(origin, xAxis, yAxis, zAxis);
+  plane.setFromOriginAndAxes(origin, xAxis, yAxis);
+  planarity = kPlanar;
+  return eOk;
+}
 
 int QvDbBlockReference::transformInPlace(const QvGeMatrix4x4& matrix)
 {

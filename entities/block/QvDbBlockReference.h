@@ -126,6 +126,9 @@ class QvDbBlockReference : public QvDbEntity
   // nothing; references nested deeper than kMaxNesting draw nothing.
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
   bool drawsAsPixelWhenTiny() const override { return true; }
+  // The plane of the block's XY plane under the drawing transform; eNotApplicable when
+  // the block does not open.
+  int containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const override;
   // eCannotScaleNonUniformly for a matrix that does not keep shapes; the attributes and
   // the extended data follow.
   int transformInPlace(const QvGeMatrix4x4& matrix) override;

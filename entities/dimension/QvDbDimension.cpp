@@ -402,7 +402,7 @@ struct DimensionFields
           data.dimStyleId = findDimStyleIdByName(filer->readString(), databaseForNames(&data, filer));
         },
         [&](QvDbDxfFiler* filer) {
-          if (filer->dwgVersion() >= kDwgR12)
+          if (filer->dwgVersion() >= kDwgAC1007)
             writeStyleName(filer, d.dimStyleName());
         });
   }
@@ -656,7 +656,7 @@ int QvDbDimension::explode(QvArray<QvRxObjectPtr>& pieces) const
   return eOk;
 }
 
-int QvDbDimension::containingPlane(QvGePlane& plane) const
+int QvDbDimension::containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const
 {
   requireReadAccess();
   const QvDbDimensionImpl* d = dimensionImpl();
@@ -664,6 +664,7 @@ int QvDbDimension::containingPlane(QvGePlane& plane) const
   QvGeVector3d uAxis;
   arbitraryAxisOrthoVector(normal, uAxis);
   plane = QvGePlane(d->definitionPoint, uAxis, normal.cross(uAxis));
+  planarity = kPlanar;
   return eOk;
 }
 

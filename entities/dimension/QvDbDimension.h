@@ -161,7 +161,7 @@ public:
   // eCannotExplodeEntity without a block.
   int explode(QvArray<QvRxObjectPtr>& pieces) const override;
   // The plane through the definition point with the dimension's normal.
-  int containingPlane(QvGePlane& plane) const;
+  int containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const override;
 
   // The block record open for read, or null for a null, erased or missing block.
   // Another object throws QvError_NotThatKindOfClass.

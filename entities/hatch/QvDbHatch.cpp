@@ -360,13 +360,14 @@ void QvDbHatch::setElevation(double elevation)
   impl()->elevation = elevation;
 }
 
-int QvDbHatch::containingPlane(QvGePlane& plane) const
+int QvDbHatch::containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const
 {
   requireReadAccess();
   const QvGeMatrix4x4 frame = QvGeMatrix4x4::frameOfNormal(impl()->normal);
   const QvGeVector3d unitNormal = frame.zColumn();
   plane = QvGePlane(QvGePoint3d::originPoint + unitNormal * impl()->elevation, frame.xColumn(),
                     unitNormal.cross(frame.xColumn()));
+  planarity = kPlanar;
   return eOk;
 }
 

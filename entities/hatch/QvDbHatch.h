@@ -260,8 +260,10 @@ public:
   // The outlines of the loops for extents; else, unless FILLMODE is off, the fill shell
   // or the pattern strokes, built again when the view needs a finer deviation.
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
+  // The pieces its drawing for explode gives: the strokes of a pattern, the shell of a fill.
+  int explode(QvArray<QvRxObjectPtr>& pieces) const override { return explodeGeometry(pieces); }
   // The plane at elevation along the unit normal, with the normal's arbitrary-axis frame.
-  int containingPlane(QvGePlane& plane) const;
+  int containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const override;
 
   // A polyline loop (flags must hold kHatchLoopPolyline, else eNotApplicable) sharing
   // the arrays; a last vertex on the first is dropped; no vertex throws eInvalidIndex.

@@ -132,7 +132,8 @@ void QvDbHatch::appendLoopFromObjects(std::int32_t flags, const QvArray<QvDbObje
   requireWriteAccess();
   QvDbHatchImpl* d = impl();
   QvGePlane plane;
-  containingPlane(plane);
+  QvDbPlanarity planarity;
+  containingPlane(plane, planarity);
   const QvDbObjectId hatchId = isNewObject() ? QvDbObjectId() : d->objectId();
   QvDbHatchImpl::Loop loop;
   loop.buildFromObjects(ids, plane, flags, d->associative, hatchId, d->solidFill);

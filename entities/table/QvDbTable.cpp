@@ -247,22 +247,18 @@ std::uint32_t QvDbTable::numColumns() const
   return tableImpl()->numColumns;
 }
 
-double QvDbTable::rowHeight(std::uint32_t row) const
+double QvDbTable::rowHeightAt(std::uint32_t row) const
 {
   requireReadAccess();
   const std::vector<double>& heights = tableImpl()->rowHeights;
-  if (row >= heights.size())
-    throw QvError_InvalidIndex();
-  return heights[row];
+  return row < heights.size() ? heights[row] : 0.0;
 }
 
-double QvDbTable::columnWidth(std::uint32_t column) const
+double QvDbTable::columnWidthAt(std::uint32_t column) const
 {
   requireReadAccess();
   const std::vector<double>& widths = tableImpl()->columnWidths;
-  if (column >= widths.size())
-    throw QvError_InvalidIndex();
-  return widths[column];
+  return column < widths.size() ? widths[column] : 0.0;
 }
 
 QvString QvDbTable::cellText(std::uint32_t row, std::uint32_t column) const

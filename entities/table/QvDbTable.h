@@ -192,9 +192,9 @@ class QvDbTable : public QvDbBlockReference
   QvDbObjectId tableStyle() const;
   std::uint32_t numRows() const;
   std::uint32_t numColumns() const;
-  // QvError_InvalidIndex outside the grid.
-  double rowHeight(std::uint32_t row) const;
-  double columnWidth(std::uint32_t column) const;
+  // 0.0 past the last row (column).
+  double rowHeightAt(std::uint32_t row) const;
+  double columnWidthAt(std::uint32_t column) const;
   QvString cellText(std::uint32_t row, std::uint32_t column) const;
 
   // ---- The grid as a whole ----
@@ -271,6 +271,12 @@ class QvDbTable : public QvDbBlockReference
   void putGridHidden(bool hidden, std::uint32_t gridLines, std::uint32_t rowTypes);
   void rowTypeDataType(std::int32_t& dataType, std::int32_t& unitType, std::uint32_t rowType) const;
   QvString rowTypeFormat(std::uint32_t rowType) const;
+  // The data types and formats come from files only: these check write access and store
+  // nothing. The two without row types stand for every row type.
+  void putRowTypeDataType(std::int32_t dataType, std::int32_t unitType, std::uint32_t rowTypes);
+  void putDataType(std::int32_t dataType, std::int32_t unitType);
+  void putRowTypeFormat(const QvString& format, std::uint32_t rowTypes);
+  void putFormat(const QvString& format);
   // The type of a row from its index and the two suppressions.
   std::uint32_t rowTypeOf(std::uint32_t row) const;
   // The keys of the table's overrides in stored order.

@@ -8,7 +8,9 @@
 #include "objects/styles/QvDbTableStyle.h"
 #include "runtime/QvStreamBuf.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
 
 using namespace qvtablekey;
 
@@ -28,12 +30,20 @@ struct SharedGroup
   std::initializer_list<int> borderKeys;
 };
 
+// In the order the table-level values are written; the border colours go out by offset.
 const SharedGroup kSharedGroups[] = {
-    {64, {8, 6, 7}, {40, 46, 52}},  {63, {14, 12, 13}, {43, 49, 55}}, {65, {}, {41, 47, 53}},
-    {66, {}, {42, 48, 54}},         {68, {}, {44, 50, 56}},           {69, {}, {45, 51, 57}},
-    {283, {11, 9, 10}, {}},         {170, {17, 15, 16}, {}},          {7, {20, 18, 19}, {}},
-    {140, {23, 21, 22}, {}},        {4, {24, 25, 26}, {}},
+    {64, {8, 6, 7}, {40, 46, 52}},  {283, {11, 9, 10}, {}},   {63, {14, 12, 13}, {43, 49, 55}},
+    {170, {17, 15, 16}, {}},        {7, {20, 18, 19}, {}},    {140, {23, 21, 22}, {}},
+    {4, {24, 25, 26}, {}},          {65, {}, {41, 47, 53}},   {66, {}, {42, 48, 54}},
+    {68, {}, {44, 50, 56}},         {69, {}, {45, 51, 57}},
 };
+constexpr int kBorderColorCodes[] = {63, 64, 65, 66, 68, 69};
+
+const SharedGroup& sharedGroupOf(int code)
+{
+  return *std::find_if(std::begin(kSharedGroups), std::end(kSharedGroups),
+                       [code](const SharedGroup& group) { return group.code == code; });
+}
 
 bool isColorCode(int code)
 {
@@ -347,9 +357,9 @@ void writeTableOverrides(QvDbDxfFiler* filer, const QvDbTableImpl& d)
     }
   }
   if (const std::uint32_t k = d.borderColorOverrideFlags) {
-    for (const SharedGroup& group : kSharedGroups)
-      for (int key : group.borderKeys)
-        write(k, key - kGridColor, group.code, key);
+    for (const int code : kBorderColorCodes)
+      for (int key : sharedGroupOf(code).borderKeys)
+        write(k, key - kGridColor, code, key);
   }
   for (int bit = 0; bit < 18; ++bit)
     write(d.borderLineweightOverrideFlags, bit, 274 + bit % 6, kGridLineweight + bit);

@@ -600,6 +600,26 @@ QvString QvDbTable::rowTypeFormat(std::uint32_t rowType) const
   return style->rowTypeFormat(rowType);
 }
 
+void QvDbTable::putRowTypeDataType(std::int32_t, std::int32_t, std::uint32_t)
+{
+  requireWriteAccess();
+}
+
+void QvDbTable::putDataType(std::int32_t dataType, std::int32_t unitType)
+{
+  putRowTypeDataType(dataType, unitType, kTableDataRow | kTableTitleRow | kTableHeaderRow);
+}
+
+void QvDbTable::putRowTypeFormat(const QvString&, std::uint32_t)
+{
+  requireWriteAccess();
+}
+
+void QvDbTable::putFormat(const QvString& format)
+{
+  putRowTypeFormat(format, kTableDataRow | kTableTitleRow | kTableHeaderRow);
+}
+
 std::uint32_t QvDbTable::rowTypeOf(std::uint32_t row) const
 {
   if (row >= 2)

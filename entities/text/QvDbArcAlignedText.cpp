@@ -101,45 +101,62 @@ struct ArcAlignedTextFields
   void operator()(Io& io, Impl& fields) const
   {
     auto& d = const_cast<QvDbArcAlignedTextImpl&>(static_cast<const QvDbArcAlignedTextImpl&>(fields));
-    stringNumber(io, d.textSize, QvDxfGroup(42).currentOnly());
-    stringNumber(io, d.xScale, QvDxfGroup(41).currentOnly());
-    stringNumber(io, d.characterSpacing, QvDxfGroup(43).currentOnly());
-    io.dwg(
-        [&](QvDbDwgFiler* filer) {
-          const QvString name = filer->readString();
-          if (!d.database())
-            throw QvError(eNoDatabase);
-          if (const QvDbObjectId found = symbolTableRecordId(d.database()->textStyleTableId(), name); !found.isNullId())
-            d.textStyleId = found;
-        },
-        [&](QvDbDwgFiler* filer) { filer->writeString(symbolTableRecordName(styleOrStandard(d))); });
-    io.dxf(
-        QvDxfGroup(7).currentOnly(), [&](QvDbDxfFiler* filer) { readDxfTextStyleName(filer, d, d.textStyleId); },
-        [&](QvDbDxfFiler* filer) { filer->writeString(7, symbolTableRecordName(styleOrStandard(d))); });
-    io.string(fields.fontName, QvDxfGroup(2).currentOnly());
-    io.string(fields.bigFontFileName, QvDxfGroup(3).currentOnly());
-    narrowContentsField(io, d.contents, d.database(), QvDxfGroup(1).currentOnly(), [&] { return d.bigFontFileName; });
-    stringNumber(io, d.offsetFromArc, QvDxfGroup(44).currentOnly());
-    stringNumber(io, d.rightOffset, QvDxfGroup(45).currentOnly());
-    stringNumber(io, d.leftOffset, QvDxfGroup(46).currentOnly());
-    io.point3d(fields.center, QvDxfGroup(10).currentOnly());
-    io.real(fields.radius, QvDxfGroup(40).currentOnly());
-    io.real(fields.startAngle, QvDxfGroup(50).currentOnly());
-    io.real(fields.endAngle, QvDxfGroup(51).currentOnly());
-    checkedNormalField(io, d, d.normal, false);
-    io.int32(fields.textColor, QvDxfGroup(90).currentOnly());
-    io.int16(fields.charset, QvDxfGroup(77).currentOnly());
-    io.int16(fields.pitchAndFamily, QvDxfGroup(78).currentOnly());
-    io.int16(fields.shxFont, QvDxfGroup(79).currentOnly());
-    io.int16(fields.bold, QvDxfGroup(74).currentOnly());
-    io.int16(fields.italic, QvDxfGroup(75).currentOnly());
-    io.int16(fields.underlined, QvDxfGroup(76).currentOnly());
-    io.int16(fields.alignment, QvDxfGroup(72).currentOnly());
-    io.int16(fields.reversedOrder, QvDxfGroup(70).currentOnly());
-    io.int16(fields.wizardFlag, QvDxfGroup(280).currentOnly());
-    io.int16(fields.side, QvDxfGroup(73).currentOnly());
-    io.int16(fields.direction, QvDxfGroup(71).currentOnly());
-    io.softPointer(fields.arcId, QvDxfGroup(330).currentOnly());
+    // Each field once, known by its DXF group; DWG and DXF visit them in their own orders.
+    const auto field = [&](int code) {
+      switch (code) {
+      case 1:
+        narrowContentsField(io, d.contents, d.database(), QvDxfGroup(1).currentOnly(),
+                            [&] { return d.bigFontFileName; });
+        break;
+      case 2: io.string(fields.fontName, QvDxfGroup(2).currentOnly()); break;
+      case 3: io.string(fields.bigFontFileName, QvDxfGroup(3).currentOnly()); break;
+      case 7:
+        io.dwg(
+            [&](QvDbDwgFiler* filer) {
+              const QvString name = filer->readString();
+              if (!d.database())
+                throw QvError(eNoDatabase);
+              if (const QvDbObjectId found = symbolTableRecordId(d.database()->textStyleTableId(), name);
+                  !found.isNullId())
+                d.textStyleId = found;
+            },
+            [&](QvDbDwgFiler* filer) { filer->writeString(symbolTableRecordName(styleOrStandard(d))); });
+        io.dxf(
+            QvDxfGroup(7).currentOnly(), [&](QvDbDxfFiler* filer) { readDxfTextStyleName(filer, d, d.textStyleId); },
+            [&](QvDbDxfFiler* filer) { filer->writeString(7, symbolTableRecordName(styleOrStandard(d))); });
+        break;
+      case 10: io.point3d(fields.center, QvDxfGroup(10).currentOnly()); break;
+      case 40: io.real(fields.radius, QvDxfGroup(40).currentOnly()); break;
+      case 41: stringNumber(io, d.xScale, QvDxfGroup(41).currentOnly()); break;
+      case 42: stringNumber(io, d.textSize, QvDxfGroup(42).currentOnly()); break;
+      case 43: stringNumber(io, d.characterSpacing, QvDxfGroup(43).currentOnly()); break;
+      case 44: stringNumber(io, d.offsetFromArc, QvDxfGroup(44).currentOnly()); break;
+      case 45: stringNumber(io, d.rightOffset, QvDxfGroup(45).currentOnly()); break;
+      case 46: stringNumber(io, d.leftOffset, QvDxfGroup(46).currentOnly()); break;
+      case 50: io.real(fields.startAngle, QvDxfGroup(50).currentOnly()); break;
+      case 51: io.real(fields.endAngle, QvDxfGroup(51).currentOnly()); break;
+      case 70: io.int16(fields.reversedOrder, QvDxfGroup(70).currentOnly()); break;
+      case 71: io.int16(fields.direction, QvDxfGroup(71).currentOnly()); break;
+      case 72: io.int16(fields.alignment, QvDxfGroup(72).currentOnly()); break;
+      case 73: io.int16(fields.side, QvDxfGroup(73).currentOnly()); break;
+      case 74: io.int16(fields.bold, QvDxfGroup(74).currentOnly()); break;
+      case 75: io.int16(fields.italic, QvDxfGroup(75).currentOnly()); break;
+      case 76: io.int16(fields.underlined, QvDxfGroup(76).currentOnly()); break;
+      case 77: io.int16(fields.charset, QvDxfGroup(77).currentOnly()); break;
+      case 78: io.int16(fields.pitchAndFamily, QvDxfGroup(78).currentOnly()); break;
+      case 79: io.int16(fields.shxFont, QvDxfGroup(79).currentOnly()); break;
+      case 90: io.int32(fields.textColor, QvDxfGroup(90).currentOnly()); break;
+      case 210: checkedNormalField(io, d, d.normal, false); break;
+      case 280: io.int16(fields.wizardFlag, QvDxfGroup(280).currentOnly()); break;
+      case 330: io.softPointer(fields.arcId, QvDxfGroup(330).currentOnly()); break;
+      }
+    };
+    static constexpr int kDwgOrder[] = {42, 41, 43, 7,  2,  3,  1,  44, 45, 46, 10, 40, 50,  51,
+                                        210, 90, 77, 78, 79, 74, 75, 76, 72, 70, 280, 73, 71, 330};
+    static constexpr int kDxfOrder[] = {1,  2,  3,  7,  10, 40, 41, 42, 43, 44, 45, 46,  50,  51,
+                                        70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 90, 210, 280, 330};
+    for (const int code : Io::kDwg ? kDwgOrder : kDxfOrder)
+      field(code);
     if constexpr (Io::kReading)
       d.layoutCache.clear();
   }

@@ -19,8 +19,6 @@ namespace {
 
 constexpr const char16_t* kAttributeMarker = u"AcDbAttribute";
 constexpr const char16_t* kLockApplication = u"AcDbAttr";
-// The R12 DXF release from which definitions carry their vertical mode.
-constexpr int kDwgAC1007 = 14;
 // The text's groups an attribute's own subclass may give again.
 constexpr int kTextGroupsOfAttribute[] = {7, 41, 50, 51, 71, 72};
 
@@ -52,6 +50,7 @@ struct AttributeFields
         [&](QvDbDxfFiler* filer) { filer->writeInt16(70, d.attributeFlagBits()); });
     if (io.version() >= (prompt ? kDwgAC1013 : 0))
       io.uint8(d.verticalMode, QvDxfGroup(74).currentOnly().dxfOnly().orDefault(0));
+    // R12 DXF definitions carry their vertical mode from AC1007 on.
     if (io.version() >= (prompt ? kDwgAC1007 : kDwgAC1005))
       io.uint8(d.verticalMode, QvDxfGroup(74).r12Only().dxfOnly().orDefault(0));
     if (io.version() >= kDwgAC701a) {

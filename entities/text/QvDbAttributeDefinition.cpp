@@ -92,6 +92,13 @@ QvString QvDbAttributeDefinition::prompt() const
   return impl()->prompt;
 }
 
+void QvDbAttributeDefinition::moveToNewOwner(QvDbIdPair& pair, QvDbObject* owner, QvDbIdMapping& mapping)
+{
+  QvDbEntity::moveToNewOwner(pair, owner, mapping);
+  if (const QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::cast(owner))
+    block->noteAttributeDefinitionAdded();
+}
+
 bool QvDbAttributeDefinition::drawInWorld(QvGiWorldDraw* worldDraw) const
 {
   requireReadAccess();

@@ -30,6 +30,8 @@ public:
   // Outside a block definition (or without a database) the tag, or as text when a field
   // gives the value; inside one nothing, unless constant and visible, which draws as text.
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
+  // The entity's move, then a block record as the new owner has attribute definitions.
+  void moveToNewOwner(QvDbIdPair& pair, QvDbObject* owner, QvDbIdMapping& mapping) override;
 
 protected:
   explicit QvDbAttributeDefinition(QvDbObjectImpl* impl)

@@ -960,6 +960,14 @@ QvGePoint3dArray QvDbMText::frameCornerPoints() const
   return corners;
 }
 
+int QvDbMText::geometricExtents(QvGeExtents3d& extents) const
+{
+  extents = QvGeExtents3d();
+  for (const QvGePoint3d& corner : frameCornerPoints())
+    extents.addPoint(corner);
+  return eOk;
+}
+
 bool QvDbMText::drawInWorld(QvGiWorldDraw* worldDraw) const
 {
   requireReadAccess();
@@ -1059,6 +1067,19 @@ int QvDbMText::transformInPlace(const QvGeMatrix4x4& matrix)
   }
   transformXData(matrix);
   return eOk;
+}
+
+QvDbObjectId QvDbMText::attachField(const QvString& propertyName, QvDbField* field)
+{
+  const QvDbObjectId id = QvDbEntity::attachField(propertyName, field);
+  takePlainFieldText(*field, mtextImpl()->contents);
+  return id;
+}
+
+int QvDbMText::detachField(const QvDbObjectId& fieldId)
+{
+  requireWriteAccess();
+  return QvDbEntity::detachField(fieldId);
 }
 
 void QvDbMText::closeHook()

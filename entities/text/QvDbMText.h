@@ -120,6 +120,8 @@ public:
   // when that is 0) and its height the measured height; text that runs down in columns
   // swaps the two.
   QvGePoint3dArray frameCornerPoints() const;
+  // The box of the frame's corners, whatever the glyphs cover.
+  int geometricExtents(QvGeExtents3d& extents) const override;
 
   // The background mask first when the MText has one (in the extents it stands for the
   // whole MText), then the runs of the layout, each in its fonts, colour and size, with
@@ -134,6 +136,9 @@ public:
   // Only a matrix that keeps shapes applies; a mirror needs the database's MIRRTEXT, and
   // without a database it throws eNoDatabase before anything changes.
   int transformInPlace(const QvGeMatrix4x4& matrix) override;
+  // A plain text field attached leaves its composed text as the contents.
+  QvDbObjectId attachField(const QvString& propertyName, QvDbField* field) override;
+  int detachField(const QvDbObjectId& fieldId) override;
   // A close after a change of the graphics empties the layout cache; the round trip
   // clears that mark, so the cache of the contents it puts back stays.
   void closeHook() override;

@@ -1195,12 +1195,13 @@ void QvDbText::getBoundingPoints(QvGePoint3dArray& points) const
   points = impl()->boundingPoints(impl()->measuredString());
 }
 
-int QvDbText::containingPlane(QvGePlane& plane) const
+int QvDbText::containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const
 {
   requireReadAccess();
   const QvGeVector3d n = impl()->normal;
   const QvGeVector3d u = n.orthogonalVector();
   plane.setFromOriginAndAxes(positionPoint(), u, n.cross(u));
+  planarity = kPlanar;
   return eOk;
 }
 
@@ -1250,4 +1251,25 @@ void QvDbText::closeHook()
   if (!d->database() || d->database()->isSaving())
     return;
   d->adjustAlignment(nullptr);
+  if (const QvSmartPtr<QvDbField> field = QvDbField::cast(getFieldId(kTextFieldName, kForWrite).get()))
+    d->contents = field->composeFieldText(kFieldTextForContents);
+}
+
+QvDbObjectId QvDbText::attachField(const QvString& propertyName, QvDbField* field)
+{
+  requireWriteAccess();
+  const QvDbObjectId id = QvDbEntity::attachField(propertyName, field);
+  takePlainFieldText(*field, impl()->contents);
+  return id;
+}
+
+int QvDbText::detachField(const QvDbObjectId& fieldId)
+{
+  requireWriteAccess();
+  const QvSmartPtr<QvDbObject> object = fieldId.openObjectOrThrow(kForRead);
+  const QvSmartPtr<QvDbField> field = QvDbField::cast(object.get());
+  if (!field)
+    throw QvError_NotThatKindOfClass(object->classOf(), QvDbField::classDescriptor());
+  takePlainFieldText(*field, impl()->contents);
+  return QvDbEntity::detachField(fieldId);
 }

@@ -158,7 +158,10 @@ public:
   // The corners of the measured box: top left, top right, bottom left, bottom right.
   void getBoundingPoints(QvGePoint3dArray& points) const;
   // The plane through the insertion point with the text's normal.
-  int containingPlane(QvGePlane& plane) const;
+  int containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const override;
+  // A plain text field attached or detached leaves its composed text as the contents.
+  QvDbObjectId attachField(const QvString& propertyName, QvDbField* field) override;
+  int detachField(const QvDbObjectId& fieldId) override;
 
   bool isPlanar() const override { return true; }
   // The contents in the style's fonts at the insertion point, turned by the rotation.
@@ -175,7 +178,8 @@ protected:
       : QvDbEntity(impl)
   {
   }
-  // A changed text is justified again when it closes outside undo, erase and save.
+  // A changed text is justified again when it closes outside undo, erase and save, and
+  // takes the text of its "TEXT" field as its contents.
   void closeHook() override;
   // One R12 group of the text's fields or of the entity part; the vertical mode is the
   // class's.

@@ -3,9 +3,22 @@
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDxfGroup.h"
 #include "entities/QvDbLoadChecks.h"
+#include "objects/fields/QvDbField.h"
 
 class QvDbDatabase;
 class QvGiCommonDraw;
+
+// The field whose text a text-like entity shows, and the composition that gives its
+// contents.
+inline constexpr const char16_t* kTextFieldName = u"TEXT";
+inline constexpr std::int32_t kFieldTextForContents = QvDbField::kComposeValue;
+
+// A plain text field's composed text becomes the contents; another field changes nothing.
+inline void takePlainFieldText(QvDbField& field, QvString& contents)
+{
+  if (field.isPlainTextField())
+    contents = field.composeFieldText(kFieldTextForContents);
+}
 
 // Whether the filer stores text contents in the narrow form: a file filer before AC1021.
 bool writesNarrowContents(const QvDbFiler* filer);

@@ -469,6 +469,12 @@ void QvDbFcf::setDimensionStyle(const QvDbObjectId& style)
   impl()->dimStyleId = style;
 }
 
+void QvDbFcf::setDimstyleData(const QvDbDimStyleTableRecord* style)
+{
+  if (style)
+    setDimensionStyle(style->objectImpl()->objectId());
+}
+
 double QvDbFcf::dimscale() const
 {
   requireReadAccess();

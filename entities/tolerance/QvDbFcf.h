@@ -6,6 +6,7 @@
 
 #include <vector>
 
+class QvDbDimStyleTableRecord;
 class QvGiContextForDbDatabase;
 
 // One run of a tolerance frame's text, placed in the frame's own arrangement (x to the
@@ -75,6 +76,8 @@ public:
   void setOrientation(const QvGeVector3d& normal, const QvGeVector3d& direction);
   QvDbObjectId dimensionStyle() const;
   void setDimensionStyle(const QvDbObjectId& style);
+  // The record's id as the style; without a record nothing changes.
+  void setDimstyleData(const QvDbDimStyleTableRecord* style);
   // The effective DIMSCALE and DIMTXT.
   double dimscale() const;
   double dimtxt() const;
@@ -83,7 +86,6 @@ public:
   void getBoundingPoints(QvGePoint3dArray& points) const;
   void getBoundingPline(QvGePoint3dArray& points) const;
 
-  bool isPlanar() const override { return true; }
   // The boxes' lines in DIMCLRD and the text in DIMCLRT; an extents draw gets the outline.
   bool drawInWorld(QvGiWorldDraw* worldDraw) const override;
   // eCannotScaleNonUniformly for a matrix that is not conformal; a scale carries over

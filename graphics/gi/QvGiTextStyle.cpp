@@ -89,6 +89,15 @@ QvString QvGiTextStyle::typeface(bool& bold, bool& italic, std::uint8_t& charset
   return fontDescriptor.typeface;
 }
 
+QvString QvGiTextStyle::fontFilePath(QvDbDatabase* database)
+{
+  if (fontsLoaded())
+    return loadedFontPath;
+  if (const QvSmartPtr<QvFontServices> services = QvFontServices::running())
+    loadedFontPath = services->fontFilePath(*this, database);
+  return loadedFontPath;
+}
+
 void QvGiTextStyle::loadFonts(QvDbDatabase* database)
 {
   if (fontsLoaded())

@@ -70,6 +70,9 @@ public:
   // Resolves the fonts for the current names once through the running font services;
   // without them the style keeps the fonts it has and counts as loaded.
   virtual void loadFonts(QvDbDatabase* database);
+  // The path of the font file: the loaded one, else the one the font services find,
+  // kept as the loaded path without loading anything.
+  QvString fontFilePath(QvDbDatabase* database);
 
   QvFontDescriptor fontDescriptor;
   QvSmartPtr<QvFont> font;

@@ -270,11 +270,18 @@ bool QvDbRegion::drawInWorld(QvGiWorldDraw* worldDraw) const
   return modelerImpl()->drawFaceEdges(worldDraw);
 }
 
-int QvDbRegion::getNormal(QvGeVector3d& normal) const
+int QvDbRegion::containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const
 {
   requireReadAccess();
+  planarity = kPlanar;
+  return modelerImpl()->getPlane(plane);
+}
+
+int QvDbRegion::getNormal(QvGeVector3d& normal) const
+{
   QvGePlane plane;
-  const int result = modelerImpl()->getPlane(plane);
+  QvDbPlanarity planarity;
+  const int result = containingPlane(plane, planarity);
   normal = result == eOk ? plane.normal() : QvGeVector3d::zAxisVector;
   return result;
 }

@@ -14,7 +14,9 @@ class QvDbRegion : public QvDbModelerGeometryEntity
   // A flat region has no silhouettes.
   void drawInViewport(QvGiViewportDraw*) const override {}
   bool isPlanar() const override { return true; }
-  // The plane of the region's face; else (0, 0, 1) with the failure.
+  // The plane of the region's face, as the modeler answers it.
+  int containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const override;
+  // The normal of containingPlane; else (0, 0, 1) with the failure.
   int getNormal(QvGeVector3d& normal) const;
 
 protected:

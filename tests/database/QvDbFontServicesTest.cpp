@@ -154,6 +154,15 @@ TEST_F(FontServicesTest, AFontFileBesideTheDrawingWinsAndADamagedOneDrawsBuiltIn
   ASSERT_TRUE(style.font);
   EXPECT_TRUE(style.font->hasCharacter(65));
   EXPECT_FALSE(style.font->hasCharacter(66));
+  // The path alone is found, and kept, without loading a font.
+  QvGiTextStyle unloaded;
+  unloaded.putFontFileName(QvString(u"txt"));
+  const QvFont* builtIn = unloaded.font.get();
+  EXPECT_EQ(unloaded.fontFilePath(database.get()).toUtf8(), m_folder.file("txt.shx"));
+  EXPECT_EQ(unloaded.loadedFontPath.toUtf8(), m_folder.file("txt.shx"));
+  EXPECT_FALSE(unloaded.fontsLoaded());
+  EXPECT_EQ(unloaded.font.get(), builtIn);
+  EXPECT_EQ(QvGiTextStyle(style).fontFilePath(database.get()).toUtf8(), m_folder.file("txt.shx"));
 
   // A font file whose index runs past its end draws with the built-in font, every time.
   std::vector<std::uint8_t> damaged = ShxFontBytes::shapeFont({kInformation, {65, "A", {0x10}}});

@@ -42,13 +42,21 @@ protected:
     return controller;
   }
   // The whole object in DXF text of the version; the object is closed first.
-  std::string dxfOf(const QvDbObjectId& id, int version = kDwgR2007) const
+  // With currentForm, the object's current-form groups whatever the version, as a
+  // caller of writeDxfData gets them.
+  std::string dxfOf(const QvDbObjectId& id, int version = kDwgR2007, bool currentForm = false) const
   {
     QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
     QvSmartPtr<QvDbFilerController> controller = controllerOver(stream.get(), version);
     QvSmartPtr<QvDbAsciiDxfFilerImpl> filer = QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject();
     filer->setController(controller.get());
-    QvSmartPtr<QvDbObject>(id.openObjectOrThrow(kForRead))->writeDxf(filer.get());
+    const QvSmartPtr<QvDbObject> object(id.openObjectOrThrow(kForRead));
+    if (currentForm) {
+      filer->writeString(0, object->classOf()->dxfClassName());
+      object->writeDxfData(filer.get());
+    } else {
+      object->writeDxf(filer.get());
+    }
     filer->writeString(0, u"EOF");
     std::string bytes(stream->size(), '\0');
     stream->toStart();
@@ -517,6 +525,21 @@ TEST_F(QvDbRecordsDxfTest, DimensionStylesWriteTheGroupsOfEachForm)
   EXPECT_EQ(old.integer(270), 8);
   EXPECT_FALSE(hasCode(old, 179));
   EXPECT_TRUE(hasCode(old, 5) && hasCode(old, 287));
+  // A DIMADEC not 0 goes out for R13 and for older targets too, where 270 and the
+  // groups after it do not.
+  const auto setDimadec = [&](std::int16_t value) {
+    const QvSmartPtr<QvDbDimStyleTableRecord> record = open<QvDbDimStyleTableRecord>(plain, kForWrite);
+    QvDimensionInfo values = record->dimensionVariables();
+    values.DIMADEC = value;
+    record->setDimensionVariables(values);
+  };
+  setDimadec(3);
+  for (const int version : {int(kDwgR12), int(kDwgAC1012)}) {
+    const FileRecord adec = recordsOf(dxfOf(plain, version, true)).front();
+    EXPECT_EQ(adec.integer(179), 3) << version;
+    EXPECT_EQ(hasCode(adec, 270), version > kDwgR12) << version;
+  }
+  setDimadec(0);
   const QvSmartPtr<QvDbDimStyleTableRecord> back = readBack<QvDbDimStyleTableRecord>(r13, kDwgAC1012);
   EXPECT_EQ(back->dimensionVariables().DIMLUNIT, 6);
   EXPECT_EQ(back->dimensionVariables().DIMFRAC, 0);

@@ -137,17 +137,22 @@ int EntityTest::readDwgCode(QvDbObject* target, const DwgBits& bits, int version
   return thrown != eOk ? thrown : result;
 }
 
-std::string EntityTest::dxfOf(const QvDbObject* object, DxfForm form, int version)
+std::string EntityTest::dxfOf(const QvDbObject* object, DxfForm form, int version, bool whole)
 {
   QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
-  QvSmartPtr<QvDbFilerController> controller = controllerOver(stream.get(), form == DxfForm::r12 ? kDwgR12 : version);
+  QvSmartPtr<QvDbFilerController> controller = controllerOver(stream.get(), form == DxfForm::r12 ? std::min(version, int(kDwgR12)) : version);
   QvSmartPtr<QvDbDxfFiler> filer = dxfFilerOf(form, controller.get());
-  // The object is still open for write: its parts are written as writeDxf would.
-  filer->writeString(0, object->classOf()->dxfClassName());
-  if (form == DxfForm::r12)
-    object->writeDxfR12Data(filer.get());
-  else
-    object->writeDxfData(filer.get());
+  if (whole) {
+    object->writeDxf(filer.get());
+  }
+  else {
+    // The object is still open for write: its parts are written as writeDxf would.
+    filer->writeString(0, object->classOf()->dxfClassName());
+    if (form == DxfForm::r12)
+      object->writeDxfR12Data(filer.get());
+    else
+      object->writeDxfData(filer.get());
+  }
   filer->writeString(0, u"EOF");
   std::string bytes(stream->size(), '\0');
   stream->toStart();

@@ -121,8 +121,10 @@ protected:
   // audit info the read is a repairing load's.
   int readDxfTextInto(QvDbObject* target, const std::string& text, int version = kDwgR2007,
                       QvDbAuditInfo* audit = nullptr);
-  // The bytes of the object in the DXF form; the text and binary forms of the version.
-  std::string dxfOf(const QvDbObject* object, DxfForm form, int version = kDwgR2007);
+  // The bytes of the object in the DXF form; the text and binary forms of the version, the
+  // R12 form of R12 or of an older version given. Whole: the record as a file's writer
+  // asks for it (the object open for read).
+  std::string dxfOf(const QvDbObject* object, DxfForm form, int version = kDwgR2007, bool whole = false);
   int lastResult() const { return m_lastResult; }
   // A sample drawing read whole through the host, as the program opens it.
   QvSmartPtr<QvDbDatabase> readSampleDrawing(const std::string& name);

@@ -4,9 +4,11 @@
 #include "database/tables/QvDbSymbolTable.h"
 #include "entities/QvDbShape.h"
 #include "fileio/dwg/DwgLoadingTestSupport.h"
+#include "entities/EntityTestSupport.h"
 #include "FilingTestSupport.h"
 #include "fonts/ShxFontBytes.h"
 #include "geometry/QvGeMatrix4x4.h"
+#include "geometry/QvGePlane.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -132,4 +134,49 @@ TEST_F(ShapeTest, TransformKeepsSizeAngleAndFiniteValues)
   EXPECT_TRUE(std::isfinite(shape->widthFactor()));
   EXPECT_TRUE(std::isfinite(shape->worldPosition().x));
   EXPECT_TRUE(std::isfinite(shape->worldPosition().y));
+}
+
+// The plane passes through the world position, also once the shape is tilted out of
+// the XY plane.
+TEST_F(ShapeTest, ThePlanePassesThroughTheWorldPosition)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = readSample("2000/entities-2d.dxf");
+  const QvSmartPtr<QvDbShape> shape(firstShape(drawing.get())->selfId().openObjectOrThrow(kForWrite));
+  ASSERT_EQ(shape->transformInPlace(QvGeMatrix4x4::rotationOf(std::numbers::pi / 2, QvGeVector3d::xAxisVector,
+                                                              QvGePoint3d(0.0, 0.0, 5.0))),
+            eOk);
+  QvGePlane plane;
+  QvDbPlanarity planarity = kNonPlanar;
+  ASSERT_EQ(static_cast<const QvDbEntity*>(shape.get())->containingPlane(plane, planarity), eOk);
+  EXPECT_EQ(planarity, kPlanar);
+  EXPECT_TRUE(plane.origin().coincides(shape->worldPosition(), QvGeTolerance(1e-9, 1e-9)));
+  EXPECT_TRUE(plane.normal().isEqualWithin(QvGeVector3d(0.0, -1.0, 0.0), QvGeTolerance(1e-9, 1e-9)));
+}
+
+using ShapeWarningTest = EntityTest;
+
+// A shape known by no name is left out of DXF with a warning naming what is missing; a
+// name no shape file resolves is kept, with a warning outside a file's load.
+TEST_F(ShapeWarningTest, UnknownShapesAreReportedToTheHost)
+{
+  QvSmartPtr<QvDbShape> shape = QvDbShape::makeObject();
+  const QvDbObjectId id = addToModelSpace(shape.get());
+  shape->close();
+  shape = QvSmartPtr<QvDbShape>(id.openObjectOrThrow(kForRead));
+  EXPECT_EQ(groupValues(dxfOf(shape.get(), DxfForm::text, kDwgR2007, true), 0), std::vector<std::string>{"EOF"});
+  EXPECT_EQ(m_warnings, (std::vector<std::string>{"Shape style (font file) is not set"}));
+  shape = nullptr;
+
+  m_warnings.clear();
+  const QvSmartPtr<QvDbShape> named = fromDxfText<QvDbShape>("0\nSHAPE\n100\nAcDbEntity\n8\n0\n100\nAcDbShape\n"
+                                                            "10\n0.0\n20\n0.0\n30\n0.0\n40\n1.0\n2\nDIODE\n");
+  EXPECT_EQ(named->name().toUtf8(), "DIODE");
+  EXPECT_EQ(m_warnings, (std::vector<std::string>{"Can't resolve Shape name \"DIODE\""}));
+  named->close();
+  m_warnings.clear();
+  EXPECT_NE(dxfOf(QvSmartPtr<QvDbShape>(named->selfId().openObjectOrThrow(kForRead)).get(), DxfForm::text,
+                  kDwgR2007, true)
+                .find("DIODE"),
+            std::string::npos);
+  EXPECT_TRUE(m_warnings.empty());
 }

@@ -99,6 +99,41 @@ TEST_F(QvOldStylePolylineTest, ThreeDPolylinesKeepTheirVerticesInEveryForm)
     }
 }
 
+// Keeps the (owner, member) pairs of the sub-object notifications it is given.
+class SubObjectListener : public QvDbObjectReactor
+{
+public:
+  void noteSubObjectChanged(const QvDbObject* object, const QvDbObject* subObject) override
+  {
+    changes.emplace_back(object->objectImpl()->objectId(), subObject->objectImpl()->objectId());
+  }
+  std::vector<std::pair<QvDbObjectId, QvDbObjectId>> changes;
+};
+
+// A vertex changed and closed is news to its polyline's listeners; a polyline that is
+// changed itself tells nothing more of its vertices.
+TEST_F(QvOldStylePolylineTest, AChangedVertexIsToldToThePolylinesListeners)
+{
+  QvSmartPtr<QvDb3dPolyline> polyline = polyline3d(false);
+  const QvDbObjectId polylineId = polyline->objectImpl()->objectId();
+  const QvSmartPtr<SubObjectListener> listener = QvRxObjectImpl<SubObjectListener>::createObject();
+  polyline->addReactor(listener.get());
+  const QvDbObjectId vertexId = polyline->poly3dImpl()->firstEntityId();
+  polyline = nullptr;
+  const auto moveVertex = [&](double z) {
+    QvSmartPtr<QvDb3dPolylineVertex>(vertexId.openObjectOrThrow(kForWrite))->putVertexPosition(QvGePoint3d(0, 0, z));
+  };
+  moveVertex(1.0);
+  ASSERT_EQ(listener->changes.size(), 1u);
+  EXPECT_EQ(listener->changes[0], std::make_pair(polylineId, vertexId));
+
+  polyline = QvSmartPtr<QvDb3dPolyline>(polylineId.openObjectOrThrow(kForWrite));
+  polyline->makeClosed();
+  moveVertex(2.0);
+  EXPECT_EQ(listener->changes.size(), 1u);
+  polyline->removeReactor(listener.get());
+}
+
 TEST_F(QvOldStylePolylineTest, ThreeDPolylineCurveOperations)
 {
   QvSmartPtr<QvDb3dPolyline> open = polyline3d(false);

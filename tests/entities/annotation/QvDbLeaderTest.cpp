@@ -225,7 +225,11 @@ TEST_F(LeaderTest, ANegativeGapFramesTheMTextAnnotation)
   draw(leader.get());
   const RecordedPrimitive& frame = sink.last();
   ASSERT_EQ(frame.points.size(), 5u);
-  const QvGePoint3d corners[] = {{9.91, 0.09, 0}, {14.09, 0.09, 0}, {14.09, -1.09, 0}, {9.91, -1.09, 0}, {9.91, 0.09, 0}};
+  // The MText's own frame: its reference width and the height its layout measured.
+  const double h = text->actualHeight();
+  EXPECT_NE(h, 1.0);
+  const QvGePoint3d corners[] = {
+      {9.91, 0.09, 0}, {14.09, 0.09, 0}, {14.09, -h - 0.09, 0}, {9.91, -h - 0.09, 0}, {9.91, 0.09, 0}};
   for (std::size_t i = 0; i < 5; ++i)
     expectPoint(frame.points[i], corners[i], "frame corner");
 
@@ -452,6 +456,24 @@ TEST_F(LeaderTest, ALeaderFollowsItsMTextWhenTheTextMovesAndLetsGoWhenItIsErased
 // lies before the second-to-last vertex; a block reference keeps the end where it was
 // from its insertion point. Either way the end follows the annotation when it moves, and
 // the tie comes back when an erased annotation is unerased.
+// A leader of a tolerance frame keeps the frame's width as its annotation height and its
+// height as the width, as the file's groups 40 and 41 hold them.
+TEST_F(LeaderTest, AFramesWidthIsTheAnnotationHeight)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("2010/Leader.dxf");
+  QvSmartPtr<QvDbLeader> leader;
+  for (const QvDbObjectId& id : blockEntityIds(drawing.get()))
+    if (id.handleOf().toText().toUtf8() == "9DD")
+      leader = QvSmartPtr<QvDbLeader>(id.openObjectOrThrow(kForWrite));
+  ASSERT_TRUE(leader);
+  ASSERT_EQ(leader->annotationType(), kLeaderAnnotationTolerance);
+  EXPECT_NEAR(leader->annotationHeight(), 0.696302864938609, 1e-12);
+  EXPECT_NEAR(leader->annotationWidth(), 0.36, 1e-12);
+  ASSERT_EQ(leader->followAnnotation(), eOk);
+  EXPECT_NEAR(leader->annotationHeight(), 0.696302864938609, 0.05);
+  EXPECT_NEAR(leader->annotationWidth(), 0.36, 1e-9);
+}
+
 TEST_F(LeaderTest, ALeaderFollowsItsToleranceFrameOrBlockReference)
 {
   // Recording undo keeps an erased annotation, so that it can be unerased.

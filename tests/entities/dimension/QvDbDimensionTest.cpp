@@ -124,6 +124,20 @@ TEST_F(DimensionTest, AnR12DimensionTakesItsElevationAndKind)
   expectNear(p14, QvGePoint3d(7, 8, 0));
 }
 
+// An R12 DIMENSION names its style from AC1007 on.
+TEST_F(DimensionTest, AnR12DimensionNamesItsStyleFromAc1007)
+{
+  const QvSmartPtr<QvDbAlignedDimension> d = aligned("");
+  d->setDimensionStyle(findDimStyleIdByName(u"Standard", m_database.get()));
+  const struct
+  {
+    int version;
+    std::vector<std::string> names;
+  } cases[] = {{kDwgAC1005, {}}, {kDwgAC1007, {"Standard"}}, {kDwgR12, {"Standard"}}};
+  for (const auto& c : cases)
+    EXPECT_EQ(groupValues(dxfOf(d.get(), DxfForm::r12, c.version), 3), c.names) << c.version;
+}
+
 TEST_F(DimensionTest, TheBlockTransformPlacesTheBlock)
 {
   // Outside a database the block placement follows a transformation.

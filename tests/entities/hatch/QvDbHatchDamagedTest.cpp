@@ -10,7 +10,7 @@ namespace {
 
 using FieldWriter = std::function<void(QvDbDwgFiler*)>;
 
-constexpr std::int32_t kHuge = 0x7FFFFFFF;
+constexpr std::int32_t kHugeCount = 0x7FFFFFFF;
 
 class QvDbHatchDamagedTest : public EntityFilingTest
 {
@@ -73,12 +73,12 @@ TEST_F(QvDbHatchDamagedTest, CountsBeyondTheRecordFail)
     FieldWriter fields;
   };
   const Case cases[] = {
-      {"loops", kDwgR2000, [](QvDbDwgFiler* f) { head(f, false, kHuge); }},
+      {"loops", kDwgR2000, [](QvDbDwgFiler* f) { head(f, false, kHugeCount); }},
       {"edges", kDwgR2000,
        [](QvDbDwgFiler* f) {
          head(f, false, 1);
          f->writeInt32(0);
-         f->writeInt32(kHuge);
+         f->writeInt32(kHugeCount);
        }},
       {"vertices", kDwgR2000,
        [](QvDbDwgFiler* f) {
@@ -86,19 +86,19 @@ TEST_F(QvDbHatchDamagedTest, CountsBeyondTheRecordFail)
          f->writeInt32(kHatchLoopPolyline);
          f->writeBool(true);
          f->writeBool(true);
-         f->writeInt32(kHuge);
+         f->writeInt32(kHugeCount);
        }},
       {"knots", kDwgR2000,
        [](QvDbDwgFiler* f) {
          splineEdgeHead(f);
-         f->writeInt32(kHuge);
+         f->writeInt32(kHugeCount);
          f->writeInt32(4);
        }},
       {"control points", kDwgR2000,
        [](QvDbDwgFiler* f) {
          splineEdgeHead(f);
          f->writeInt32(0);
-         f->writeInt32(kHuge);
+         f->writeInt32(kHugeCount);
        }},
       {"pattern lines", kDwgR2000,
        [](QvDbDwgFiler* f) {
@@ -122,7 +122,7 @@ TEST_F(QvDbHatchDamagedTest, CountsBeyondTheRecordFail)
       {"seeds", kDwgR2000,
        [](QvDbDwgFiler* f) {
          emptyHead(f, true);
-         f->writeInt32(kHuge);
+         f->writeInt32(kHugeCount);
        }},
       {"gradient colours", kDwgR2004,
        [](QvDbDwgFiler* f) {
@@ -132,7 +132,7 @@ TEST_F(QvDbHatchDamagedTest, CountsBeyondTheRecordFail)
          f->writeDouble(0.0);
          f->writeInt32(0);
          f->writeDouble(0.0);
-         f->writeInt32(kHuge);
+         f->writeInt32(kHugeCount);
        }},
   };
   for (const Case& c : cases)

@@ -159,6 +159,18 @@ TEST_F(HatchDrawingTest, FillModeExtentsAndExplodeDrawWhatTheySay)
   EXPECT_TRUE(d->gradient);
 }
 
+// A hatch explodes into what its drawing for explode gives: a pattern into its strokes.
+TEST_F(HatchDrawingTest, APatternExplodesIntoItsStrokes)
+{
+  QvSmartPtr<QvDbHatch> pattern = added(u"ANSI31");
+  pattern->appendEdgeLoop(1, squareEdges(0, 0, 10, 10));
+  QvArray<QvRxObjectPtr> pieces;
+  ASSERT_EQ(pattern->explode(pieces), eOk);
+  ASSERT_GT(pieces.length(), 1u);
+  for (std::uint32_t i = 0; i < pieces.length(); ++i)
+    EXPECT_EQ(pieces[i]->classOf()->className().toUtf8(), "AcDbLine") << i;
+}
+
 TEST_F(HatchDrawingTest, DashesAreLaidAlongEachPiece)
 {
   // The dash list (0.5, -0.25, 0, -0.25) from y = 0 on the line at x = 0.

@@ -63,6 +63,10 @@ TEST_F(TableTest, WidthsMayBeZeroButHeightsMayNot)
   for (const auto& [what, action] : refused)
     EXPECT_EQ(errorCodeOf(action), eInvalidInput) << what;
   EXPECT_EQ(heightsOf(table.get()), (std::vector<double>{1.0, 1.0}));
+  // Past the end a size reads as 0.
+  EXPECT_EQ(table->rowHeightAt(1), 1.0);
+  EXPECT_EQ(table->rowHeightAt(2), 0.0);
+  EXPECT_EQ(table->columnWidthAt(2), 0.0);
 }
 
 TEST_F(TableTest, ScalingToASizeNeedsExtentsOfSomeSize)

@@ -58,6 +58,29 @@ TEST_F(TableTest, TableValuesEqualToTheStylesAreNotStored)
   EXPECT_TRUE(tableKeys(table.get()).empty());
 }
 
+// Data types and formats come from files only: their setters check write access and
+// store nothing.
+TEST_F(TableTest, DataTypesAndFormatsAreNotSetHere)
+{
+  QvSmartPtr<QvDbTable> table = newTable(3, 2);
+  table->putDataType(2, 1);
+  table->putRowTypeDataType(2, 1, kTableDataRow);
+  table->putFormat(u"%lu2");
+  table->putRowTypeFormat(u"%lu2", kTableTitleRow);
+  EXPECT_TRUE(tableKeys(table.get()).empty());
+  const QvDbObjectId id = table->selfId();
+  table = nullptr;
+  table = QvSmartPtr<QvDbTable>(id.openObjectOrThrow(kForRead));
+  const std::function<void()> setters[] = {
+      [&] { table->putDataType(2, 1); },
+      [&] { table->putRowTypeDataType(2, 1, kTableDataRow); },
+      [&] { table->putFormat(u"%lu2"); },
+      [&] { table->putRowTypeFormat(u"%lu2", kTableDataRow); },
+  };
+  for (const auto& setter : setters)
+    EXPECT_EQ(errorCodeOf(setter), eNotOpenForWrite);
+}
+
 TEST_F(TableTest, HeaderSuppressionIsAMarkerOfDifference)
 {
   QvSmartPtr<QvDbTable> table = newTable(3, 2);

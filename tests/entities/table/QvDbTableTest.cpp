@@ -6,7 +6,9 @@
 #include "objects/styles/QvDbTableStyle.h"
 #include "objects/values/QvDbDataTable.h"
 
+#include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
 
 // The table's data model and its DWG and DXF forms: overrides and their flag words,
@@ -202,6 +204,29 @@ TEST_F(TableFilingTest, DxfValuesGoToTheKeysTheirBitsLeavePending)
   EXPECT_EQ(d->tableOverrideFlags, 0x80002800u);
   EXPECT_EQ(d->borderColorOverrideFlags, 0x8u);
   EXPECT_EQ(d->borderLineweightOverrideFlags, 0x4u);
+}
+
+// The table-level values go out as 64, 283, 63, 170, the border colours by offset: 63
+// before 64.
+TEST_F(TableFilingTest, TableLevelOverridesGoOutInTheirGroupOrder)
+{
+  QvSmartPtr<QvDbTable> source = table();
+  QvDbTableImpl* d = source->tableImpl();
+  d->setTableOverride(8, QvTableVariant(QvCmColor(kColorByBlock)));
+  d->setTableOverride(11, QvTableVariant(true));
+  d->setTableOverride(14, QvTableVariant(QvCmColor(kColorByBlock)));
+  d->setTableOverride(17, QvTableVariant(std::int16_t(2)));
+  d->setTableOverride(40, QvTableVariant(QvCmColor(kColorByBlock)));
+  d->setTableOverride(43, QvTableVariant(QvCmColor(kColorByBlock)));
+  d->tableOverrideFlags = 1u << 7 | 1u << 10 | 1u << 13 | 1u << 16;
+  d->borderColorOverrideFlags = 1u << 0 | 1u << 3;
+  const std::string bytes = writtenDxf(reopened(source).get(), kDwgR2007);
+  std::vector<int> codes;
+  std::istringstream in(bytes);
+  for (std::string code, value; std::getline(in, code) && std::getline(in, value);)
+    codes.push_back(std::stoi(code));
+  const auto from = std::find(codes.begin(), codes.end(), 96) + 1;
+  EXPECT_EQ(std::vector<int>(from, std::find(from, codes.end(), 141)), (std::vector<int>{64, 283, 63, 170, 63, 64}));
 }
 
 TEST_F(TableFilingTest, FlagWordsAreRebuiltFromTheKeys)

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -214,6 +216,15 @@ TEST_F(ArcAlignedTextTest, FieldsTravelThroughDxfAndDwg)
     EXPECT_DOUBLE_EQ(copy->impl()->characterSpacing, 0.3);
     EXPECT_EQ(copy->impl()->fontName.toUtf8(), "txt");
   }
+  // DXF writes its groups in the order of their codes, the arc last.
+  std::vector<int> codes;
+  std::istringstream in(dxfOf(text.get(), DxfForm::text));
+  for (std::string code, value; std::getline(in, code) && std::getline(in, value);)
+    codes.push_back(std::stoi(code));
+  const auto from = std::find(codes.begin(), codes.end(), 100);
+  const std::vector<int> own(std::find(std::next(from), codes.end(), 100) + 1, codes.end() - 1);
+  EXPECT_EQ(own, (std::vector<int>{1,  2,  3,  7,  10, 20, 30, 40,  41,  42,  43,  44,  45,  46, 50, 51,
+                                   70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 90, 210, 220, 230, 280, 330}));
 }
 
 // A DWG file filer that keeps every string as the file holds it: before AC1021 the
@@ -241,17 +252,6 @@ public:
 
   std::vector<std::string> strings;
 };
-
-// The values of the group in DXF text, without their line ends.
-std::vector<std::string> groupValues(const std::string& dxf, int wanted)
-{
-  std::vector<std::string> values;
-  std::istringstream in(dxf);
-  for (std::string code, value; std::getline(in, code) && std::getline(in, value);)
-    if (std::stoi(code) == wanted)
-      values.push_back(value.substr(0, value.find('\r')));
-  return values;
-}
 
 // The contents of texts and arc-aligned texts as DWG and DXF files hold them: before
 // AC1021 a character the drawing code page lacks goes out as the big font's escape when

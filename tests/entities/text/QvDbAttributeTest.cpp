@@ -1,3 +1,4 @@
+#include "database/conversion/QvDbIdMapping.h"
 #include "database/core/QvResBuf.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbBlockTableRecord.h"
@@ -205,6 +206,27 @@ TEST_F(AttributeTest, ADefinitionShowsItsTagOutsideBlocksAndNothingInsideUnlessC
     }
   }
   EXPECT_TRUE(block->hasAttributeDefinitions());
+}
+
+// A definition moved into a block, as a clone is, marks the block as holding
+// definitions; a layout's block stays unmarked.
+TEST_F(AttributeTest, ADefinitionMovedIntoABlockMarksTheBlock)
+{
+  QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::makeObject();
+  block->setName(u"B");
+  const QvSmartPtr<QvDbSymbolTable> blocks(m_database->blockTableId().openObjectOrThrow(kForWrite));
+  blocks->add(block.get());
+  const QvSmartPtr<QvDbBlockTableRecord> modelSpace(m_database->modelSpaceRecordId().openObjectOrThrow(kForWrite));
+  QvSmartPtr<QvDbIdMappingImpl> mapping = QvDbIdMappingImpl::makeThroughClass();
+  for (QvDbBlockTableRecord* owner : {block.get(), modelSpace.get()}) {
+    const QvSmartPtr<QvDbAttributeDefinition> definition = QvDbAttributeDefinition::makeObject();
+    m_database->addObject(definition.get());
+    QvDbIdPair pair{definition->selfId(), {}};
+    definition->moveToNewOwner(pair, owner, *mapping);
+    EXPECT_EQ(definition->objectImpl()->ownerId(), owner->selfId());
+  }
+  EXPECT_TRUE(block->hasAttributeDefinitions());
+  EXPECT_FALSE(modelSpace->hasAttributeDefinitions());
 }
 
 TEST_F(AttributeTest, TheSampleEntitiesDrawingsShowTheModelSpaceDefinitionOnly)

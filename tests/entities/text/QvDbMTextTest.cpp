@@ -657,6 +657,12 @@ TEST_F(MTextTest, FrameAndBackgroundMask)
   const QvGePoint3d expected[] = {{-5, h / 2, 0}, {5, h / 2, 0}, {-5, -h / 2, 0}, {5, -h / 2, 0}};
   for (int i = 0; i < 4; ++i)
     expectNear(corners[i], expected[i], 1e-9, std::to_string(i));
+  // The extents are the frame's, wider than the text's glyphs.
+  EXPECT_LT(text->actualWidth(), 9.0);
+  QvGeExtents3d extents;
+  ASSERT_EQ(static_cast<const QvDbEntity*>(text.get())->geometricExtents(extents), eOk);
+  expectNear(extents.minPoint(), QvGePoint3d(-5, -h / 2, 0), 1e-9, "min");
+  expectNear(extents.maxPoint(), QvGePoint3d(5, h / 2, 0), 1e-9, "max");
 
   // Without a reference width the frame is as wide as the text; turned down a column it
   // is as long as the reference width.

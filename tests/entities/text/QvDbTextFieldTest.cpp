@@ -59,4 +59,43 @@ TEST_F(TextFieldTest, TextsDrawTheirFieldsText)
   }
 }
 
+// The contents follow the field's text: a text's "TEXT" field when the text closes, a
+// plain text field when attached or detached.
+TEST_F(TextFieldTest, ContentsTakeTheFieldsText)
+{
+  QvSmartPtr<QvDbText> text = QvDbText::makeObject();
+  text->putTextString(u"----");
+  const QvDbObjectId textId = addToModelSpace(text.get());
+  holdField(text.get(), u"Ann");
+  text = nullptr;
+  EXPECT_EQ(QvSmartPtr<QvDbText>(textId.openObjectOrThrow(kForRead))->textString(), QvString(u"Ann"));
+
+  const auto plainField = [&] {
+    QvSmartPtr<QvDbField> plain = QvDbField::makeObject();
+    plain->setEvaluatorId(u"_text");
+    plain->setFieldCode(u"By %<\\_FldIdx 0>%");
+    m_database->addObject(plain.get());
+    QvSmartPtr<QvDbField> child = QvDbField::makeObject();
+    child->setEvaluatorId(u"AcVar");
+    child->setFieldCode(u"\\AcVar Author");
+    child->setValueString(u"Bea");
+    plain->attachField(u"", child.get());
+    return plain;
+  };
+  QvSmartPtr<QvDbMText> mtext = QvDbMText::makeObject();
+  mtext->putContents(u"----");
+  addToModelSpace(mtext.get());
+  const QvSmartPtr<QvDbField> forMText = plainField();
+  mtext->attachField(u"Other", forMText.get());
+  EXPECT_EQ(mtext->contents(), QvString(u"By Bea"));
+
+  text = QvSmartPtr<QvDbText>(textId.openObjectOrThrow(kForWrite));
+  const QvSmartPtr<QvDbField> forText = plainField();
+  const QvDbObjectId fieldId = text->attachField(u"Other", forText.get());
+  EXPECT_EQ(text->textString(), QvString(u"By Bea"));
+  text->putTextString(u"----");
+  EXPECT_EQ(text->detachField(fieldId), eOk);
+  EXPECT_EQ(text->textString(), QvString(u"By Bea"));
+}
+
 } // namespace

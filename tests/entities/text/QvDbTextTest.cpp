@@ -368,7 +368,9 @@ TEST_F(TextTest, SettersCheckTheirValues)
   text->putNormal(QvGeVector3d(0.0, 0.0, -4.0));
   EXPECT_EQ(text->normal(), QvGeVector3d(0.0, 0.0, -1.0));
   QvGePlane plane;
-  ASSERT_EQ(text->containingPlane(plane), eOk);
+  QvDbPlanarity planarity = kNonPlanar;
+  ASSERT_EQ(text->containingPlane(plane, planarity), eOk);
+  EXPECT_EQ(planarity, kPlanar);
   EXPECT_TRUE(plane.normal().parallelWithin(QvGeVector3d::zAxisVector));
 }
 

@@ -1,4 +1,5 @@
 #include "database/drawing/QvDbDatabase.h"
+#include "database/tables/QvDbDimStyleTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/variables/QvDimStyleOverrides.h"
 #include "entities/EntityTestSupport.h"
@@ -136,6 +137,19 @@ TEST_F(FcfTest, FramesFileAndTransformAsTheirDimensionStyleSays)
   // A DWG normal without length is made (0, 0, 1) on reading.
   frame->setOrientation(QvGeVector3d(0.0, 0.0, 0.0), QvGeVector3d::xAxisVector);
   EXPECT_EQ(throughDwg(frame.get(), kDwgR2000)->normal(), QvGeVector3d::zAxisVector);
+}
+
+// A style record's data given to a frame makes it the frame's style; no record changes
+// nothing.
+TEST_F(FcfTest, AStyleRecordGivesTheFrameItsStyle)
+{
+  const QvSmartPtr<QvDbFcf> frame = fromDxfText<QvDbFcf>(frameDxf("A"));
+  frame->setDimensionStyle(QvDbObjectId());
+  const QvDbObjectId standard = standardDimStyleId(m_database.get());
+  frame->setDimstyleData(QvSmartPtr<QvDbDimStyleTableRecord>(standard.openObjectOrThrow(kForRead)).get());
+  EXPECT_EQ(frame->dimensionStyle(), standard);
+  frame->setDimstyleData(nullptr);
+  EXPECT_EQ(frame->dimensionStyle(), standard);
 }
 
 // A frame whose style is no dimension style is reported and, when repairing, given

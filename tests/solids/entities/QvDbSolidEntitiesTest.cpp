@@ -2,6 +2,7 @@
 #include "database/core/QvCmColor.h"
 #include "entities/QvDbCurve.h"
 #include "entities/QvDbLine.h"
+#include "geometry/QvGePlane.h"
 #include "runtime/QvMemoryStream.h"
 #include "solids/acis/AcisGeometry.h"
 #include "solids/acis/AcisTopology.h"
@@ -451,6 +452,29 @@ TEST_F(SolidEntitiesTest, ExplodeSplitsSolidsIntoFacesAndRegionsIntoTheirEdges)
   QvArray<QvRxObjectPtr> parts;
   ASSERT_EQ(cylinder->explode(parts), eOk);
   EXPECT_EQ(classNames(parts), (std::map<std::string, int>{{"AcDbRegion", 2}, {"AcDbBody", 1}}));
+}
+
+// A region answers the plane of its face through the entity; a solid keeps the base's
+// answer, and a region without a model fails as the modeler does.
+TEST_F(SolidEntitiesTest, RegionsAnswerTheirPlaneAndSolidsNone)
+{
+  QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("example_2000.dwg");
+  const QvSmartPtr<QvDbEntity> region(entityOfHandle<QvDbRegion>(drawing.get(), "176").get());
+  ASSERT_TRUE(region);
+  QvGePlane plane;
+  QvDbPlanarity planarity = kNonPlanar;
+  ASSERT_EQ(region->containingPlane(plane, planarity), eOk);
+  EXPECT_EQ(planarity, kPlanar);
+  EXPECT_TRUE(plane.normal().parallelWithin(QvGeVector3d::zAxisVector));
+  const QvSmartPtr<QvDbEntity> solid(entityOfHandle<QvDb3dSolid>(drawing.get(), "2E1").get());
+  ASSERT_TRUE(solid);
+  EXPECT_EQ(solid->containingPlane(plane, planarity), eNotApplicable);
+
+  QvSmartPtr<QvDbRegion> empty = QvDbRegion::makeObject();
+  addToModelSpace(empty.get());
+  QvGeVector3d normal;
+  EXPECT_NE(empty->getNormal(normal), eOk);
+  EXPECT_EQ(normal, QvGeVector3d::zAxisVector);
 }
 
 TEST_F(SolidEntitiesTest, ExplodeWithoutAModelToSplit)
