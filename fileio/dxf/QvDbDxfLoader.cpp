@@ -483,8 +483,13 @@ QvString QvDbDxfLoader::placeOf(std::int32_t groupStart) const
 
 void QvDbDxfLoader::throwMisplaced(int resultCode, const QvString& found, const QvString& expected) const
 {
-  throw QvError_WithDetail(resultCode, u"(" + lastGroupPlace() + u": " + found + u" where " + expected +
-                                           u" was expected)");
+  throwMisplacedAt(lastGroupPlace(), resultCode, found, expected);
+}
+
+void QvDbDxfLoader::throwMisplacedAt(const QvString& place, int resultCode, const QvString& found,
+                                     const QvString& expected) const
+{
+  throw QvError_WithDetail(resultCode, u"(" + place + u": " + found + u" where " + expected + u" was expected)");
 }
 
 QvError QvDbDxfLoader::placedError(const QvError& error, const QvString& place, const QvString& within) const
@@ -544,6 +549,12 @@ void QvDbDxfLoader::loadDrawing()
       // A HEADER section whose SECTION is missing begins with its name.
       if (m_filer->nextCode() == kNameCode)
         inferStructure(u"HEADER", lastGroupPlace(), u"SECTION missing", groupCodeText(kNameCode), u"SECTION");
+      if (m_damagedHeaderName) {
+        const DamagedName& damage = *m_damagedHeaderName;
+        inferSectionName(damage.place,
+                         damage.named ? u"section name \"" + damage.name + u"\"" : groupCodeText(kVariableNameCode),
+                         damage.name, damage.named, u"HEADER");
+      }
       m_filer->seek(headerAt, kSeekFromStart);
       m_section = u"HEADER";
       m_inSection = true;
@@ -708,12 +719,14 @@ void QvDbDxfLoader::readTablesSection()
       continue;
     }
     QvString name;
+    QvString namePlace;
     QvDbHandleValue handle;
     if (headed) {
       while (m_filer->nextCode() != kNameCode) {
       }
       name = m_filer->readString();
       name.toUpperInPlace();
+      namePlace = lastGroupPlace();
       handle = readRecordHandle();
     }
     else if (endsSectionEarly(value, u"TABLES")) {
@@ -741,6 +754,8 @@ void QvDbDxfLoader::readTablesSection()
       continue;
     }
     const TableKind* kind = tableKindNamed(name);
+    if (!kind && headed && (kind = tableOfRecords(name, namePlace)))
+      name = kind->name;
     if (!kind) {
       report(u"Database", QvString::format(u"Unknown Symbol Table %ls", name.text()), u"Invalid", u"Ignored");
       for (;;) {
@@ -906,6 +921,9 @@ void QvDbDxfLoader::nameStandInSpace(QvDbBlockTable* table, QvDbBlockTableRecord
 void QvDbDxfLoader::readBlocksSection()
 {
   QvDbDatabase* drawing = database();
+  // Blocks whose BLOCK_RECORD table was lost make their records in a table of their own.
+  if (drawing->databaseImpl()->blockTableId.isNullId())
+    makeSpaces();
   for (;;) {
     const RecordStart start = nextRecordStart();
     if (start.code == 0 && start.name == u"ENDSEC") {
@@ -1259,6 +1277,10 @@ void QvDbDxfLoader::readSectionObjects(
     }
     if (endsSectionEarly(next.name, section))
       return;
+    if (isStrayStructure(next.name)) {
+      passOverStrayRecord(section, next.name, u"a record or ENDSEC");
+      continue;
+    }
     m_filer->pushBackItem();
     const std::int32_t start = m_filer->tell();
     const QvSmartPtr<QvDbObject> object = loadObjectAt(0);

@@ -10,6 +10,7 @@
 namespace QvDxfLoaderParts {
 
 constexpr int kNameCode = 2;
+constexpr int kVariableNameCode = 9;
 constexpr int kOwnerCode = 330;
 constexpr const char16_t* kLayoutDictionaryName = u"ACAD_LAYOUT";
 
@@ -62,6 +63,16 @@ inline QvString recordText(const QvString& name)
     }
   }
   return u"record \"" + shown + u"\"";
+}
+
+// The records that mark the structure of a table or block section: one in another
+// section stands out of place.
+inline bool isStrayStructure(const QvString& name)
+{
+  for (const char16_t* marker : {u"TABLE", u"ENDTAB", u"BLOCK", u"ENDBLK", u"CLASS"})
+    if (name.compareNoCase(marker) == 0)
+      return true;
+  return false;
 }
 
 inline bool isSectionMarker(const QvString& name)

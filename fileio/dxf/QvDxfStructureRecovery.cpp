@@ -1,5 +1,6 @@
 #include "fileio/dxf/QvDbDxfLoader.h"
 
+#include "database/classes/QvProxyClass.h"
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbEntity.h"
 #include "database/dictionaries/QvDbDictionary.h"
@@ -12,6 +13,8 @@
 #include "fileio/dxf/QvDxfLoaderParts.h"
 #include "runtime/QvRuntime.h"
 #include "views/QvDbLayout.h"
+
+#include <vector>
 
 // The DXF loader's inference of lost or misplaced structure: sections, tables and blocks
 // whose markers are missing, damaged or out of place, and the tables and dictionaries a
@@ -55,22 +58,37 @@ void QvDbDxfLoader::restoreLayoutDictionary()
 {
   QvDbDatabase* drawing = database();
   const QvSmartPtr<QvDbDictionary> root(drawing->namedObjectsDictionaryId().openObjectOrThrow(kForWrite));
-  const QvDbObjectId lost = root->findEntryId(kLayoutDictionaryName);
-  if (lost.isNullId() || lost.fetchObject(kForRead))
+  QvDbObjectId lost = root->findEntryId(kLayoutDictionaryName);
+  if (!lost.isNullId() && lost.fetchObject(kForRead))
     return;
+  // The layouts that the lost dictionary owned are those of the block records.
+  const QvSmartPtr<QvDbBlockTable> blocks(drawing->databaseImpl()->blockTableId.openObjectOrThrow(kForRead));
+  std::vector<QvSmartPtr<QvDbLayout>> owned;
+  for (const QvDbObjectId& blockId : blocks->recordIds()) {
+    const QvSmartPtr<QvDbBlockTableRecord> block(kQvNoCheck, blockId.fetchObject(kForRead).get());
+    QvSmartPtr<QvDbLayout> layout(kQvNoCheck, block ? block->linkedLayoutId().fetchObject(kForWrite).get() : nullptr);
+    if (!layout)
+      continue;
+    // A root that lost only its entry names none: the dictionary of the first layout is
+    // the one lost.
+    if (lost.isNullId())
+      lost = layout->objectImpl()->ownerId();
+    if (layout->objectImpl()->ownerId() == lost)
+      owned.push_back(layout);
+  }
+  if (lost.isNullId())
+    return;
+  if (const QvSmartPtr<QvDbDictionary> kept(kQvNoCheck, lost.fetchObject(kForWrite).get()); kept) {
+    report(u"Database", kLayoutDictionaryName, u"Entry missing", u"Recovered");
+    root->setAt(kLayoutDictionaryName, kept.get());
+    return;
+  }
   report(u"Database", kLayoutDictionaryName, u"Missing", u"Created");
   root->dropEntryByName(kLayoutDictionaryName);
   const QvSmartPtr<QvDbDictionary> layouts = QvDbDictionary::makeObject();
   root->setAt(kLayoutDictionaryName, layouts.get());
-  // The layouts that the lost dictionary owned are those of the block records.
-  const QvSmartPtr<QvDbBlockTable> blocks(drawing->databaseImpl()->blockTableId.openObjectOrThrow(kForRead));
-  for (const QvDbObjectId& blockId : blocks->recordIds()) {
-    const QvSmartPtr<QvDbBlockTableRecord> block(kQvNoCheck, blockId.fetchObject(kForRead).get());
-    const QvSmartPtr<QvDbLayout> layout(
-        kQvNoCheck, block ? block->linkedLayoutId().fetchObject(kForWrite).get() : nullptr);
-    if (layout && layout->objectImpl()->ownerId() == lost)
-      layouts->setAt(layout->getLayoutName(), layout.get());
-  }
+  for (const QvSmartPtr<QvDbLayout>& layout : owned)
+    layouts->setAt(layout->getLayoutName(), layout.get());
 }
 
 QvString QvDbDxfLoader::nextSection()
@@ -82,6 +100,10 @@ QvString QvDbDxfLoader::nextSection()
     QvString name;
     if (code == kNameCode && closed) {
       name = m_filer->readString();
+      if (!isSectionName(name)) {
+        m_filer->pushBackItem();
+        continue;
+      }
       inferStructure(name, lastGroupPlace(), u"SECTION missing", groupCodeText(code), u"SECTION");
     }
     else {
@@ -90,6 +112,7 @@ QvString QvDbDxfLoader::nextSection()
       const QvString value = m_filer->readString();
       if (isSectionMarker(value) && m_inSection) {
         m_inSection = false;
+        m_endedEarly = m_section;
         inferStructure(m_section, lastGroupPlace(), u"ENDSEC missing", recordText(value), u"ENDSEC");
       }
       if (value.compareNoCase(u"EOF") == 0)
@@ -97,19 +120,127 @@ QvString QvDbDxfLoader::nextSection()
       if (value.compareNoCase(u"ENDSEC") == 0) {
         m_inSection = false;
         m_sectionClosed = true;
+        m_endedEarly = QvString();
         continue;
       }
-      if (value.compareNoCase(u"SECTION") != 0)
-        continue;
-      const int nameCode = m_filer->nextCode();
-      if (nameCode != kNameCode)
-        throwMisplaced(eBadDxfSequence, groupCodeText(nameCode), u"the section's name (group code 2)");
-      name = m_filer->readString();
+      if (value.compareNoCase(u"SECTION") != 0) {
+        // Records between sections: a section whose SECTION and name are lost, when they
+        // say which one.
+        if (!closed)
+          continue;
+        m_filer->pushBackItem();
+        name = sectionOfContent();
+        if (name.isEmpty()) {
+          skipToNextRecord();
+          m_filer->nextCode();
+          m_filer->readString();
+          continue;
+        }
+        inferStructure(name, lastGroupPlace(), u"SECTION missing", recordText(value), u"SECTION");
+      }
+      else {
+        name = readSectionName();
+        if (name.isEmpty())
+          continue;
+      }
     }
     m_section = name;
     m_inSection = true;
+    m_endedEarly = QvString();
     return name;
   }
+}
+
+QvString QvDbDxfLoader::readSectionName()
+{
+  const QvString marker = lastGroupPlace();
+  // A stray ENDTAB or ENDBLK before the name is dropped.
+  int code = m_filer->nextCode();
+  while (code == 0) {
+    const QvString value = m_filer->readString();
+    if (value.compareNoCase(u"ENDTAB") != 0 && value.compareNoCase(u"ENDBLK") != 0)
+      break;
+    passOverStrayRecord(u"SECTION", value, u"the section's name (group code 2)");
+    m_filer->nextCode();
+    m_filer->readString();
+    code = m_filer->nextCode();
+  }
+  if (code == kNameCode) {
+    const QvString name = m_filer->readString();
+    if (isSectionName(name))
+      return name;
+    const QvString place = lastGroupPlace();
+    const QvString inferred = sectionOfContent();
+    inferSectionName(place, u"section name \"" + name + u"\"", name, true, inferred);
+    return inferred;
+  }
+  m_filer->pushBackItem();
+  const RecordStart next = nextRecordStart();
+  m_filer->pushBackItem();
+  const QvString found = next.code == 0 ? recordText(next.name) : groupCodeText(next.code);
+  // A SECTION with no name and nothing in it, such as a copy before another SECTION, is
+  // dropped; one inside a section that it ended goes on with that section; else what it
+  // holds names it.
+  if (next.code == 0 && (isSectionMarker(next.name) || next.name == u"ENDSEC")) {
+    inferSectionName(marker, found, QvString(), false, QvString());
+    return QvString();
+  }
+  const QvString inferred = m_endedEarly.isEmpty() ? sectionOfContent() : m_endedEarly;
+  inferSectionName(marker, found, QvString(), false, inferred);
+  return inferred;
+}
+
+void QvDbDxfLoader::inferSectionName(const QvString& place, const QvString& found, const QvString& name, bool named,
+                                     const QvString& inferred)
+{
+  const QvString validation = !named         ? QvString(u"Section name missing")
+                              : name.isEmpty() ? QvString(u"Section name empty")
+                                               : u"Section name " + name + u" unknown";
+  if (!auditInfo() && (!named || !inferred.isEmpty()))
+    throwMisplacedAt(place, eBadDxfSequence, found, named ? inferred : QvString(u"the section's name (group code 2)"));
+  report(inferred.isEmpty() ? QvString(u"SECTION") : inferred, place, validation,
+         inferred.isEmpty() ? u"Skip" : u"Recovered");
+}
+
+bool QvDbDxfLoader::isSectionName(const QvString& name)
+{
+  for (const char16_t* known :
+       {u"HEADER", u"CLASSES", u"TABLES", u"BLOCKS", u"ENTITIES", u"OBJECTS", u"THUMBNAILIMAGE", u"ACDSDATA"})
+    if (name == known)
+      return true;
+  return false;
+}
+
+QvString QvDbDxfLoader::sectionOfContent()
+{
+  const std::int32_t start = m_filer->tell();
+  int code = m_filer->nextCode();
+  QvString first;
+  if (code == 0) {
+    first = m_filer->readString();
+  }
+  else if (code != kVariableNameCode) {
+    // Groups that start no record: those of the first record after them say it.
+    skipToNextRecord();
+    code = m_filer->nextCode();
+    first = m_filer->readString();
+  }
+  m_filer->seek(start, kSeekFromStart);
+  first.toUpperInPlace();
+  if (code == kVariableNameCode)
+    return u"HEADER";
+  if (first == u"CLASS")
+    return u"CLASSES";
+  if (first == u"TABLE" || tableKindNamed(first))
+    return u"TABLES";
+  if (first == u"BLOCK")
+    return u"BLOCKS";
+  const QvRxClass* recordClass = findClassItemByDxfName(first);
+  if (!recordClass || first == u"ENDBLK" || first == u"ENDTAB" || first == u"ENDSEC" || isSectionMarker(first))
+    return QvString();
+  const auto* proxy = dynamic_cast<const QvProxyClass*>(recordClass);
+  const bool entity = proxy ? proxy->isEntity() : recordClass->inheritsFrom(QvDbEntity::classDescriptor());
+  return entity ? u"ENTITIES" : u"OBJECTS";
 }
 
 void QvDbDxfLoader::passOverStrayGroups(const QvString& section, const QvString& expected)
@@ -157,6 +288,7 @@ bool QvDbDxfLoader::endsSectionEarly(const QvString& start, const QvString& sect
   m_filer->pushBackItem();
   inferStructure(section, start, u"ENDSEC missing", recordText(start), u"ENDSEC");
   m_inSection = false;
+  m_endedEarly = section;
   return true;
 }
 
@@ -193,4 +325,22 @@ bool QvDbDxfLoader::adoptOrphanBlockRecord(const QvString& name)
     record->appendEntity(entity.get());
   }
   return true;
+}
+
+const TableKind* QvDbDxfLoader::tableOfRecords(const QvString& name, const QvString& place)
+{
+  const std::int32_t start = m_filer->tell();
+  skipToNextRecord();
+  m_filer->nextCode();
+  QvString first = m_filer->readString();
+  first.toUpperInPlace();
+  m_filer->seek(start, kSeekFromStart);
+  const TableKind* kind = tableKindNamed(first);
+  if (!kind)
+    return nullptr;
+  if (!auditInfo())
+    throwMisplacedAt(place, eBadDxfSequence, u"table name \"" + name + u"\"", first);
+  report(first, place, name.isEmpty() ? QvString(u"Table name empty") : u"Table name " + name + u" unknown",
+         u"Recovered");
+  return kind;
 }

@@ -1,5 +1,6 @@
 #include "database/core/QvDbObjectIterator.h"
 #include "database/core/QvDxfGroupCodes.h"
+#include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
@@ -27,6 +28,7 @@
 #include <iterator>
 #include <map>
 #include <numbers>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
@@ -709,5 +711,121 @@ TEST_F(DxfRecoveryTest, EllipsesOfARatioAboveOneKeepTheirCurve)
         EXPECT_LT(point.distance(writtenPoint(written)), 1e-9);
       }
     }
+  }
+}
+
+namespace {
+
+// What a drawing holds that damage to its structure must not lose: the entities of all
+// its blocks and its layouts.
+struct Contents
+{
+  int entities = 0;
+  int layouts = 0;
+  bool operator==(const Contents&) const = default;
+};
+
+Contents contentsOf(QvDbDatabase* drawing)
+{
+  Contents contents;
+  const QvSmartPtr<QvDbSymbolTable> blocks(drawing->databaseImpl()->blockTableId.openObjectOrThrow(kForRead));
+  for (const QvDbObjectId& id : blocks->recordIds()) {
+    const QvSmartPtr<QvDbBlockTableRecord> block(id.openObjectOrThrow(kForRead));
+    for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(); !it->done(); it->step())
+      ++contents.entities;
+  }
+  const QvSmartPtr<QvDbDictionary> root(drawing->namedObjectsDictionaryId().openObjectOrThrow(kForRead));
+  if (const QvSmartPtr<QvDbDictionary> layouts(kQvNoCheck, root->openEntry(u"ACAD_LAYOUT", kForRead).get()); layouts)
+    contents.layouts = int(layouts->entryCount());
+  return contents;
+}
+
+std::ostream& operator<<(std::ostream& out, const Contents& contents)
+{
+  return out << contents.entities << " entities, " << contents.layouts << " layouts";
+}
+
+// The bytes with the first group of the code and value (a text file's two lines, or a
+// binary file's code and string) given the new value.
+std::string withGroupValue(const std::string& bytes, int code, const std::string& value, const std::string& to)
+{
+  if (bytes.starts_with("AutoCAD Binary DXF")) {
+    const std::string from = std::string(1, char(code)) + std::string(1, '\0') + value + std::string(1, '\0');
+    return replaced(bytes, from, std::string(1, char(code)) + std::string(1, '\0') + to + std::string(1, '\0'));
+  }
+  char codeText[8];
+  std::snprintf(codeText, sizeof codeText, "%3d", code);
+  return replaced(bytes, std::string(codeText) + "\r\n" + value + "\r\n", std::string(codeText) + "\r\n" + to + "\r\n");
+}
+
+} // namespace
+
+// Sections and tables whose names are damaged, and a root dictionary without its layout
+// entry: the plain read refuses each naming the line, the recovery infers the section or
+// table from what it holds, or puts the entry back, reports it, and the drawing holds all
+// the sound file's entities and layouts.
+TEST_F(DxfRecoveryTest, DamagedSectionAndTableNamesAreInferred)
+{
+  const std::string text = sampleBytes("example_2018.dxf");
+  const std::string binary = sampleBytes("example_2018.dxfb");
+  const std::string layoutEntry = std::regex_replace(
+      text, std::regex("  3\r\nACAD_LAYOUT\r\n350\r\n[0-9A-F]+\r\n"), "", std::regex_constants::format_first_only);
+  const std::string sequence = "Bad Dxf sequence ";
+  const struct
+  {
+    const char* what;
+    const std::string& sample;
+    std::string bytes;
+    // The plain read's message; empty when it opens the drawing.
+    std::string failure;
+    std::string finding;
+  } cases[] = {
+      {"CLASSES emptied", text, withGroupValue(text, 2, "CLASSES", ""),
+       sequence + "(line 1125: section name \"\" where CLASSES was expected)",
+       "CLASSES: line 1125 Section name empty Recovered"},
+      {"TABLES emptied", text, withGroupValue(text, 2, "TABLES", ""),
+       sequence + "(line 1659: section name \"\" where TABLES was expected)",
+       "TABLES: line 1659 Section name empty Recovered"},
+      {"binary ENTITIES emptied", binary, withGroupValue(binary, 2, "ENTITIES", ""),
+       sequence + "(offset 17017: section name \"\" where ENTITIES was expected)",
+       "ENTITIES: offset 17017 Section name empty Recovered"},
+      {"ENTITIES cut", text, withGroupValue(text, 2, "ENTITIES", "ENTITIE"),
+       sequence + "(line 7675: section name \"ENTITIE\" where ENTITIES was expected)",
+       "ENTITIES: line 7675 Section name ENTITIE unknown Recovered"},
+      {"OBJECTS cut", text, withGroupValue(text, 2, "OBJECTS", "OBJECT"),
+       sequence + "(line 39853: section name \"OBJECT\" where OBJECTS was expected)",
+       "OBJECTS: line 39853 Section name OBJECT unknown Recovered"},
+      {"BLOCKS cut", text, withGroupValue(text, 2, "BLOCKS", "BLOCK"),
+       sequence + "(line 2769: section name \"BLOCK\" where BLOCKS was expected)",
+       "BLOCKS: line 2769 Section name BLOCK unknown Recovered"},
+      {"HEADER cut", text, withGroupValue(text, 2, "HEADER", "HEADE"),
+       sequence + "(line 3: section name \"HEADE\" where HEADER was expected)",
+       "HEADER: line 3 Section name HEADE unknown Recovered"},
+      {"BLOCK_RECORD cut", text, withGroupValue(text, 2, "BLOCK_RECORD", "BLOCK_RECOR"),
+       sequence + "(line 2325: table name \"BLOCK_RECOR\" where BLOCK_RECORD was expected)",
+       "BLOCK_RECORD: line 2325 Table name BLOCK_RECOR unknown Recovered"},
+      {"TABLES cut", text, withGroupValue(text, 2, "TABLES", "TABLE"),
+       sequence + "(line 1659: section name \"TABLE\" where TABLES was expected)",
+       "TABLES: line 1659 Section name TABLE unknown Recovered"},
+      {"layout entry removed", text, layoutEntry, "", "Database: ACAD_LAYOUT Entry missing Recovered"},
+  };
+  std::map<const std::string*, Contents> sound;
+  for (const std::string* sample : {&text, &binary})
+    sound[sample] = contentsOf(readPlainly(*sample).get());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.bytes, c.sample);
+    try {
+      EXPECT_EQ(contentsOf(readPlainly(c.bytes).get()), sound[&c.sample]);
+      EXPECT_EQ(c.failure, "");
+    }
+    catch (const QvError& error) {
+      EXPECT_EQ(error.messageText().toUtf8(), c.failure);
+    }
+    RecoveryReport report;
+    QvSmartPtr<QvDbDatabase> drawing;
+    ASSERT_EQ(errorCodeOf([&] { drawing = recover(c.bytes, report); }), eOk);
+    EXPECT_TRUE(holds(findings(report), c.finding)) << ::testing::PrintToString(findings(report));
+    EXPECT_EQ(contentsOf(drawing.get()), sound[&c.sample]);
   }
 }
