@@ -290,20 +290,32 @@ std::int32_t QvDbDxfLoader::scanHeaderVersion(int& version, QvDbHandleValue& han
   for (bool first = true;; first = false) {
     const int code = m_filer->nextCode();
     if (code == 0) {
-      if (m_filer->readString().compareNoCase(u"SECTION") != 0 || position != 0)
+      if (m_filer->readString().compareNoCase(u"SECTION") != 0)
         return position;
       // The first section is the header when its name says so, or when variables follow
-      // a name that is damaged or lost.
+      // a name that is damaged or lost. A SECTION right before another is a stray copy.
       const QvString marker = lastGroupPlace();
       const int nameCode = m_filer->nextCode();
-      const QvString name = nameCode == kNameCode ? m_filer->readString() : QvString();
+      const QvString name = nameCode == 0 || nameCode == kNameCode ? m_filer->readString() : QvString();
+      if (nameCode == 0 && position == 0 && name.compareNoCase(u"SECTION") == 0) {
+        m_damagedHeaderName = DamagedName{false, QvString(), marker, recordText(name), QvString()};
+        m_filer->pushBackItem();
+        continue;
+      }
       if (nameCode != kNameCode || name.compareNoCase(u"HEADER") != 0) {
         const QvString place = nameCode == kNameCode ? lastGroupPlace() : marker;
         const int next = nameCode == kNameCode ? m_filer->nextCode() : nameCode;
         m_filer->pushBackItem();
         if (next != kVariableNameCode)
           return position;
-        m_damagedHeaderName = DamagedName{nameCode == kNameCode, name, place};
+        // A header whose SECTION came after its name is reported as one without it.
+        if (position == 0)
+          m_damagedHeaderName =
+              DamagedName{nameCode == kNameCode, name, place,
+                          nameCode == kNameCode ? u"section name \"" + name + u"\"" : groupCodeText(nameCode), u"HEADER"};
+      }
+      else if (position != 0) {
+        return position;
       }
       position = m_filer->tell();
     }

@@ -551,9 +551,7 @@ void QvDbDxfLoader::loadDrawing()
         inferStructure(u"HEADER", lastGroupPlace(), u"SECTION missing", groupCodeText(kNameCode), u"SECTION");
       if (m_damagedHeaderName) {
         const DamagedName& damage = *m_damagedHeaderName;
-        inferSectionName(damage.place,
-                         damage.named ? u"section name \"" + damage.name + u"\"" : groupCodeText(kVariableNameCode),
-                         damage.name, damage.named, u"HEADER");
+        inferSectionName(damage.place, damage.found, damage.name, damage.named, damage.inferred);
       }
       m_filer->seek(headerAt, kSeekFromStart);
       m_section = u"HEADER";
@@ -1198,11 +1196,10 @@ void QvDbDxfLoader::makeSpaces()
 
 void QvDbDxfLoader::readObjectsSection()
 {
-  bool first = true;
   readSectionObjects(u"OBJECTS", [&](const QvSmartPtr<QvDbObject>& object, std::int32_t) {
-    if (object && first)
+    if (object && !m_rootRead)
       database()->databaseImpl()->namedObjectsDictionaryId = object->objectImpl()->objectId();
-    first = false;
+    m_rootRead = true;
   });
 }
 

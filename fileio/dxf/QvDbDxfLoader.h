@@ -264,15 +264,20 @@ private:
   // The section that a SECTION or the end of the file ended before its ENDSEC: a SECTION
   // without a name right after goes on with it.
   QvString m_endedEarly;
-  // A first section of variables whose name was damaged or lost: its name, where it
-  // stands; set by scanHeaderVersion.
+  // A first section whose name was damaged or lost, set by scanHeaderVersion: its name,
+  // where it stands, what was found there and the section inferred (the header, or none
+  // for a stray SECTION).
   struct DamagedName
   {
     bool named = false;
     QvString name;
     QvString place;
+    QvString found;
+    QvString inferred;
   };
   std::optional<DamagedName> m_damagedHeaderName;
+  // The first OBJECTS section gave the root dictionary.
+  bool m_rootRead = false;
   // The block record that records between blocks went to last.
   QvDbObjectId m_orphansOwner;
   // The last record read ended in an error.

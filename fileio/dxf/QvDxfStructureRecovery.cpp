@@ -154,16 +154,23 @@ QvString QvDbDxfLoader::nextSection()
 QvString QvDbDxfLoader::readSectionName()
 {
   const QvString marker = lastGroupPlace();
-  // A stray ENDTAB or ENDBLK before the name is dropped.
+  // A stray ENDTAB or ENDBLK right before the name is dropped.
+  const std::int32_t start = m_filer->tell();
   int code = m_filer->nextCode();
-  while (code == 0) {
+  if (code == 0) {
     const QvString value = m_filer->readString();
-    if (value.compareNoCase(u"ENDTAB") != 0 && value.compareNoCase(u"ENDBLK") != 0)
-      break;
-    passOverStrayRecord(u"SECTION", value, u"the section's name (group code 2)");
-    m_filer->nextCode();
-    m_filer->readString();
-    code = m_filer->nextCode();
+    const QvString place = lastGroupPlace();
+    if ((value.compareNoCase(u"ENDTAB") == 0 || value.compareNoCase(u"ENDBLK") == 0) &&
+        m_filer->nextCode() == kNameCode) {
+      if (!auditInfo())
+        throwMisplacedAt(place, eBadDxfSequence, recordText(value), u"the section's name (group code 2)");
+      report(u"SECTION", place, recordText(value) + u" out of place", u"Skip");
+      code = kNameCode;
+    }
+    else {
+      m_filer->seek(start, kSeekFromStart);
+      code = m_filer->nextCode();
+    }
   }
   if (code == kNameCode) {
     const QvString name = m_filer->readString();

@@ -730,12 +730,15 @@ Contents contentsOf(QvDbDatabase* drawing)
   Contents contents;
   const QvSmartPtr<QvDbSymbolTable> blocks(drawing->databaseImpl()->blockTableId.openObjectOrThrow(kForRead));
   for (const QvDbObjectId& id : blocks->recordIds()) {
-    const QvSmartPtr<QvDbBlockTableRecord> block(id.openObjectOrThrow(kForRead));
-    for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(); !it->done(); it->step())
+    // Blocks that a read drops stay erased in the table.
+    const QvSmartPtr<QvDbBlockTableRecord> block(kQvNoCheck, id.fetchObject(kForRead).get());
+    for (QvSmartPtr<QvDbObjectIterator> it = block ? block->makeEntityIterator() : nullptr; it && !it->done(); it->step())
       ++contents.entities;
   }
-  const QvSmartPtr<QvDbDictionary> root(drawing->namedObjectsDictionaryId().openObjectOrThrow(kForRead));
-  if (const QvSmartPtr<QvDbDictionary> layouts(kQvNoCheck, root->openEntry(u"ACAD_LAYOUT", kForRead).get()); layouts)
+  // R12 drawings keep no dictionaries.
+  const QvSmartPtr<QvDbDictionary> root(kQvNoCheck, drawing->namedObjectsDictionaryId().fetchObject(kForRead).get());
+  if (const QvSmartPtr<QvDbDictionary> layouts(kQvNoCheck, root ? root->openEntry(u"ACAD_LAYOUT", kForRead).get() : nullptr);
+      layouts)
     contents.layouts = int(layouts->entryCount());
   return contents;
 }
@@ -827,5 +830,158 @@ TEST_F(DxfRecoveryTest, DamagedSectionAndTableNamesAreInferred)
     ASSERT_EQ(errorCodeOf([&] { drawing = recover(c.bytes, report); }), eOk);
     EXPECT_TRUE(holds(findings(report), c.finding)) << ::testing::PrintToString(findings(report));
     EXPECT_EQ(contentsOf(drawing.get()), sound[&c.sample]);
+  }
+}
+
+namespace {
+
+// Copies of a drawing each with one edit to the structure of one section: its name
+// emptied, cut by a letter or removed; its SECTION moved before its second record,
+// swapped with its name or copied; and the last ENDTAB and ENDBLK each copied, or moved
+// past the first record of the next section.
+std::vector<std::pair<std::string, std::string>> sectionEdits(const std::string& bytes)
+{
+  const std::vector<FileGroup> groups = fileGroups(bytes);
+  const auto span = [&](std::size_t index) { return groups[index + 1].at - groups[index].at; };
+  // The groups of the index up to the next 0 group.
+  const auto recordSpan = [&](std::size_t index) {
+    std::size_t end = index + 1;
+    while (groups[end].code != 0)
+      ++end;
+    return groups[end].at - groups[index].at;
+  };
+  const auto nextRecord = [&](std::size_t index) {
+    while (groups[++index].code != 0) {
+    }
+    return index;
+  };
+  const auto moved = [&](std::size_t from, std::size_t length, std::size_t to) {
+    std::string edited = bytes;
+    edited.insert(to, bytes.substr(from, length));
+    return edited.erase(to < from ? from + length : from, length);
+  };
+  const bool binary = bytes.starts_with("AutoCAD Binary DXF");
+  std::vector<std::pair<std::string, std::string>> edits;
+  std::size_t lastEndtab = 0;
+  std::size_t lastEndblk = 0;
+  std::vector<std::size_t> sections;
+  for (std::size_t i = 0; i + 1 < groups.size(); ++i) {
+    if (groups[i].code == 0 && groups[i].text == "ENDTAB")
+      lastEndtab = i;
+    if (groups[i].code == 0 && groups[i].text == "ENDBLK")
+      lastEndblk = i;
+    if (groups[i].code == 0 && groups[i].text == "SECTION" && groups[i + 1].code == 2)
+      sections.push_back(i);
+  }
+  for (const std::size_t i : sections) {
+    const FileGroup& name = groups[i + 1];
+    const std::string section = name.text;
+    // The value of the name group: its text after the code's line or bytes.
+    const std::size_t valueAt = binary ? name.at + 2 : bytes.find('\n', name.at) + 1;
+    edits.emplace_back(section + " name emptied", std::string(bytes).erase(valueAt, section.size()));
+    edits.emplace_back(section + " name cut", std::string(bytes).erase(valueAt + section.size() - 1, 1));
+    edits.emplace_back(section + " name removed", std::string(bytes).erase(name.at, span(i + 1)));
+    const std::size_t second = nextRecord(nextRecord(i + 1));
+    edits.emplace_back(section + " SECTION moved", moved(groups[i].at, span(i), groups[second].at));
+    edits.emplace_back(section + " SECTION swapped", moved(groups[i].at, span(i), groups[i + 2].at));
+    edits.emplace_back(section + " SECTION copied", std::string(bytes).insert(groups[i].at, bytes.substr(groups[i].at, span(i))));
+  }
+  for (const std::size_t end : {lastEndtab, lastEndblk}) {
+    const std::string what = groups[end].text;
+    edits.emplace_back(what + " copied", std::string(bytes).insert(groups[end].at, bytes.substr(groups[end].at, recordSpan(end))));
+    // Past the next section's SECTION, its name and its first record.
+    std::size_t into = end;
+    while (groups[into].text != "SECTION" || groups[into].code != 0)
+      ++into;
+    into = nextRecord(into + 1);
+    edits.emplace_back(what + " moved", moved(groups[end].at, recordSpan(end), groups[nextRecord(into)].at));
+  }
+  return edits;
+}
+
+} // namespace
+
+// Single edits to the structure of every section of text and binary samples of R12 to
+// 2018: the window opens each with all the entities and layouts of the sound file,
+// recovering what the plain read refuses, or the read fails naming its place.
+TEST_F(DxfRecoveryTest, SectionStructureEditsOpenWithTheirContents)
+{
+  for (const char* sample : {"example_2018.dxf", "example_2018.dxfb", "example_2000.dxf", "example_r12.dxf"}) {
+    const std::string original = sampleBytes(sample);
+    const Contents sound = contentsOf(readPlainly(original).get());
+    // The audit of a recovery mends the sound file too (it drops an R12 file's dimensions
+    // of no style).
+    RecoveryReport audited;
+    const Contents recovered = contentsOf(recover(original, audited).get());
+    for (const auto& [what, bytes] : sectionEdits(original)) {
+      SCOPED_TRACE(std::string(sample) + ": " + what);
+      RecoveryReport report;
+      try {
+        const QvSmartPtr<QvDbDatabase> drawing = open(bytes, report);
+        const Contents opened = contentsOf(drawing.get());
+        EXPECT_TRUE(opened == sound || (report.recovered && opened == recovered))
+            << opened << "\n" << ::testing::PrintToString(findings(report));
+      }
+      catch (const QvError& error) {
+        ADD_FAILURE() << error.messageText().toUtf8();
+      }
+    }
+  }
+}
+
+// Structure records out of place that a recovery drops or reads anew: an ENDTAB before a
+// section's name, a section's name after its first record, an ENDBLK among the entities.
+// The plain read refuses each naming the line; the recovery reports what it did and the
+// drawing holds all the sound file's entities.
+TEST_F(DxfRecoveryTest, StrayStructureRecordsAreDroppedOrReadAnew)
+{
+  const std::string r12 = sampleBytes("example_r12.dxf");
+  const std::string blocksName = "  2\nBLOCKS\n";
+  const std::size_t blocksAt = r12.find(blocksName);
+  std::string movedName = std::string(r12).erase(blocksAt, blocksName.size());
+  movedName.insert(movedName.find("  0\nBLOCK\n", blocksAt + 1), blocksName);
+  const std::string r2013 = sampleBytes("example_2013.dxf");
+  const std::size_t endblk = r2013.find("  0\r\nENDBLK\r\n");
+  const std::size_t endblkEnd = r2013.find("  0\r\n", endblk + 1);
+  std::string movedEnd = r2013;
+  const std::size_t entities = movedEnd.find("ENTITIES\r\n");
+  movedEnd.insert(movedEnd.find("  0\r\n", entities + 20), r2013.substr(endblk, endblkEnd - endblk));
+  movedEnd.erase(endblk, endblkEnd - endblk);
+  std::ifstream fixture(hostileFixturesFolder() / "structure_r12_endtab_copied.dxf", std::ios::binary);
+  const std::string copiedEndtab((std::istreambuf_iterator<char>(fixture)), std::istreambuf_iterator<char>());
+  const struct
+  {
+    const char* what;
+    std::string sample;
+    std::string bytes;
+    std::string failure;
+    std::string finding;
+  } cases[] = {
+      {"ENDTAB copied before a section's name", sampleBytes("r12/Constraints.dxf"), copiedEndtab,
+       "Bad Dxf sequence (line 1021: record \"ENDTAB\" where the section's name (group code 2) was expected)",
+       "SECTION: line 1021 record \"ENDTAB\" out of place Skip"},
+      {"BLOCKS name moved into its section", r12, movedName,
+       "Bad Dxf sequence (line 961: record \"BLOCK\" where the section's name (group code 2) was expected)",
+       "BLOCKS: line 961 Section name missing Recovered"},
+      {"ENDBLK moved into the entities", r2013, movedEnd,
+       "Bad Dxf sequence (line 7695: record \"ENDBLK\" where a record or ENDSEC was expected)",
+       "ENTITIES: line 7695 record \"ENDBLK\" out of place Skip"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      readPlainly(c.bytes);
+      ADD_FAILURE() << "read";
+    }
+    catch (const QvError& error) {
+      EXPECT_EQ(error.messageText().toUtf8(), c.failure);
+    }
+    RecoveryReport audited;
+    const Contents sound = contentsOf(recover(c.sample, audited).get());
+    RecoveryReport report;
+    QvSmartPtr<QvDbDatabase> drawing;
+    ASSERT_EQ(errorCodeOf([&] { drawing = recover(c.bytes, report); }), eOk);
+    EXPECT_TRUE(holds(findings(report), c.finding)) << ::testing::PrintToString(findings(report));
+    EXPECT_EQ(contentsOf(drawing.get()), sound);
   }
 }
