@@ -360,6 +360,7 @@ constexpr MessageEntry kMessages[] = {
     {473, u"Shape file %ls not found"},
     {474, u"The file is empty"},
     {475, u"%ls (at byte %ls)"},
+    {476, u"the section %hs lies beyond the end of the file"},
 };
 
 constexpr bool sortedByCode()
