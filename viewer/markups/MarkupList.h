@@ -45,7 +45,8 @@ public:
   // dimension input tool's settings.
   std::string toText(const DimensionInputSettings& dimension) const;
   // Appends the markups of a markup file's text with new ids and takes its dimension
-  // settings. A text that does not parse whole changes nothing and gives false.
+  // settings. A text that does not parse whole, or holds elements of which none is a
+  // markup's or the settings', changes nothing and gives false.
   bool appendFromText(std::string_view text, DimensionInputSettings& dimension);
 
 private:
