@@ -920,8 +920,9 @@ void QvDbDxfLoader::readBlocksSection()
 {
   QvDbDatabase* drawing = database();
   // Blocks whose BLOCK_RECORD table was lost make their records in a table of their own.
-  if (drawing->databaseImpl()->blockTableId.isNullId())
-    makeSpaces();
+  QvDbDatabaseImpl* data = drawing->databaseImpl();
+  if (data->blockTableId.isNullId())
+    data->blockTableId = drawing->addObject(QvDbBlockTable::makeObject().get());
   for (;;) {
     const RecordStart start = nextRecordStart();
     if (start.code == 0 && start.name == u"ENDSEC") {
@@ -946,6 +947,8 @@ void QvDbDxfLoader::readBlocksSection()
     if (dwgVersion() > kDwgVersionAC1009) {
       handle = readRecordHandle();
       unnamed = ownerOfNamelessBlock();
+      if (!unnamed)
+        makeLostBlockRecord();
     }
     else {
       // An R12 BLOCK makes its record: one without a name makes a nameless record, which
@@ -1176,14 +1179,9 @@ void QvDbDxfLoader::makeSpaces()
 {
   QvDbDatabase* drawing = database();
   QvDbDatabaseImpl* data = drawing->databaseImpl();
-  QvSmartPtr<QvDbBlockTable> blocks;
-  if (data->blockTableId.isNullId()) {
-    blocks = QvDbBlockTable::makeObject();
-    data->blockTableId = drawing->addObject(blocks.get());
-  }
-  else {
-    blocks = QvSmartPtr<QvDbBlockTable>(data->blockTableId.openObjectOrThrow(kForWrite));
-  }
+  if (data->blockTableId.isNullId())
+    data->blockTableId = drawing->addObject(QvDbBlockTable::makeObject().get());
+  const QvSmartPtr<QvDbBlockTable> blocks(data->blockTableId.openObjectOrThrow(kForWrite));
   const QvString names[] = {modelSpaceName(dwgVersion()), paperSpaceName(dwgVersion())};
   for (const QvString& name : names) {
     if (!blocks->getAt(name).isNullId())

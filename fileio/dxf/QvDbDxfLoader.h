@@ -173,6 +173,10 @@ private:
   bool adoptOrphanBlockRecord(const QvString& name);
   // The ENDBLK of the block record, the filer after its 0 group.
   void readBlockEnd(QvDbBlockTableRecord* record);
+  // The block record that the BLOCK being read names as its owner, made under that
+  // handle with the BLOCK's name when no record holds it (its table or record was lost):
+  // a recovery reports it, a plain read refuses the file. The position is kept.
+  void makeLostBlockRecord();
   void readEntitiesSection();
   void readObjectsSection();
   // The THUMBNAILIMAGE section into the database's preview image; a damaged one leaves

@@ -351,3 +351,24 @@ const TableKind* QvDbDxfLoader::tableOfRecords(const QvString& name, const QvStr
          u"Recovered");
   return kind;
 }
+
+void QvDbDxfLoader::makeLostBlockRecord()
+{
+  const QvDbHandleValue owner = peekOwnerHandle();
+  const QvDbObjectId ownerId = owner.isNull() ? QvDbObjectId() : database()->idFromHandle(owner);
+  if (owner.isNull() || (!ownerId.isNullId() && ownerId.stub()->object))
+    return;
+  QvString name;
+  peekGroups(true, [&](int code) {
+    if (code == kNameCode)
+      name = m_filer->readString();
+    return code == kNameCode;
+  });
+  inferStructure(name, lastGroupPlace(), u"Block record missing", u"a BLOCK of no block record", u"its block record");
+  const QvSmartPtr<QvDbBlockTableRecord> record = QvDbBlockTableRecord::makeObject();
+  record->blockImpl()->setNameFromFile(name, dwgVersion());
+  database()->bindLoadedObject(record.get(), claimId(owner, u"BLOCK_RECORD"));
+  database()->noteObjectClass(record.get());
+  const QvSmartPtr<QvDbBlockTable> table(database()->databaseImpl()->blockTableId.openObjectOrThrow(kForWrite));
+  addRecord(table.get(), record.get(), m_filer->tell());
+}

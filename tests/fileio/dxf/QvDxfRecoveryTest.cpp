@@ -763,10 +763,11 @@ std::string withGroupValue(const std::string& bytes, int code, const std::string
 
 } // namespace
 
-// Sections and tables whose names are damaged, and a root dictionary without its layout
-// entry: the plain read refuses each naming the line, the recovery infers the section or
-// table from what it holds, or puts the entry back, reports it, and the drawing holds all
-// the sound file's entities and layouts.
+// Sections and tables whose names are damaged, a lost block record table and a root
+// dictionary without its layout entry: the plain read refuses each naming the line, the
+// recovery infers the section or table from what it holds, makes the records the blocks
+// name or puts the entry back, reports it, and the drawing holds all the sound file's
+// entities and layouts.
 TEST_F(DxfRecoveryTest, DamagedSectionAndTableNamesAreInferred)
 {
   const std::string text = sampleBytes("example_2018.dxf");
@@ -774,6 +775,9 @@ TEST_F(DxfRecoveryTest, DamagedSectionAndTableNamesAreInferred)
   const std::string layoutEntry = std::regex_replace(
       text, std::regex("  3\r\nACAD_LAYOUT\r\n350\r\n[0-9A-F]+\r\n"), "", std::regex_constants::format_first_only);
   const std::string sequence = "Bad Dxf sequence ";
+  const std::size_t blockTable = text.find("  0\r\nTABLE\r\n  2\r\nBLOCK_RECORD\r\n");
+  const std::string blockTableRemoved =
+      std::string(text).erase(blockTable, text.find("ENDTAB\r\n", blockTable) + 8 - blockTable);
   const struct
   {
     const char* what;
@@ -811,6 +815,9 @@ TEST_F(DxfRecoveryTest, DamagedSectionAndTableNamesAreInferred)
        sequence + "(line 1659: section name \"TABLE\" where TABLES was expected)",
        "TABLES: line 1659 Section name TABLE unknown Recovered"},
       {"layout entry removed", text, layoutEntry, "", "Database: ACAD_LAYOUT Entry missing Recovered"},
+      {"block record table removed", text, blockTableRemoved,
+       sequence + "(line 2341: a BLOCK of no block record where its block record was expected)",
+       "*Model_Space: line 2341 Block record missing Recovered"},
   };
   std::map<const std::string*, Contents> sound;
   for (const std::string* sample : {&text, &binary})
