@@ -99,11 +99,12 @@ constexpr SharedNameKind kSharedNameKinds[] = {
     {u"DIMENSION", u"AcDbOrdinateDimension", u"AcDbOrdinateDimension"},
 };
 
-// The dimension classes by the type in the low three bits of an R12 dimension's flags.
+// The dimension classes by the type in the low four bits of an R12 dimension's flags;
+// the types past these are none.
 constexpr const char16_t* kDimensionByType[] = {
     u"AcDbRotatedDimension",   u"AcDbAlignedDimension", u"AcDb2LineAngularDimension",
     u"AcDbDiametricDimension", u"AcDbRadialDimension",  u"AcDb3PointAngularDimension",
-    u"AcDbOrdinateDimension",  u"AcDbRotatedDimension",
+    u"AcDbOrdinateDimension",
 };
 
 // The class of a marker-less record of a shared name, by its flags (70) and, for an
@@ -128,7 +129,8 @@ const char16_t* classFromFlags(const QvString& dxfName, std::int32_t flags, std:
   }
   if (dxfName.compareNoCase(u"INSERT") == 0)
     return flags > 1 || rows > 1 ? u"AcDbMInsertBlock" : u"AcDbBlockReference";
-  return kDimensionByType[flags & 7];
+  const std::size_t type = std::size_t(flags & 15);
+  return type < std::size(kDimensionByType) ? kDimensionByType[type] : nullptr;
 }
 
 // The records whose failure is the file's: its symbol table records and dictionaries.
@@ -420,7 +422,9 @@ QvRxClass* QvDbDxfLoader::classFromRecord(const QvString& dxfName, const QvDbObj
   // writers leave out the flag that says so.
   if (!className && dxfName.compareNoCase(u"VERTEX") == 0 && !reading.isNullId() && reading.stub()->object)
     className = vertexClassOf(reading.stub()->object->classOf());
-  return registeredClass(className ? className : classFromFlags(dxfName, flags, rows));
+  if (!className)
+    className = classFromFlags(dxfName, flags, rows);
+  return className ? registeredClass(className) : nullptr;
 }
 
 bool QvDbDxfLoader::addLoadResolver(std::unique_ptr<QvDxfLoadResolver> resolver)

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -778,42 +779,34 @@ TEST_F(DxfRecoveryTest, DamagedSectionAndTableNamesAreInferred)
   const std::size_t blockTable = text.find("  0\r\nTABLE\r\n  2\r\nBLOCK_RECORD\r\n");
   const std::string blockTableRemoved =
       std::string(text).erase(blockTable, text.find("ENDTAB\r\n", blockTable) + 8 - blockTable);
-  const struct
+  struct Case
   {
-    const char* what;
+    std::string what;
     const std::string& sample;
     std::string bytes;
     // The plain read's message; empty when it opens the drawing.
     std::string failure;
     std::string finding;
-  } cases[] = {
-      {"CLASSES emptied", text, withGroupValue(text, 2, "CLASSES", ""),
-       sequence + "(line 1125: section name \"\" where CLASSES was expected)",
-       "CLASSES: line 1125 Section name empty Recovered"},
-      {"TABLES emptied", text, withGroupValue(text, 2, "TABLES", ""),
-       sequence + "(line 1659: section name \"\" where TABLES was expected)",
-       "TABLES: line 1659 Section name empty Recovered"},
-      {"binary ENTITIES emptied", binary, withGroupValue(binary, 2, "ENTITIES", ""),
-       sequence + "(offset 17017: section name \"\" where ENTITIES was expected)",
-       "ENTITIES: offset 17017 Section name empty Recovered"},
-      {"ENTITIES cut", text, withGroupValue(text, 2, "ENTITIES", "ENTITIE"),
-       sequence + "(line 7675: section name \"ENTITIE\" where ENTITIES was expected)",
-       "ENTITIES: line 7675 Section name ENTITIE unknown Recovered"},
-      {"OBJECTS cut", text, withGroupValue(text, 2, "OBJECTS", "OBJECT"),
-       sequence + "(line 39853: section name \"OBJECT\" where OBJECTS was expected)",
-       "OBJECTS: line 39853 Section name OBJECT unknown Recovered"},
-      {"BLOCKS cut", text, withGroupValue(text, 2, "BLOCKS", "BLOCK"),
-       sequence + "(line 2769: section name \"BLOCK\" where BLOCKS was expected)",
-       "BLOCKS: line 2769 Section name BLOCK unknown Recovered"},
-      {"HEADER cut", text, withGroupValue(text, 2, "HEADER", "HEADE"),
-       sequence + "(line 3: section name \"HEADE\" where HEADER was expected)",
-       "HEADER: line 3 Section name HEADE unknown Recovered"},
-      {"BLOCK_RECORD cut", text, withGroupValue(text, 2, "BLOCK_RECORD", "BLOCK_RECOR"),
-       sequence + "(line 2325: table name \"BLOCK_RECOR\" where BLOCK_RECORD was expected)",
-       "BLOCK_RECORD: line 2325 Table name BLOCK_RECOR unknown Recovered"},
-      {"TABLES cut", text, withGroupValue(text, 2, "TABLES", "TABLE"),
-       sequence + "(line 1659: section name \"TABLE\" where TABLES was expected)",
-       "TABLES: line 1659 Section name TABLE unknown Recovered"},
+  };
+  // The sample with the name of a section or table (by its group's code) given another,
+  // which the plain read refuses at the place and the recovery infers there.
+  const auto renamed = [&](const std::string& sample, const char* kind, const std::string& name, const std::string& to,
+                           const std::string& place) {
+    const std::string found = to.empty() ? " name empty" : " name " + to + " unknown";
+    return Case{name + " as \"" + to + "\"", sample, withGroupValue(sample, 2, name, to),
+                sequence + "(" + place + ": " + kind + " name \"" + to + "\" where " + name + " was expected)",
+                name + ": " + place + " " + char(std::toupper(kind[0])) + std::string(kind + 1) + found + " Recovered"};
+  };
+  const Case cases[] = {
+      renamed(text, "section", "CLASSES", "", "line 1125"),
+      renamed(text, "section", "TABLES", "", "line 1659"),
+      renamed(binary, "section", "ENTITIES", "", "offset 17017"),
+      renamed(text, "section", "ENTITIES", "ENTITIE", "line 7675"),
+      renamed(text, "section", "OBJECTS", "OBJECT", "line 39853"),
+      renamed(text, "section", "BLOCKS", "BLOCK", "line 2769"),
+      renamed(text, "section", "HEADER", "HEADE", "line 3"),
+      renamed(text, "table", "BLOCK_RECORD", "BLOCK_RECOR", "line 2325"),
+      renamed(text, "section", "TABLES", "TABLE", "line 1659"),
       {"layout entry removed", text, layoutEntry, "", "Database: ACAD_LAYOUT Entry missing Recovered"},
       {"block record table removed", text, blockTableRemoved,
        sequence + "(line 2341: a BLOCK of no block record where its block record was expected)",
@@ -990,5 +983,35 @@ TEST_F(DxfRecoveryTest, StrayStructureRecordsAreDroppedOrReadAnew)
     ASSERT_EQ(errorCodeOf([&] { drawing = recover(c.bytes, report); }), eOk);
     EXPECT_TRUE(holds(findings(report), c.finding)) << ::testing::PrintToString(findings(report));
     EXPECT_EQ(contentsOf(drawing.get()), sound);
+  }
+}
+
+// R12 dimensions take their kind from the low four bits of their flags: the types past
+// the ordinate one are no dimension, and the record is left out with a report, read
+// plainly or recovered, where the other bits keep their kind.
+TEST_F(DxfRecoveryTest, R12DimensionsOfNoKindAreLeftOut)
+{
+  std::string entities;
+  for (const int flags : {1, 38, 7, 9, 15})
+    entities += "0\nDIMENSION\n8\n0\n2\n\n10\n1\n20\n2\n30\n0\n11\n3\n21\n4\n31\n0\n70\n" +
+                std::to_string(flags) + "\n13\n5\n23\n6\n33\n0\n14\n7\n24\n8\n34\n0\n";
+  const std::string drawing =
+      "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + entities +
+      "0\nENDSEC\n0\nEOF\n";
+  RecoveryReport report;
+  QvSmartPtr<QvDbDatabase> recovered;
+  ASSERT_EQ(errorCodeOf([&] { recovered = recover(drawing, report); }), eOk);
+  EXPECT_EQ(std::count_if(report.findings.begin(), report.findings.end(),
+                          [](const QvString& line) { return line.toUtf8().starts_with("DIMENSION: ") &&
+                                                            line.toUtf8().ends_with(" Invalid Skip"); }),
+            3)
+      << ::testing::PrintToString(findings(report));
+  const QvSmartPtr<QvDbDatabase> plain = readPlainly(drawing);
+  for (QvDbDatabase* read : {plain.get(), recovered.get()}) {
+    std::vector<std::string> classes;
+    const QvSmartPtr<QvDbBlockTableRecord> model(read->modelSpaceRecordId().openObjectOrThrow(kForRead));
+    for (QvSmartPtr<QvDbObjectIterator> it = model->makeEntityIterator(); !it->done(); it->step())
+      classes.push_back(it->entity(kForRead)->classOf()->className().toUtf8());
+    EXPECT_EQ(classes, (std::vector<std::string>{"AcDbAlignedDimension", "AcDbOrdinateDimension"}));
   }
 }
