@@ -38,6 +38,10 @@
 // "mtext/first" lays it out and draws it on the same device; "mtext/cached" draws it
 // again from the layout it keeps. A fragment is one placed run of one line.
 //
+// "mtext/words/N" lays out an MText of N characters of two-letter words ("ab ab ..."), as
+// a DWF text of one long line comes in: the time of one layout, which grows with N alone
+// once the runs' texts grow in amortised steps.
+//
 // "texts" draws the model space of a generated drawing of 100,000 TEXT entities (five
 // characters each in the "Standard" style, on a grid filling the view): TEXT entities per
 // second.
@@ -216,6 +220,26 @@ void layOutMText(benchmark::State& state, MTextPass pass)
   block.text = nullptr;
 }
 
+void layOutWords(benchmark::State& state)
+{
+  Screen screen;
+  std::u16string words;
+  while (words.size() < std::size_t(state.range(0)))
+    words += u"ab ";
+  words.resize(std::size_t(state.range(0)));
+  const QvSmartPtr<QvDbMText> text = QvDbMText::makeObject();
+  text->putTextHeight(2.5);
+  text->putContents(QvString(words.c_str()));
+  QvSmartPtr<QvDbBlockTableRecord>(screen.drawing->modelSpaceRecordId().openObjectOrThrow(kForWrite))
+      ->appendEntity(text.get());
+  std::vector<QvMTextPlacedFragment>& cache = text->mtextImpl()->fragmentCache;
+  for (auto _ : state) {
+    cache.clear();
+    text->computeActualSize();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 constexpr int kTexts = 100000;
 constexpr int kTextColumns = 400;
 
@@ -259,6 +283,11 @@ int main(int argc, char** argv)
                                    std::pair{"mtext/cached", MTextPass::Cached}})
     benchmark::RegisterBenchmark(name, [pass](benchmark::State& state) { layOutMText(state, pass); })
         ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("mtext/words", layOutWords)
+      ->Arg(25000)
+      ->Arg(50000)
+      ->Arg(100000)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("texts/100000", drawTexts)->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -24,6 +24,7 @@ enum QvDrawingFileMessage : int
   kSectionMapDamagedMessage = 378,
   kSectionDamagedMessage = 382,
   kDamageAtByteMessage = 475,
+  kSectionBeyondEndMessage = 478,
 };
 
 // An error that says why a drawing file is not read in a text of its own (from the

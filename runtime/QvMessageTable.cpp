@@ -366,6 +366,7 @@ constexpr MessageEntry kMessages[] = {
     {475, u"%ls (at byte %ls)"},
     {476, u"Proxy Class Id"},
     {477, u"Dxf file"},
+    {478, u"the section %hs lies beyond the end of the file"},
 };
 
 constexpr bool sortedByCode()

@@ -369,9 +369,16 @@ QvString& QvString::appendCounted(int count, const char16_t* text)
     m_data->wide[newLength] = 0;
     return *this;
   }
-  QvString joined;
-  joined.concatInto(m_data->length, m_data->wide, count, text);
-  std::swap(m_data, joined.m_data);
+  // A text that grows takes half as much room again, so that a run of appends costs time
+  // in proportion to its length; a first append takes just its own.
+  const int oldLength = m_data->length;
+  const long long room = oldLength == 0 ? newLength : std::min<long long>(newLength + newLength / 2, INT_MAX);
+  QvStringData* block = allocBlock(room);
+  copyChars(block->wide, m_data->wide, oldLength);
+  copyChars(block->wide + oldLength, text, count);
+  block->length = static_cast<int>(newLength);
+  block->wide[newLength] = 0;
+  replaceBlock(block);
   return *this;
 }
 

@@ -112,8 +112,9 @@ void QvDwgR12FileLoader::loadDrawing(const char16_t* progressText)
   for (int table : {kR12BlockTable, kR12LinetypeTable, kR12LayerTable, kR12ViewportTable, kR12UcsTable,
                     kR12AppIdTable, kR12ViewTable, kR12StyleTable, kR12DimStyleTable, kR12VxTable}) {
     const std::string name = QvString(tableName(table)).toUtf8();
+    const bool beyondEnd = tables[table].offset >= m_fileSize;
     readGivingDamageReason([&] { readTable(table); }, [&] { return std::uint32_t(tables[table].offset); },
-                           kSectionDamagedMessage, name.c_str());
+                           beyondEnd ? kSectionBeyondEndMessage : kSectionDamagedMessage, name.c_str());
   }
   completeTables();
   const auto recordStartOf = [&] { return recordStart(); };

@@ -158,12 +158,10 @@ std::int32_t QvDbBinaryDxfFilerImpl::decodeGroup()
       },
       [](QvDbBinaryDxfFilerImpl& filer, QvStreamBuf* input) { filer.m_value->setBool(input->readByte() != 0); },
       [](QvDbBinaryDxfFilerImpl& filer, QvStreamBuf*) {
-        // Writers extend an 8-bit value to 16 bits with its sign or with zeros; anything
-        // else is damage, refused rather than cut to a byte that may pass a range check.
-        const std::int16_t wide = filer.readScalar<std::int16_t>();
-        if (wide < -128 || wide > 255)
-          throw QvError(eOutOfRange);
-        filer.m_value->setInt8(std::int8_t(wide));
+        // An 8-bit value takes two bytes: the low one is the value, whatever the high one
+        // holds.
+        const std::uint16_t wide = filer.readScalar<std::uint16_t>();
+        filer.m_value->setInt8(std::int8_t(std::uint8_t(wide & 0xFF)));
       },
       [](QvDbBinaryDxfFilerImpl& filer, QvStreamBuf*) { filer.m_value->setInt16(filer.readScalar<std::int16_t>()); },
       [](QvDbBinaryDxfFilerImpl& filer, QvStreamBuf*) { filer.m_value->setInt32(filer.readScalar<std::int32_t>()); },

@@ -19,6 +19,7 @@
 #include "entities/QvDimArrowheads.h"
 #include "objects/aux/QvDbSummaryInfo.h"
 #include "fileio/dxf/QvDbDxfLoader.h"
+#include "fileio/dxf/QvDxfLoaderParts.h"
 
 #include <limits>
 #include <map>
@@ -30,9 +31,10 @@
 // variables; a few variables that name records or the active viewport's view are held
 // until the tables are read.
 
+using namespace QvDxfLoaderParts;
+
 namespace {
 
-constexpr int kVariableNameCode = 9;
 
 // Newer releases whose DXF groups read as the latest form the system knows.
 constexpr const char* kNewerDxfReleases[] = {"AC1024", "AC1027", "AC1032"};
@@ -284,15 +286,40 @@ const std::map<std::u16string, HeaderReader>& headerReaders()
 std::int32_t QvDbDxfLoader::scanHeaderVersion(int& version, QvDbHandleValue& handseed)
 {
   std::int32_t position = 0;
+  m_damagedHeaderName.reset();
   for (bool first = true;; first = false) {
     const int code = m_filer->nextCode();
     if (code == 0) {
-      if (m_filer->readString().compareNoCase(u"SECTION") != 0 || m_filer->nextCode() != 2 ||
-          m_filer->readString().compareNoCase(u"HEADER") != 0)
+      if (m_filer->readString().compareNoCase(u"SECTION") != 0)
         return position;
+      // The first section is the header when its name says so, or when variables follow
+      // a name that is damaged or lost. A SECTION right before another is a stray copy.
+      const QvString marker = lastGroupPlace();
+      const int nameCode = m_filer->nextCode();
+      const QvString name = nameCode == 0 || nameCode == kNameCode ? m_filer->readString() : QvString();
+      if (nameCode == 0 && position == 0 && name.compareNoCase(u"SECTION") == 0) {
+        m_damagedHeaderName = DamagedName{false, QvString(), marker, recordText(name), QvString()};
+        m_filer->pushBackItem();
+        continue;
+      }
+      if (nameCode != kNameCode || name.compareNoCase(u"HEADER") != 0) {
+        const QvString place = nameCode == kNameCode ? lastGroupPlace() : marker;
+        const int next = nameCode == kNameCode ? m_filer->nextCode() : nameCode;
+        m_filer->pushBackItem();
+        if (next != kVariableNameCode)
+          return position;
+        // A header whose SECTION came after its name is reported as one without it.
+        if (position == 0)
+          m_damagedHeaderName =
+              DamagedName{nameCode == kNameCode, name, place,
+                          nameCode == kNameCode ? u"section name \"" + name + u"\"" : groupCodeText(nameCode), u"HEADER"};
+      }
+      else if (position != 0) {
+        return position;
+      }
       position = m_filer->tell();
     }
-    else if (code == 2 && first) {
+    else if (code == kNameCode && first) {
       // A HEADER section whose SECTION is missing begins with its name.
       if (m_filer->readString().compareNoCase(u"HEADER") == 0)
         position = m_filer->tell();

@@ -25,6 +25,7 @@
 #include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
 #include "fileio/dxf/QvDbBinaryDxfFilerImpl.h"
 #include "fileio/dxf/QvDbCommonDxfFilerImpl.h"
+#include "fileio/dxf/QvDxfLoaderParts.h"
 #include "fileio/dxf/QvDxfTextGroups.h"
 #include "fileio/dwg/QvDwgPreview.h"
 #include "runtime/QvRuntime.h"
@@ -42,20 +43,19 @@
 
 QV_DEFINE_MEMBERS(QvDbDxfLoader, QvDbFilerController, u"QvDbDxfLoader")
 
+using namespace QvDxfLoaderParts;
+
 namespace {
 
 constexpr int kHandleCode = 5;
 constexpr int kDimStyleHandleCode = 105;
-constexpr int kNameCode = 2;
 constexpr int kSubclassCode = 100;
 constexpr int kFlagsCode = 70;
 constexpr int kRowCountCode = 71;
 constexpr int kMaxNesting = 16;
 constexpr int kPaperSpaceCode = 67;
-constexpr int kOwnerCode = 330;
 constexpr int kApplicationCode = 102;
 constexpr int kExtensionDictionaryCode = 360;
-constexpr const char16_t* kLayoutDictionaryName = u"ACAD_LAYOUT";
 // The name a nameless block is given: an anonymous one, which the table numbers.
 constexpr const char16_t* kAnonymousBlockName = u"*U";
 
@@ -69,15 +69,6 @@ std::u16string classKey(const QvString& dxfName)
   std::u16string key(dxfName.text(), std::size_t(dxfName.length()));
   std::transform(key.begin(), key.end(), key.begin(), qvToLower);
   return key;
-}
-
-QvRxClass* registeredClass(const char16_t* className)
-{
-  const QvSmartPtr<QvRxDictionary> classes = classDictionary();
-  if (!classes)
-    return nullptr;
-  const QvRxObjectPtr found = classes->itemByName(className);
-  return static_cast<QvRxClass*>(found.get());
 }
 
 // The DXF names that stand for several classes: which one a record is comes from its
@@ -110,11 +101,12 @@ constexpr SharedNameKind kSharedNameKinds[] = {
     {u"DIMENSION", u"AcDbOrdinateDimension", u"AcDbOrdinateDimension"},
 };
 
-// The dimension classes by the type in the low three bits of an R12 dimension's flags.
+// The dimension classes by the type in the low four bits of an R12 dimension's flags;
+// the types past these are none.
 constexpr const char16_t* kDimensionByType[] = {
     u"AcDbRotatedDimension",   u"AcDbAlignedDimension", u"AcDb2LineAngularDimension",
     u"AcDbDiametricDimension", u"AcDbRadialDimension",  u"AcDb3PointAngularDimension",
-    u"AcDbOrdinateDimension",  u"AcDbRotatedDimension",
+    u"AcDbOrdinateDimension",
 };
 
 // The class of a marker-less record of a shared name, by its flags (70) and, for an
@@ -139,7 +131,8 @@ const char16_t* classFromFlags(const QvString& dxfName, std::int32_t flags, std:
   }
   if (dxfName.compareNoCase(u"INSERT") == 0)
     return flags > 1 || rows > 1 ? u"AcDbMInsertBlock" : u"AcDbBlockReference";
-  return kDimensionByType[flags & 7];
+  const std::size_t type = std::size_t(flags & 15);
+  return type < std::size(kDimensionByType) ? kDimensionByType[type] : nullptr;
 }
 
 // The records whose failure is the file's: its symbol table records and dictionaries.
@@ -178,36 +171,6 @@ bool isSharedName(const QvString& dxfName)
   return std::any_of(std::begin(kSharedNameKinds), std::end(kSharedNameKinds), [&](const SharedNameKind& kind) {
     return kind.dxfName.size() == length && dxfName.compareNoCase(kind.dxfName.data()) == 0;
   });
-}
-
-// The database tables that TABLE records fill, with the classes made for them.
-struct TableKind
-{
-  const char16_t* name;
-  QvDbObjectId QvDbDatabaseImpl::*id;
-  const char16_t* className;
-};
-
-constexpr TableKind kTableKinds[] = {
-    {u"VPORT", &QvDbDatabaseImpl::viewportTableId, u"AcDbViewportTable"},
-    {u"LTYPE", &QvDbDatabaseImpl::linetypeTableId, u"AcDbLinetypeTable"},
-    {u"LAYER", &QvDbDatabaseImpl::layerTableId, u"AcDbLayerTable"},
-    {u"STYLE", &QvDbDatabaseImpl::textStyleTableId, u"AcDbTextStyleTable"},
-    {u"VIEW", &QvDbDatabaseImpl::viewTableId, u"AcDbViewTable"},
-    {u"UCS", &QvDbDatabaseImpl::ucsTableId, u"AcDbUCSTable"},
-    {u"APPID", &QvDbDatabaseImpl::regAppTableId, u"AcDbRegAppTable"},
-    {u"DIMSTYLE", &QvDbDatabaseImpl::dimStyleTableId, u"AcDbDimStyleTable"},
-    {u"BLOCK_RECORD", &QvDbDatabaseImpl::blockTableId, u"AcDbBlockTable"},
-};
-
-// The kind of the table of the name, which is also the name of its records; null for
-// another name.
-const TableKind* tableKindNamed(const QvString& name)
-{
-  for (const TableKind& kind : kTableKinds)
-    if (name == kind.name)
-      return &kind;
-  return nullptr;
 }
 
 // The tables whose external-reference dependent records are bound after the load.
@@ -321,33 +284,6 @@ std::int64_t lastSectionStart(QvStreamBuf* input, bool binary)
   code.remove_prefix(std::min(code.size(), code.find_first_not_of(" \t")));
   code.remove_suffix(code.size() - std::min(code.size(), code.find_last_not_of(" \t") + 1));
   return code == "0" ? std::int64_t(from + codeStart) : -1;
-}
-
-// A group found where another was expected, as errors and reports name it.
-QvString groupCodeText(int code)
-{
-  return QvString::format(u"group code %d", code);
-}
-
-QvString recordText(const QvString& name)
-{
-  // Control characters of a damaged name are shown in caret notation.
-  QvString shown;
-  for (int i = 0; i < name.length(); ++i) {
-    if (name[i] < u' ') {
-      shown += u'^';
-      shown += char16_t(name[i] + u'@');
-    }
-    else {
-      shown += name[i];
-    }
-  }
-  return u"record \"" + shown + u"\"";
-}
-
-bool isSectionMarker(const QvString& name)
-{
-  return name.compareNoCase(u"SECTION") == 0 || name.compareNoCase(u"EOF") == 0;
 }
 
 // Binds a new object to an id that may already stand for it (references read ahead).
@@ -488,7 +424,9 @@ QvRxClass* QvDbDxfLoader::classFromRecord(const QvString& dxfName, const QvDbObj
   // writers leave out the flag that says so.
   if (!className && dxfName.compareNoCase(u"VERTEX") == 0 && !reading.isNullId() && reading.stub()->object)
     className = vertexClassOf(reading.stub()->object->classOf());
-  return registeredClass(className ? className : classFromFlags(dxfName, flags, rows));
+  if (!className)
+    className = classFromFlags(dxfName, flags, rows);
+  return className ? registeredClass(className) : nullptr;
 }
 
 bool QvDbDxfLoader::addLoadResolver(std::unique_ptr<QvDxfLoadResolver> resolver)
@@ -551,16 +489,13 @@ QvString QvDbDxfLoader::placeOf(std::int32_t groupStart) const
 
 void QvDbDxfLoader::throwMisplaced(int resultCode, const QvString& found, const QvString& expected) const
 {
-  throw QvError_WithDetail(resultCode, u"(" + lastGroupPlace() + u": " + found + u" where " + expected +
-                                           u" was expected)");
+  throwMisplacedAt(lastGroupPlace(), resultCode, found, expected);
 }
 
-void QvDbDxfLoader::inferStructure(const QvString& item, const QvString& value, const QvString& validation,
-                                   const QvString& found, const QvString& expected)
+void QvDbDxfLoader::throwMisplacedAt(const QvString& place, int resultCode, const QvString& found,
+                                     const QvString& expected) const
 {
-  if (!auditInfo())
-    throwMisplaced(eBadDxfSequence, found, expected);
-  report(item, value, validation, u"Recovered");
+  throw QvError_WithDetail(resultCode, u"(" + place + u": " + found + u" where " + expected + u" was expected)");
 }
 
 QvError QvDbDxfLoader::placedError(const QvError& error, const QvString& place, const QvString& within) const
@@ -620,6 +555,10 @@ void QvDbDxfLoader::loadDrawing()
       // A HEADER section whose SECTION is missing begins with its name.
       if (m_filer->nextCode() == kNameCode)
         inferStructure(u"HEADER", lastGroupPlace(), u"SECTION missing", groupCodeText(kNameCode), u"SECTION");
+      if (m_damagedHeaderName) {
+        const DamagedName& damage = *m_damagedHeaderName;
+        inferSectionName(damage.place, damage.found, damage.name, damage.named, damage.inferred);
+      }
       m_filer->seek(headerAt, kSeekFromStart);
       m_section = u"HEADER";
       m_inSection = true;
@@ -662,51 +601,6 @@ void QvDbDxfLoader::loadDrawing()
   stopMeter();
 }
 
-void QvDbDxfLoader::makeMissingTables()
-{
-  QvDbDatabase* drawing = database();
-  QvDbDatabaseImpl* data = drawing->databaseImpl();
-  for (const TableKind& kind : kTableKinds) {
-    if (!(data->*kind.id).isNullId())
-      continue;
-    QvRxClass* tableClass = registeredClass(kind.className);
-    const QvSmartPtr<QvDbObject> table(kQvNoCheck, tableClass ? tableClass->instantiate().get() : nullptr);
-    if (!table)
-      throw QvError(eNotInitializedYet);
-    data->*kind.id = drawing->addObject(table.get());
-    report(u"Database", kind.name, u"Missing table", u"Created");
-  }
-  if (drawing->modelSpaceRecordId().isNullId() || drawing->paperSpaceRecordId().isNullId())
-    makeSpaces();
-  if (data->namedObjectsDictionaryId.isNullId()) {
-    const QvSmartPtr<QvDbDictionary> root = QvDbDictionary::makeObject();
-    data->namedObjectsDictionaryId = drawing->addObject(root.get());
-    report(u"Database", u"Named objects dictionary", u"Missing", u"Created");
-  }
-}
-
-void QvDbDxfLoader::restoreLayoutDictionary()
-{
-  QvDbDatabase* drawing = database();
-  const QvSmartPtr<QvDbDictionary> root(drawing->namedObjectsDictionaryId().openObjectOrThrow(kForWrite));
-  const QvDbObjectId lost = root->findEntryId(kLayoutDictionaryName);
-  if (lost.isNullId() || lost.fetchObject(kForRead))
-    return;
-  report(u"Database", kLayoutDictionaryName, u"Missing", u"Created");
-  root->dropEntryByName(kLayoutDictionaryName);
-  const QvSmartPtr<QvDbDictionary> layouts = QvDbDictionary::makeObject();
-  root->setAt(kLayoutDictionaryName, layouts.get());
-  // The layouts that the lost dictionary owned are those of the block records.
-  const QvSmartPtr<QvDbBlockTable> blocks(drawing->databaseImpl()->blockTableId.openObjectOrThrow(kForRead));
-  for (const QvDbObjectId& blockId : blocks->recordIds()) {
-    const QvSmartPtr<QvDbBlockTableRecord> block(kQvNoCheck, blockId.fetchObject(kForRead).get());
-    const QvSmartPtr<QvDbLayout> layout(
-        kQvNoCheck, block ? block->linkedLayoutId().fetchObject(kForWrite).get() : nullptr);
-    if (layout && layout->objectImpl()->ownerId() == lost)
-      layouts->setAt(layout->getLayoutName(), layout.get());
-  }
-}
-
 void QvDbDxfLoader::loadSections(bool r12)
 {
   for (QvString name = nextSection(); !name.isEmpty(); name = nextSection()) {
@@ -743,45 +637,6 @@ void QvDbDxfLoader::loadSections(bool r12)
   }
 }
 
-QvString QvDbDxfLoader::nextSection()
-{
-  for (;;) {
-    const int code = m_filer->nextCode();
-    const bool closed = m_sectionClosed;
-    m_sectionClosed = false;
-    QvString name;
-    if (code == kNameCode && closed) {
-      name = m_filer->readString();
-      inferStructure(name, lastGroupPlace(), u"SECTION missing", groupCodeText(code), u"SECTION");
-    }
-    else {
-      if (code != 0)
-        continue;
-      const QvString value = m_filer->readString();
-      if (isSectionMarker(value) && m_inSection) {
-        m_inSection = false;
-        inferStructure(m_section, lastGroupPlace(), u"ENDSEC missing", recordText(value), u"ENDSEC");
-      }
-      if (value.compareNoCase(u"EOF") == 0)
-        return QvString();
-      if (value.compareNoCase(u"ENDSEC") == 0) {
-        m_inSection = false;
-        m_sectionClosed = true;
-        continue;
-      }
-      if (value.compareNoCase(u"SECTION") != 0)
-        continue;
-      const int nameCode = m_filer->nextCode();
-      if (nameCode != kNameCode)
-        throwMisplaced(eBadDxfSequence, groupCodeText(nameCode), u"the section's name (group code 2)");
-      name = m_filer->readString();
-    }
-    m_section = name;
-    m_inSection = true;
-    return name;
-  }
-}
-
 QvDbDxfLoader::RecordStart QvDbDxfLoader::nextRecordStart()
 {
   RecordStart start{m_filer->nextCode(), QvString()};
@@ -795,44 +650,6 @@ QvDbDxfLoader::RecordStart QvDbDxfLoader::nextRecordStart()
   if (std::any_of(chars, chars + start.name.length(), [](char16_t ch) { return qvToUpper(ch) != ch; }))
     start.name.toUpperInPlace();
   return start;
-}
-
-void QvDbDxfLoader::passOverStrayGroups(const QvString& section, const QvString& expected)
-{
-  reportStrayGroup(section, m_filer->nextCode(), expected);
-  skipToNextRecord();
-}
-
-void QvDbDxfLoader::reportStrayGroup(const QvString& section, int code, const QvString& expected)
-{
-  if (!auditInfo())
-    throwMisplaced(eInvalidGroupCode, groupCodeText(code), expected);
-  report(section, lastGroupPlace(), QvString::format(u"Group code %d out of place", code), u"Skip");
-}
-
-void QvDbDxfLoader::passOverStrayRecord(const QvString& section, const QvString& name, const QvString& expected)
-{
-  if (!auditInfo())
-    throwMisplaced(eBadDxfSequence, recordText(name), expected);
-  report(section, lastGroupPlace(), recordText(name) + u" out of place", u"Skip");
-  skipToNextRecord();
-}
-
-bool QvDbDxfLoader::endsSection(const QvString& section)
-{
-  if (auditInfo()) {
-    const QvString place = lastGroupPlace();
-    const int code = m_filer->nextCode();
-    const QvString next = code == 0 ? m_filer->readString() : QvString();
-    m_filer->pushBackItem();
-    if (code == 0 && !isSectionMarker(next) && next.compareNoCase(u"ENDSEC") != 0) {
-      report(section, place, u"ENDSEC out of place", u"Ignored");
-      return false;
-    }
-  }
-  m_inSection = false;
-  m_sectionClosed = true;
-  return true;
 }
 
 void QvDbDxfLoader::skipToNextRecord()
@@ -907,12 +724,14 @@ void QvDbDxfLoader::readTablesSection()
       continue;
     }
     QvString name;
+    QvString namePlace;
     QvDbHandleValue handle;
     if (headed) {
       while (m_filer->nextCode() != kNameCode) {
       }
       name = m_filer->readString();
       name.toUpperInPlace();
+      namePlace = lastGroupPlace();
       handle = readRecordHandle();
     }
     else if (endsSectionEarly(value, u"TABLES")) {
@@ -940,6 +759,8 @@ void QvDbDxfLoader::readTablesSection()
       continue;
     }
     const TableKind* kind = tableKindNamed(name);
+    if (!kind && headed && (kind = tableOfRecords(name, namePlace)))
+      name = kind->name;
     if (!kind) {
       report(u"Database", QvString::format(u"Unknown Symbol Table %ls", name.text()), u"Invalid", u"Ignored");
       for (;;) {
@@ -974,16 +795,6 @@ void QvDbDxfLoader::readTablesSection()
     readTableRecords(table.get(), name);
     progress();
   }
-}
-
-bool QvDbDxfLoader::endsSectionEarly(const QvString& start, const QvString& section)
-{
-  if (start != u"SECTION" && start != u"EOF")
-    return false;
-  m_filer->pushBackItem();
-  inferStructure(section, start, u"ENDSEC missing", recordText(start), u"ENDSEC");
-  m_inSection = false;
-  return true;
 }
 
 QvDbHandleValue QvDbDxfLoader::peekOwnerHandle()
@@ -1135,6 +946,10 @@ void QvDbDxfLoader::nameStandInSpace(QvDbBlockTable* table, QvDbBlockTableRecord
 void QvDbDxfLoader::readBlocksSection()
 {
   QvDbDatabase* drawing = database();
+  // Blocks whose BLOCK_RECORD table was lost make their records in a table of their own.
+  QvDbDatabaseImpl* data = drawing->databaseImpl();
+  if (data->blockTableId.isNullId())
+    data->blockTableId = drawing->addObject(QvDbBlockTable::makeObject().get());
   for (;;) {
     const RecordStart start = nextRecordStart();
     if (start.code == 0 && start.name == u"ENDSEC") {
@@ -1159,6 +974,8 @@ void QvDbDxfLoader::readBlocksSection()
     if (dwgVersion() > kDwgVersionAC1009) {
       handle = readRecordHandle();
       unnamed = ownerOfNamelessBlock();
+      if (!unnamed)
+        makeLostBlockRecord();
     }
     else {
       // An R12 BLOCK makes its record: one without a name makes a nameless record, which
@@ -1257,41 +1074,6 @@ void QvDbDxfLoader::readBlockEnd(QvDbBlockTableRecord* record)
   setCurrentObjectId(QvDbObjectId());
   end->assignOwner(record->objectImpl()->objectId());
   record->blockImpl()->blockEndId = endId;
-}
-
-bool QvDbDxfLoader::adoptOrphanBlockRecord(const QvString& name)
-{
-  if (!auditInfo() || dwgVersion() <= kDwgVersionAC1009)
-    return false;
-  m_filer->pushBackItem();
-  const std::int32_t start = m_filer->tell();
-  m_filer->nextCode();
-  m_filer->readString();
-  const QvDbHandleValue owner = peekOwnerHandle();
-  const QvSmartPtr<QvDbBlockTableRecord> record(
-      kQvNoCheck, owner.isNull() ? nullptr : database()->idFromHandle(owner).fetchObject(kForWrite).get());
-  if (!record || record->objectImpl()->ownerId() != database()->databaseImpl()->blockTableId) {
-    m_filer->seek(start, kSeekFromStart);
-    m_filer->nextCode();
-    m_filer->readString();
-    return false;
-  }
-  const QvDbObjectId recordId = record->objectImpl()->objectId();
-  if (recordId != m_orphansOwner)
-    report(record->getName(), placeOf(start), u"BLOCK missing", u"Recovered");
-  m_orphansOwner = recordId;
-  if (name == u"ENDBLK") {
-    readBlockEnd(record.get());
-    return true;
-  }
-  m_filer->seek(start, kSeekFromStart);
-  const QvSmartPtr<QvDbEntity> entity(kQvNoCheck, loadObjectAt(0).get());
-  skipToNextRecord();
-  if (entity) {
-    entity->assignOwner(QvDbObjectId());
-    record->appendEntity(entity.get());
-  }
-  return true;
 }
 
 void QvDbDxfLoader::readEntitiesSection()
@@ -1424,14 +1206,9 @@ void QvDbDxfLoader::makeSpaces()
 {
   QvDbDatabase* drawing = database();
   QvDbDatabaseImpl* data = drawing->databaseImpl();
-  QvSmartPtr<QvDbBlockTable> blocks;
-  if (data->blockTableId.isNullId()) {
-    blocks = QvDbBlockTable::makeObject();
-    data->blockTableId = drawing->addObject(blocks.get());
-  }
-  else {
-    blocks = QvSmartPtr<QvDbBlockTable>(data->blockTableId.openObjectOrThrow(kForWrite));
-  }
+  if (data->blockTableId.isNullId())
+    data->blockTableId = drawing->addObject(QvDbBlockTable::makeObject().get());
+  const QvSmartPtr<QvDbBlockTable> blocks(data->blockTableId.openObjectOrThrow(kForWrite));
   const QvString names[] = {modelSpaceName(dwgVersion()), paperSpaceName(dwgVersion())};
   for (const QvString& name : names) {
     if (!blocks->getAt(name).isNullId())
@@ -1444,11 +1221,10 @@ void QvDbDxfLoader::makeSpaces()
 
 void QvDbDxfLoader::readObjectsSection()
 {
-  bool first = true;
   readSectionObjects(u"OBJECTS", [&](const QvSmartPtr<QvDbObject>& object, std::int32_t) {
-    if (object && first)
+    if (object && !m_rootRead)
       database()->databaseImpl()->namedObjectsDictionaryId = object->objectImpl()->objectId();
-    first = false;
+    m_rootRead = true;
   });
 }
 
@@ -1523,6 +1299,10 @@ void QvDbDxfLoader::readSectionObjects(
     }
     if (endsSectionEarly(next.name, section))
       return;
+    if (isStrayStructure(next.name)) {
+      passOverStrayRecord(section, next.name, u"a record or ENDSEC");
+      continue;
+    }
     m_filer->pushBackItem();
     const std::int32_t start = m_filer->tell();
     const QvSmartPtr<QvDbObject> object = loadObjectAt(0);

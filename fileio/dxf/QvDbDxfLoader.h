@@ -7,10 +7,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class QvDbBlockTable;
+namespace QvDxfLoaderParts {
+struct TableKind;
+}
 class QvDbBlockTableRecord;
 class QvDbSymbolTable;
 class QvDbSymbolTableRecord;
@@ -83,6 +87,22 @@ private:
   // are passed over. A section whose SECTION is missing starts at its name right after
   // the ENDSEC before it; a SECTION or the end of the file inside a section ends it too.
   QvString nextSection();
+  // The name of the section whose SECTION was read last, the filer after it. A name that
+  // is empty, unknown or lost is inferred from what the section holds; a recovery reports
+  // it, a plain read refuses the file naming the place. A section that says nothing of
+  // what it is gives an empty name, reported, and is passed over.
+  QvString readSectionName();
+  static bool isSectionName(const QvString& name);
+  // A section name at the place that is empty, unknown or lost (not named), found there as
+  // the text says: a recovery reports the section inferred, or one passed over when none
+  // is; a plain read refuses the file, naming the place, unless a named section says
+  // nothing of what it is, which is reported and passed over.
+  void inferSectionName(const QvString& place, const QvString& found, const QvString& name, bool named,
+                        const QvString& inferred);
+  // The section that the records from the filer's position belong to, by the first of
+  // them (a variable, a class, a table or its record, a block, an entity or an object);
+  // empty when it says none. The position is kept.
+  QvString sectionOfContent();
   // The group that starts the next record: a 0 group, its value upper-cased, else the
   // code of another group, which stays pending.
   struct RecordStart
@@ -111,6 +131,8 @@ private:
   // Damage at the group read last: the code's text, the place, the group found there and
   // what was expected ("Bad Dxf sequence (line 12: group code 5 where ENDSEC was expected)").
   [[noreturn]] void throwMisplaced(int resultCode, const QvString& found, const QvString& expected) const;
+  [[noreturn]] void throwMisplacedAt(const QvString& place, int resultCode, const QvString& found,
+                                     const QvString& expected) const;
   // A structure record missing or out of place at the group read last, which the reading
   // takes as there or passes over: a recovery reports it under the item; a plain read
   // refuses the file with eBadDxfSequence.
@@ -122,6 +144,11 @@ private:
   QvError placedError(const QvError& error, const QvString& place, const QvString& within) const;
   void readClassesSection();
   void readTablesSection();
+  // The table of a TABLE whose name, read at the place, names none, the filer after the
+  // table's handle: the one its first record belongs to, which a recovery reports and a
+  // plain read refuses naming the place; null when that names none either. The position
+  // is kept.
+  const QvDxfLoaderParts::TableKind* tableOfRecords(const QvString& name, const QvString& place);
   // The records of the table up to its ENDTAB. When recovering, a table header, a record
   // of another table or a section marker ends the table too, with a report.
   void readTableRecords(QvDbSymbolTable* table, const QvString& tableName);
@@ -148,6 +175,10 @@ private:
   bool adoptOrphanBlockRecord(const QvString& name);
   // The ENDBLK of the block record, the filer after its 0 group.
   void readBlockEnd(QvDbBlockTableRecord* record);
+  // The block record that the BLOCK being read names as its owner, made under that
+  // handle with the BLOCK's name when no record holds it (its table or record was lost):
+  // a recovery reports it, a plain read refuses the file. The position is kept.
+  void makeLostBlockRecord();
   void readEntitiesSection();
   void readObjectsSection();
   // The THUMBNAILIMAGE section into the database's preview image; a damaged one leaves
@@ -238,6 +269,23 @@ private:
   bool m_inSection = false;
   // The group read last ended a section, or none was read: a section's name may follow.
   bool m_sectionClosed = true;
+  // The section that a SECTION or the end of the file ended before its ENDSEC: a SECTION
+  // without a name right after goes on with it.
+  QvString m_endedEarly;
+  // A first section whose name was damaged or lost, set by scanHeaderVersion: its name,
+  // where it stands, what was found there and the section inferred (the header, or none
+  // for a stray SECTION).
+  struct DamagedName
+  {
+    bool named = false;
+    QvString name;
+    QvString place;
+    QvString found;
+    QvString inferred;
+  };
+  std::optional<DamagedName> m_damagedHeaderName;
+  // The first OBJECTS section gave the root dictionary.
+  bool m_rootRead = false;
   // The block record that records between blocks went to last.
   QvDbObjectId m_orphansOwner;
   // The last record read ended in an error.

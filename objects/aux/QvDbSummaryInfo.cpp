@@ -1,5 +1,6 @@
 #include "objects/aux/QvDbSummaryInfo.h"
 
+#include "database/core/QvDbHostWarnings.h"
 #include "database/core/QvDbXrecord.h"
 #include "database/core/QvResBuf.h"
 #include "database/dictionaries/QvDbDictionary.h"
@@ -195,7 +196,14 @@ void readDwgPropsXrecord(QvDbDatabase* database)
   const QvSmartPtr<QvDbObject> entry = id.fetchObject(kForWrite);
   if (const QvSmartPtr<QvDbXrecord> xrecord(kQvNoCheck, entry.get()); xrecord) {
     QvDbDatabaseSummaryInfo* info = databaseSummaryInfo(database);
-    const QvSmartPtr<QvResBuf> data = xrecord->dataChain();
+    QvSmartPtr<QvResBuf> data;
+    try {
+      data = xrecord->dataChain();
+    }
+    catch (const QvError& error) {
+      // Damaged properties are left out, said to the host: the drawing reads on without them.
+      warnHostForCode(database, error.resultCode(), id);
+    }
     const QvResBuf* item = data.get();
     if (item && item->restype() == kCookieCode)
       item = item->nextInChain();

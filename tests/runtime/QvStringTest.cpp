@@ -270,6 +270,24 @@ TEST(QvString, ConcatenationAndAppend)
   grown.append(QvString(u"cdefgh"));
   EXPECT_EQ(grown.text(), buffer);
   EXPECT_EQ(u16(grown), u"abcdefgh");
+
+  // A run of appends moves the text to a new block only now and then: their cost is
+  // amortised, and the text and a copy shared on the way stay whole.
+  QvString run;
+  std::u16string expected;
+  int moves = 0;
+  QvString shared;
+  for (int i = 0; i < 10000; ++i) {
+    const char16_t* before = run.text();
+    run += i % 3 == 2 ? u' ' : char16_t(u'a' + i % 3);
+    expected += i % 3 == 2 ? u' ' : char16_t(u'a' + i % 3);
+    moves += run.text() != before;
+    if (i == 5000)
+      shared = run;
+  }
+  EXPECT_LT(moves, 40);
+  EXPECT_EQ(u16(run), expected);
+  EXPECT_EQ(u16(shared), expected.substr(0, 5001));
 }
 
 TEST(QvString, EditingOperations)

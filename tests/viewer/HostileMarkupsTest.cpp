@@ -296,3 +296,18 @@ TEST_F(HostileMarkupsTest, FilesOfLongTextsOpenAndDrawWhatShows)
 }
 
 } // namespace
+
+// A markup file's frame around random bytes: nothing in it can be read, and the window
+// says so rather than opening no markup in silence.
+TEST_F(HostileMarkupsTest, AFileOfWhichNothingCanBeReadSaysSo)
+{
+  std::vector<QString> messages;
+  setMessageBoxHook([&](const QString& text) { messages.push_back(text); });
+  const std::string path = hostileFixture("mrk_random_bytes_silent.mrk");
+  EXPECT_FALSE(m_control.openMarkupsFrom(QString::fromStdString(path)));
+  setMessageBoxHook({});
+  EXPECT_TRUE(m_control.markups().items().empty());
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].toStdString(), "Cannot open the markups of " + path +
+                                           ":\nIt is not a markup file, or it is damaged; no markup was read.");
+}

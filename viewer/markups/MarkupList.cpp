@@ -149,10 +149,12 @@ bool MarkupList::appendFromText(std::string_view text, DimensionInputSettings& d
   // The root's own name is not tested: files of other writers name it differently.
   Markups read;
   DimensionInputSettings readDimension = dimension;
+  bool known = false;
   for (int i = 0; i < root.childCount(); ++i) {
     const XmlNode& child = *root.childAt(i);
     if (sameElementName(child.name, kDimensionElement)) {
       readDimensionElement(child, readDimension);
+      known = true;
       continue;
     }
     for (const auto& element : kMarkupElements)
@@ -164,6 +166,9 @@ bool MarkupList::appendFromText(std::string_view text, DimensionInputSettings& d
           marker->collapsed = m_markersCollapsed ? 1 : 0;
       }
   }
+  // Elements of which none is a markup's or the settings': nothing could be read.
+  if (!known && read.empty() && root.childCount() > 0)
+    return false;
   for (std::unique_ptr<CPQEntity>& markup : read)
     append(std::move(markup));
   dimension = readDimension;

@@ -47,7 +47,8 @@ public:
   // Appends the markups of a markup file's text with new ids and takes its dimension
   // settings. A text damaged part way gives false and still appends the whole markup
   // elements before the damage (and the dimension settings when that element is whole);
-  // the one cut by the damage is left out.
+  // the one cut by the damage is left out. A text whose elements are none of a markup's
+  // or the settings' changes nothing and gives false.
   bool appendFromText(std::string_view text, DimensionInputSettings& dimension);
 
 private:

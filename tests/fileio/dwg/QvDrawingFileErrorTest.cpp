@@ -153,6 +153,9 @@ TEST_F(DwgLoadingTest, HostileFixturesOpenOrSayWhy)
       {"refused_no_reason_2004.dwg", "", damagedRecovered + "the file header's check value does not match (at byte 232)"},
       {"refused_bare_2004_cut_128.dwg", "", damagedRecovered + "the file ends inside its file header (at byte 128)"},
       {"refused_bare_2007_cut_181.dwg", "", damagedRecovered + "the file ends inside its file header (at byte 181)"},
+      {"refused_bare_r13_crc_byte.dwg", "Dwg file: CRC does not match in Object (AF6)", ""},
+      {"r26_cut_1004_place_beyond_end.dwg", "",
+       damagedRecovered + "the section BLOCK lies beyond the end of the file (at byte 1992)"},
       {"refused_bare_2018_binary_flips.dxf", "",
        damagedRecovered + "Bad Dxf sequence (offset 5389: record \"CLASS^A^A\" where CLASS or ENDSEC was expected)"},
   };

@@ -90,10 +90,11 @@ TEST_F(BinaryDxfFilerTest, ValuesAreReadOnlyAsTheirCodesType)
   EXPECT_EQ(filer->nextCode(), 70);
   EXPECT_EQ(filer->readInt32(), 5);
   EXPECT_EQ(errorCodeOf([&] { filer->readDouble(); }), eInvalidResBuf);
-  // An 8-bit group is two bytes: the low one is the value, the high one its extension.
+  // An 8-bit group is two bytes: the low one is the value, whatever the high one holds.
   EXPECT_EQ(filer->nextCode(), 280);
   EXPECT_EQ(filer->readUInt8(), 255);
-  EXPECT_EQ(errorCodeOf([&] { filer->nextCode(); }), eOutOfRange);
+  EXPECT_EQ(filer->nextCode(), 280);
+  EXPECT_EQ(filer->readInt8(), 7);
 }
 
 // Each group is decoded once; a group pushed back (as the look-ahead of atFieldsEnd

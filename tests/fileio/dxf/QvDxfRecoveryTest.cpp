@@ -1,5 +1,6 @@
 #include "database/core/QvDbObjectIterator.h"
 #include "database/core/QvDxfGroupCodes.h"
+#include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +29,7 @@
 #include <iterator>
 #include <map>
 #include <numbers>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
@@ -766,5 +769,306 @@ TEST_F(DxfRecoveryTest, BadColourIndexesAndExtendedDataGroupsAreRecoveryFindings
     ASSERT_TRUE(xdata->nextInChain());
     EXPECT_EQ(xdata->nextInChain()->getString(), QvString(u"kept"));
     EXPECT_FALSE(xdata->nextInChain()->nextInChain());
+  }
+}
+
+namespace {
+
+// What a drawing holds that damage to its structure must not lose: the entities of all
+// its blocks and its layouts.
+struct Contents
+{
+  int entities = 0;
+  int layouts = 0;
+  bool operator==(const Contents&) const = default;
+};
+
+Contents contentsOf(QvDbDatabase* drawing)
+{
+  Contents contents;
+  const QvSmartPtr<QvDbSymbolTable> blocks(drawing->databaseImpl()->blockTableId.openObjectOrThrow(kForRead));
+  for (const QvDbObjectId& id : blocks->recordIds()) {
+    // Blocks that a read drops stay erased in the table.
+    const QvSmartPtr<QvDbBlockTableRecord> block(kQvNoCheck, id.fetchObject(kForRead).get());
+    for (QvSmartPtr<QvDbObjectIterator> it = block ? block->makeEntityIterator() : nullptr; it && !it->done(); it->step())
+      ++contents.entities;
+  }
+  // R12 drawings keep no dictionaries.
+  const QvSmartPtr<QvDbDictionary> root(kQvNoCheck, drawing->namedObjectsDictionaryId().fetchObject(kForRead).get());
+  if (const QvSmartPtr<QvDbDictionary> layouts(kQvNoCheck, root ? root->openEntry(u"ACAD_LAYOUT", kForRead).get() : nullptr);
+      layouts)
+    contents.layouts = int(layouts->entryCount());
+  return contents;
+}
+
+std::ostream& operator<<(std::ostream& out, const Contents& contents)
+{
+  return out << contents.entities << " entities, " << contents.layouts << " layouts";
+}
+
+// The bytes with the first group of the code and value (a text file's two lines, or a
+// binary file's code and string) given the new value.
+std::string withGroupValue(const std::string& bytes, int code, const std::string& value, const std::string& to)
+{
+  if (bytes.starts_with("AutoCAD Binary DXF")) {
+    const std::string from = std::string(1, char(code)) + std::string(1, '\0') + value + std::string(1, '\0');
+    return replaced(bytes, from, std::string(1, char(code)) + std::string(1, '\0') + to + std::string(1, '\0'));
+  }
+  char codeText[8];
+  std::snprintf(codeText, sizeof codeText, "%3d", code);
+  return replaced(bytes, std::string(codeText) + "\r\n" + value + "\r\n", std::string(codeText) + "\r\n" + to + "\r\n");
+}
+
+} // namespace
+
+// Sections and tables whose names are damaged, a lost block record table and a root
+// dictionary without its layout entry: the plain read refuses each naming the line, the
+// recovery infers the section or table from what it holds, makes the records the blocks
+// name or puts the entry back, reports it, and the drawing holds all the sound file's
+// entities and layouts.
+TEST_F(DxfRecoveryTest, DamagedSectionAndTableNamesAreInferred)
+{
+  const std::string text = sampleBytes("example_2018.dxf");
+  const std::string binary = sampleBytes("example_2018.dxfb");
+  const std::string layoutEntry = std::regex_replace(
+      text, std::regex("  3\r\nACAD_LAYOUT\r\n350\r\n[0-9A-F]+\r\n"), "", std::regex_constants::format_first_only);
+  const std::string sequence = "Bad Dxf sequence ";
+  const std::size_t blockTable = text.find("  0\r\nTABLE\r\n  2\r\nBLOCK_RECORD\r\n");
+  const std::string blockTableRemoved =
+      std::string(text).erase(blockTable, text.find("ENDTAB\r\n", blockTable) + 8 - blockTable);
+  struct Case
+  {
+    std::string what;
+    const std::string& sample;
+    std::string bytes;
+    // The plain read's message; empty when it opens the drawing.
+    std::string failure;
+    std::string finding;
+  };
+  // The sample with the name of a section or table (by its group's code) given another,
+  // which the plain read refuses at the place and the recovery infers there.
+  const auto renamed = [&](const std::string& sample, const char* kind, const std::string& name, const std::string& to,
+                           const std::string& place) {
+    const std::string found = to.empty() ? " name empty" : " name " + to + " unknown";
+    return Case{name + " as \"" + to + "\"", sample, withGroupValue(sample, 2, name, to),
+                sequence + "(" + place + ": " + kind + " name \"" + to + "\" where " + name + " was expected)",
+                name + ": " + place + " " + char(std::toupper(kind[0])) + std::string(kind + 1) + found + " Recovered"};
+  };
+  const Case cases[] = {
+      renamed(text, "section", "CLASSES", "", "line 1125"),
+      renamed(text, "section", "TABLES", "", "line 1659"),
+      renamed(binary, "section", "ENTITIES", "", "offset 17017"),
+      renamed(text, "section", "ENTITIES", "ENTITIE", "line 7675"),
+      renamed(text, "section", "OBJECTS", "OBJECT", "line 39853"),
+      renamed(text, "section", "BLOCKS", "BLOCK", "line 2769"),
+      renamed(text, "section", "HEADER", "HEADE", "line 3"),
+      renamed(text, "table", "BLOCK_RECORD", "BLOCK_RECOR", "line 2325"),
+      renamed(text, "section", "TABLES", "TABLE", "line 1659"),
+      {"layout entry removed", text, layoutEntry, "", "Database: ACAD_LAYOUT Entry missing Recovered"},
+      {"block record table removed", text, blockTableRemoved,
+       sequence + "(line 2341: a BLOCK of no block record where its block record was expected)",
+       "*Model_Space: line 2341 Block record missing Recovered"},
+  };
+  std::map<const std::string*, Contents> sound;
+  for (const std::string* sample : {&text, &binary})
+    sound[sample] = contentsOf(readPlainly(*sample).get());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.bytes, c.sample);
+    try {
+      EXPECT_EQ(contentsOf(readPlainly(c.bytes).get()), sound[&c.sample]);
+      EXPECT_EQ(c.failure, "");
+    }
+    catch (const QvError& error) {
+      EXPECT_EQ(error.messageText().toUtf8(), c.failure);
+    }
+    RecoveryReport report;
+    QvSmartPtr<QvDbDatabase> drawing;
+    ASSERT_EQ(errorCodeOf([&] { drawing = recover(c.bytes, report); }), eOk);
+    EXPECT_TRUE(holds(findings(report), c.finding)) << ::testing::PrintToString(findings(report));
+    EXPECT_EQ(contentsOf(drawing.get()), sound[&c.sample]);
+  }
+}
+
+namespace {
+
+// Copies of a drawing each with one edit to the structure of one section: its name
+// emptied, cut by a letter or removed; its SECTION moved before its second record,
+// swapped with its name or copied; and the last ENDTAB and ENDBLK each copied, or moved
+// past the first record of the next section.
+std::vector<std::pair<std::string, std::string>> sectionEdits(const std::string& bytes)
+{
+  const std::vector<FileGroup> groups = fileGroups(bytes);
+  const auto span = [&](std::size_t index) { return groups[index + 1].at - groups[index].at; };
+  // The groups of the index up to the next 0 group.
+  const auto recordSpan = [&](std::size_t index) {
+    std::size_t end = index + 1;
+    while (groups[end].code != 0)
+      ++end;
+    return groups[end].at - groups[index].at;
+  };
+  const auto nextRecord = [&](std::size_t index) {
+    while (groups[++index].code != 0) {
+    }
+    return index;
+  };
+  const auto moved = [&](std::size_t from, std::size_t length, std::size_t to) {
+    std::string edited = bytes;
+    edited.insert(to, bytes.substr(from, length));
+    return edited.erase(to < from ? from + length : from, length);
+  };
+  const bool binary = bytes.starts_with("AutoCAD Binary DXF");
+  std::vector<std::pair<std::string, std::string>> edits;
+  std::size_t lastEndtab = 0;
+  std::size_t lastEndblk = 0;
+  std::vector<std::size_t> sections;
+  for (std::size_t i = 0; i + 1 < groups.size(); ++i) {
+    if (groups[i].code == 0 && groups[i].text == "ENDTAB")
+      lastEndtab = i;
+    if (groups[i].code == 0 && groups[i].text == "ENDBLK")
+      lastEndblk = i;
+    if (groups[i].code == 0 && groups[i].text == "SECTION" && groups[i + 1].code == 2)
+      sections.push_back(i);
+  }
+  for (const std::size_t i : sections) {
+    const FileGroup& name = groups[i + 1];
+    const std::string section = name.text;
+    // The value of the name group: its text after the code's line or bytes.
+    const std::size_t valueAt = binary ? name.at + 2 : bytes.find('\n', name.at) + 1;
+    edits.emplace_back(section + " name emptied", std::string(bytes).erase(valueAt, section.size()));
+    edits.emplace_back(section + " name cut", std::string(bytes).erase(valueAt + section.size() - 1, 1));
+    edits.emplace_back(section + " name removed", std::string(bytes).erase(name.at, span(i + 1)));
+    const std::size_t second = nextRecord(nextRecord(i + 1));
+    edits.emplace_back(section + " SECTION moved", moved(groups[i].at, span(i), groups[second].at));
+    edits.emplace_back(section + " SECTION swapped", moved(groups[i].at, span(i), groups[i + 2].at));
+    edits.emplace_back(section + " SECTION copied", std::string(bytes).insert(groups[i].at, bytes.substr(groups[i].at, span(i))));
+  }
+  for (const std::size_t end : {lastEndtab, lastEndblk}) {
+    const std::string what = groups[end].text;
+    edits.emplace_back(what + " copied", std::string(bytes).insert(groups[end].at, bytes.substr(groups[end].at, recordSpan(end))));
+    // Past the next section's SECTION, its name and its first record.
+    std::size_t into = end;
+    while (groups[into].text != "SECTION" || groups[into].code != 0)
+      ++into;
+    into = nextRecord(into + 1);
+    edits.emplace_back(what + " moved", moved(groups[end].at, recordSpan(end), groups[nextRecord(into)].at));
+  }
+  return edits;
+}
+
+} // namespace
+
+// Single edits to the structure of every section of text and binary samples of R12 to
+// 2018: the window opens each with all the entities and layouts of the sound file,
+// recovering what the plain read refuses, or the read fails naming its place.
+TEST_F(DxfRecoveryTest, SectionStructureEditsOpenWithTheirContents)
+{
+  for (const char* sample : {"example_2018.dxf", "example_2018.dxfb", "example_2000.dxf", "example_r12.dxf"}) {
+    const std::string original = sampleBytes(sample);
+    const Contents sound = contentsOf(readPlainly(original).get());
+    // The audit of a recovery mends the sound file too (it drops an R12 file's dimensions
+    // of no style).
+    RecoveryReport audited;
+    const Contents recovered = contentsOf(recover(original, audited).get());
+    for (const auto& [what, bytes] : sectionEdits(original)) {
+      SCOPED_TRACE(std::string(sample) + ": " + what);
+      RecoveryReport report;
+      try {
+        const QvSmartPtr<QvDbDatabase> drawing = open(bytes, report);
+        const Contents opened = contentsOf(drawing.get());
+        EXPECT_TRUE(opened == sound || (report.recovered && opened == recovered))
+            << opened << "\n" << ::testing::PrintToString(findings(report));
+      }
+      catch (const QvError& error) {
+        ADD_FAILURE() << error.messageText().toUtf8();
+      }
+    }
+  }
+}
+
+// Structure records out of place that a recovery drops or reads anew: an ENDTAB before a
+// section's name, a section's name after its first record, an ENDBLK among the entities.
+// The plain read refuses each naming the line; the recovery reports what it did and the
+// drawing holds all the sound file's entities.
+TEST_F(DxfRecoveryTest, StrayStructureRecordsAreDroppedOrReadAnew)
+{
+  const std::string r12 = sampleBytes("example_r12.dxf");
+  const std::string blocksName = "  2\nBLOCKS\n";
+  const std::size_t blocksAt = r12.find(blocksName);
+  std::string movedName = std::string(r12).erase(blocksAt, blocksName.size());
+  movedName.insert(movedName.find("  0\nBLOCK\n", blocksAt + 1), blocksName);
+  const std::string r2013 = sampleBytes("example_2013.dxf");
+  const std::size_t endblk = r2013.find("  0\r\nENDBLK\r\n");
+  const std::size_t endblkEnd = r2013.find("  0\r\n", endblk + 1);
+  std::string movedEnd = r2013;
+  const std::size_t entities = movedEnd.find("ENTITIES\r\n");
+  movedEnd.insert(movedEnd.find("  0\r\n", entities + 20), r2013.substr(endblk, endblkEnd - endblk));
+  movedEnd.erase(endblk, endblkEnd - endblk);
+  std::ifstream fixture(hostileFixturesFolder() / "structure_r12_endtab_copied.dxf", std::ios::binary);
+  const std::string copiedEndtab((std::istreambuf_iterator<char>(fixture)), std::istreambuf_iterator<char>());
+  const struct
+  {
+    const char* what;
+    std::string sample;
+    std::string bytes;
+    std::string failure;
+    std::string finding;
+  } cases[] = {
+      {"ENDTAB copied before a section's name", sampleBytes("r12/Constraints.dxf"), copiedEndtab,
+       "Bad Dxf sequence (line 1021: record \"ENDTAB\" where the section's name (group code 2) was expected)",
+       "SECTION: line 1021 record \"ENDTAB\" out of place Skip"},
+      {"BLOCKS name moved into its section", r12, movedName,
+       "Bad Dxf sequence (line 961: record \"BLOCK\" where the section's name (group code 2) was expected)",
+       "BLOCKS: line 961 Section name missing Recovered"},
+      {"ENDBLK moved into the entities", r2013, movedEnd,
+       "Bad Dxf sequence (line 7695: record \"ENDBLK\" where a record or ENDSEC was expected)",
+       "ENTITIES: line 7695 record \"ENDBLK\" out of place Skip"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      readPlainly(c.bytes);
+      ADD_FAILURE() << "read";
+    }
+    catch (const QvError& error) {
+      EXPECT_EQ(error.messageText().toUtf8(), c.failure);
+    }
+    RecoveryReport audited;
+    const Contents sound = contentsOf(recover(c.sample, audited).get());
+    RecoveryReport report;
+    QvSmartPtr<QvDbDatabase> drawing;
+    ASSERT_EQ(errorCodeOf([&] { drawing = recover(c.bytes, report); }), eOk);
+    EXPECT_TRUE(holds(findings(report), c.finding)) << ::testing::PrintToString(findings(report));
+    EXPECT_EQ(contentsOf(drawing.get()), sound);
+  }
+}
+
+// R12 dimensions take their kind from the low four bits of their flags: the types past
+// the ordinate one are no dimension, and the record is left out with a report, read
+// plainly or recovered, where the other bits keep their kind.
+TEST_F(DxfRecoveryTest, R12DimensionsOfNoKindAreLeftOut)
+{
+  std::string entities;
+  for (const int flags : {1, 38, 7, 9, 15})
+    entities += "0\nDIMENSION\n8\n0\n2\n\n10\n1\n20\n2\n30\n0\n11\n3\n21\n4\n31\n0\n70\n" +
+                std::to_string(flags) + "\n13\n5\n23\n6\n33\n0\n14\n7\n24\n8\n34\n0\n";
+  const std::string drawing =
+      "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + entities +
+      "0\nENDSEC\n0\nEOF\n";
+  RecoveryReport report;
+  QvSmartPtr<QvDbDatabase> recovered;
+  ASSERT_EQ(errorCodeOf([&] { recovered = recover(drawing, report); }), eOk);
+  EXPECT_EQ(std::count_if(report.findings.begin(), report.findings.end(),
+                          [](const QvString& line) { return line.toUtf8().starts_with("DIMENSION: ") &&
+                                                            line.toUtf8().ends_with(" Invalid Skip"); }),
+            3)
+      << ::testing::PrintToString(findings(report));
+  const QvSmartPtr<QvDbDatabase> plain = readPlainly(drawing);
+  for (QvDbDatabase* read : {plain.get(), recovered.get()}) {
+    std::vector<std::string> classes;
+    const QvSmartPtr<QvDbBlockTableRecord> model(read->modelSpaceRecordId().openObjectOrThrow(kForRead));
+    for (QvSmartPtr<QvDbObjectIterator> it = model->makeEntityIterator(); !it->done(); it->step())
+      classes.push_back(it->entity(kForRead)->classOf()->className().toUtf8());
+    EXPECT_EQ(classes, (std::vector<std::string>{"AcDbAlignedDimension", "AcDbOrdinateDimension"}));
   }
 }
