@@ -461,6 +461,7 @@ private:
   void showDistance();
   // Draws the edge from the last vertex to the new one, where the band starts again.
   void fixAreaEdge();
+  // Ends the area command: the closed outline shows with the result message, then goes.
   void finishArea();
   // Takes the rubber band and the snap marker off the window and ends the command.
   void endMeasuring();

@@ -229,14 +229,16 @@ void CPQDwgCtrl::finishArea()
   double perimeter = 0.0;
   if (!m_measure.polygon.computeAreaAndPerimeter(area, perimeter)) {
     showMessageBox(QStringLiteral("Input point error"), QStringLiteral("calculate Area"));
-    return;
+  } else {
+    const double scale = m_measure.scale;
+    showMessageBox(QStringLiteral("%1 \n%2\t %3\n%4\t %5")
+                       .arg(QStringLiteral("The drawing units : ") + measureLabel(), translated("面积"),
+                            QString::asprintf("%f", area * scale * scale), translated("周长"),
+                            QString::asprintf("%f", perimeter * scale)),
+                   translated("计算面积"));
   }
-  const double scale = m_measure.scale;
-  showMessageBox(QStringLiteral("%1 \n%2\t %3\n%4\t %5")
-                     .arg(QStringLiteral("The drawing units : ") + measureLabel(), translated("面积"),
-                          QString::asprintf("%f", area * scale * scale), translated("周长"),
-                          QString::asprintf("%f", perimeter * scale)),
-                 translated("计算面积"));
+  // The edges show while the message does; with it closed the drawing is shown without them.
+  redrawNow();
 }
 
 void CPQDwgCtrl::beginAlignedDimension()

@@ -179,6 +179,29 @@ TEST_F(MeasureCommandTest, AreaOfThePolygonShowsInAMessage)
   EXPECT_EQ(ctrl.services().measureMode, ViewerServices::kModeNone);
 }
 
+// The outline shows while the result does and goes when its message closes, as do the
+// fixed edges of a polygon too small to measure.
+TEST_F(MeasureCommandTest, AreaOutlineGoesWhenItsMessageCloses)
+{
+  start(samplePath("2000/Polygon.dwg"));
+  CPQDwgCtrl& ctrl = control();
+  const Picture clean = surfacePicture(ctrl);
+  const std::vector<QvGePoint3d> vertices = polylineVertices(*ctrl.database());
+  ASSERT_EQ(vertices.size(), 10u);
+  int differencesShown = 0;
+  setMessageBoxHook([&](const QString&) { differencesShown = surfacePicture(ctrl).differences(clean); });
+  for (const int count : {10, 2}) {
+    SCOPED_TRACE(count);
+    differencesShown = 0;
+    ASSERT_TRUE(frame().runCommand(CMainFrame::kMeasureArea));
+    for (int i = 0; i < count; ++i)
+      moveAndClick(ctrl, offBy(ctrl.worldToWindow(vertices[std::size_t(i)]), 1, 1));
+    clickAt(&ctrl, QPoint(1, 1), Qt::RightButton);
+    EXPECT_GT(differencesShown, 0);
+    EXPECT_EQ(surfacePicture(ctrl).differences(clean), 0);
+  }
+}
+
 // Area and perimeter by the trapezoid rule in XY and the closed 3D outline.
 TEST(AreaPolygonTest, AreaAndPerimeterByTheCases)
 {
