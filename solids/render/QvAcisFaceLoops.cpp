@@ -22,14 +22,6 @@ void extend(wrParamBox& box, const QvGePoint2d& uv)
 // The most points one boundary segment is divided into.
 constexpr double kMaxSegmentPoints = 10001.0;
 
-wrParamVertex* newVertex(const QvGePoint2d& uv, std::int32_t index, RecordPool<wrParamVertex>& pool)
-{
-  wrParamVertex* vertex = pool.allocate();
-  vertex->uv = uv;
-  vertex->index = index;
-  return vertex;
-}
-
 QvGePoint2dArray toArray(const std::vector<QvGePoint2d>& points, bool reversed)
 {
   QvGePoint2dArray array;

@@ -70,14 +70,6 @@ wrParamVertex* copyOf(const wrParamVertex& vertex, RecordPool<wrParamVertex>& po
   return copy;
 }
 
-wrParamVertex* newVertex(const QvGePoint2d& uv, std::int32_t index, RecordPool<wrParamVertex>& pool)
-{
-  wrParamVertex* vertex = pool.allocate();
-  vertex->uv = uv;
-  vertex->index = index;
-  return vertex;
-}
-
 // The vertex that goes hands its seam links to the one that stays and goes back to the
 // pool.
 void handOver(wrParamVertex& gone, wrParamVertex& kept, RecordPool<wrParamVertex>& pool)

@@ -274,6 +274,15 @@ private:
 // move or detach them first) and is marked released.
 template <> void RecordPool<wrParamVertex>::release(wrParamVertex* vertex);
 
+// A new vertex at the point with its mesh index.
+inline wrParamVertex* newVertex(const QvGePoint2d& uv, std::int32_t index, RecordPool<wrParamVertex>& pool)
+{
+  wrParamVertex* vertex = pool.allocate();
+  vertex->uv = uv;
+  vertex->index = index;
+  return vertex;
+}
+
 // A face list with each face's vertex order reversed, (n, a, b, ..., z) becoming
 // (n, a, z, ..., b), and edge attributes reordered to stay on the same edges.
 class ReversedShellData
