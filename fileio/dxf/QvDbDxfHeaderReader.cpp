@@ -465,6 +465,8 @@ void QvDbDxfLoader::applyPendingHeaderValues()
   data->header().PUCSNAME = recordNamed(data->ucsTableId, pendingName(p, u"PUCSNAME"));
   data->header().UCSBASE = recordNamed(data->ucsTableId, pendingName(p, u"UCSBASE"));
   data->header().PUCSBASE = recordNamed(data->ucsTableId, pendingName(p, u"PUCSBASE"));
+  data->ucsOrthoRefId = recordNamed(data->ucsTableId, pendingName(p, u"UCSORTHOREF"));
+  data->paperUcsOrthoRefId = recordNamed(data->ucsTableId, pendingName(p, u"PUCSORTHOREF"));
 
   const IdSetter linetypes[] = {
       {u"DIMLTYPE", &QvDbDatabase::updateDIMLTYPE},

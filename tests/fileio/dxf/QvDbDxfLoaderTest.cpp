@@ -836,6 +836,32 @@ TEST_F(QvDbDxfDamageTest, HeaderDrawingPropertiesBecomeTheDrawings)
   EXPECT_EQ(custom, (std::vector<std::string>{"=loose", "Sheet=A1", "Sheet=A2", "Job=42"}));
 }
 
+// The header's orthographic UCS references name records of the UCS table that follows:
+// they resolve once the file is read; names the file leaves empty give none.
+TEST_F(QvDbDxfDamageTest, HeaderOrthographicUcsReferencesNameTheirRecords)
+{
+  auto ucsRecord = [](const std::string& handle, const std::string& name) {
+    return "  0\r\nUCS\r\n  5\r\n" + handle +
+           "\r\n330\r\n7\r\n100\r\nAcDbSymbolTableRecord\r\n100\r\nAcDbUCSTableRecord\r\n  2\r\n" + name +
+           "\r\n 70\r\n     0\r\n 10\r\n0.0\r\n 20\r\n0.0\r\n 30\r\n0.0\r\n 11\r\n1.0\r\n 21\r\n0.0\r\n 31\r\n0.0\r\n"
+           " 12\r\n0.0\r\n 22\r\n0.0\r\n 32\r\n1.0\r\n 79\r\n     0\r\n146\r\n0.0\r\n";
+  };
+  const std::string table = "UCS\r\n  5\r\n7\r\n330\r\n0\r\n100\r\nAcDbSymbolTable\r\n 70\r\n";
+  const std::string bytes =
+      replaced(replaced(replaced(sampleBytes("2007/Line.dxf"), table + "     0\r\n",
+                                 table + "     2\r\n" + ucsRecord("2B5", "FRONTREF") + ucsRecord("2B6", "SIDEREF")),
+                        "$UCSORTHOREF\r\n  2\r\n\r\n", "$UCSORTHOREF\r\n  2\r\nFRONTREF\r\n"),
+               "$PUCSORTHOREF\r\n  2\r\n\r\n", "$PUCSORTHOREF\r\n  2\r\nSIDEREF\r\n");
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = read(bytes); }), eOk);
+  EXPECT_EQ(nameOf(drawing->databaseImpl()->ucsOrthoRefId), "FRONTREF");
+  EXPECT_EQ(nameOf(drawing->databaseImpl()->paperUcsOrthoRefId), "SIDEREF");
+
+  const QvSmartPtr<QvDbDatabase> plain = read(sampleBytes("2007/Line.dxf"));
+  EXPECT_TRUE(plain->databaseImpl()->ucsOrthoRefId.isNullId());
+  EXPECT_TRUE(plain->databaseImpl()->paperUcsOrthoRefId.isNullId());
+}
+
 // The groups of a text DXF, each a code and its value line.
 struct TextGroup
 {
