@@ -862,6 +862,86 @@ TEST_F(QvDbDxfDamageTest, HeaderOrthographicUcsReferencesNameTheirRecords)
   EXPECT_TRUE(plain->databaseImpl()->paperUcsOrthoRefId.isNullId());
 }
 
+std::string stampText(const QvDbDate& stamp)
+{
+  return std::to_string(stamp.julianDay()) + " " + std::to_string(stamp.milliseconds());
+}
+
+// The dates, the maintenance version and the combined dimension variables of older
+// headers reach the drawing, none of them reported as unknown.
+TEST_F(QvDbDxfDamageTest, OlderHeaderVariablesReachTheDrawing)
+{
+  using Look = std::string (*)(QvDbDatabase*);
+  const Look fit = [](QvDbDatabase* d) {
+    return std::to_string(d->currentDIMATFIT()) + " " + std::to_string(d->currentDIMTMOVE());
+  };
+  const Look unit = [](QvDbDatabase* d) {
+    return std::to_string(d->currentDIMLUNIT()) + " " + std::to_string(d->currentDIMFRAC());
+  };
+  const Look created = [](QvDbDatabase* d) { return stampText(d->currentTDCREATE()); };
+  const Look createdUniversal = [](QvDbDatabase* d) { return stampText(d->currentTDUCREATE()); };
+  const Look updated = [](QvDbDatabase* d) { return stampText(d->currentTDUPDATE()); };
+  // The version held is the one the drawing is converted to when the file is older.
+  const Look maintenance = [](QvDbDatabase* d) {
+    int read = 0, second = 0;
+    d->fileVersionAsRead(&read);
+    d->secondFileVersion(&second);
+    return std::to_string(read) + " " + std::to_string(second);
+  };
+  const struct
+  {
+    const char* variables;
+    Look look;
+    const char* expected;
+  } cases[] = {
+      {"9\n$DIMFIT\n70\n2\n", fit, "2 0"},
+      {"9\n$DIMFIT\n70\n4\n", fit, "3 1"},
+      {"9\n$DIMFIT\n70\n5\n", fit, "3 2"},
+      {"9\n$DIMFIT\n70\n9\n", fit, "3 0"},
+      {"9\n$DIMUNIT\n70\n3\n", unit, "3 0"},
+      {"9\n$DIMUNIT\n70\n6\n", unit, "4 2"},
+      {"9\n$DIMUNIT\n70\n7\n", unit, "5 2"},
+      {"9\n$DIMUNIT\n70\n8\n", unit, "6 0"},
+      {"9\n$DIMUNIT\n70\n0\n", unit, "2 2"},
+      // Local dates read back as they were given; one before the first day leaves none.
+      {"9\n$TDCREATE\n40\n2454762.5\n", created, "2454762 43200000"},
+      {"9\n$TDUPDATE\n40\n2458288.25\n", updated, "2458288 21600000"},
+      {"9\n$TDCREATE\n40\n-1\n", createdUniversal, "0 0"},
+      {"9\n$TDCREATE\n40\n2454762.5\n9\n$TDUCREATE\n40\n2454000.25\n", createdUniversal, "2454000 21600000"},
+      {"9\n$ACADMAINTVER\n70\n105\n", maintenance, "105 105"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.variables);
+    ReportKeeper audit;
+    QvSmartPtr<QvDbDatabase> drawing;
+    ASSERT_EQ(errorCodeOf([&] { drawing = read(replaced(kSmallDrawing, "9\n$LUNITS\n70\n3\n", row.variables), &audit); }),
+              eOk);
+    EXPECT_FALSE(audit.holds("$")) << audit.all();
+    EXPECT_EQ(row.look(drawing.get()), row.expected);
+  }
+
+  // R12 and R14 files keep the dates they were made and saved on.
+  const struct
+  {
+    const char* name;
+    double created;
+    double updated;
+  } samples[] = {
+      {"example_r12.dxf", 2454762.899421296, 2458288.4659606479},
+      {"example_r14.dxf", 2454762.941087963, 2458713.415743576},
+  };
+  for (const auto& sample : samples) {
+    SCOPED_TRACE(sample.name);
+    const QvSmartPtr<QvDbDatabase> drawing = read(sampleBytes(sample.name));
+    EXPECT_NEAR(drawing->currentTDCREATE().asJulianDate(), sample.created, 1e-7);
+    EXPECT_NEAR(drawing->currentTDUPDATE().asJulianDate(), sample.updated, 1e-7);
+  }
+  // A file of the current release keeps its maintenance version as the one held.
+  int held = 0;
+  read(sampleBytes("2007/Line.dxf"))->fileVersion(&held);
+  EXPECT_EQ(held, 50);
+}
+
 // The groups of a text DXF, each a code and its value line.
 struct TextGroup
 {
