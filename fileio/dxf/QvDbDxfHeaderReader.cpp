@@ -188,6 +188,20 @@ QvDbDate universalDate(QvDbDate date)
   return date;
 }
 
+// A colour by its index, 0 ByBlock to 256 ByLayer; another index keeps the colour, and
+// is reported when asked.
+void readIndexColor(HeaderContext& context, const QvString& name, QvCmColor& field, bool reported)
+{
+  const std::int16_t index = valueOf<std::int16_t>(context);
+  if (index >= 0 && index <= 256) {
+    QvCmColor color;
+    color.setColorIndex(index);
+    field = color;
+  }
+  else if (reported)
+    reportValue(context, name, u"Out of range");
+}
+
 // The maintenance version goes to the three version records of the drawing and to the
 // version the load reports.
 void readMaintenanceVersion(HeaderContext& context, const QvString&)
@@ -228,6 +242,12 @@ const SpecialRow kSpecialRows[] = {
      }},
     {u"$TDUPDATE", [](HeaderContext& c, const QvString&) {
        c.database->databaseImpl()->header().TDUUPDATE = universalDate(valueOf<QvDbDate>(c));
+     }},
+    {u"$CECOLOR", [](HeaderContext& c, const QvString& name) {
+       readIndexColor(c, name, c.database->databaseImpl()->header().CECOLOR, true);
+     }},
+    {u"$INTERFERECOLOR", [](HeaderContext& c, const QvString& name) {
+       readIndexColor(c, name, c.database->databaseImpl()->header().INTERFERECOLOR, false);
      }},
     // The combined dimension variables of R14 and older.
     {u"$DIMFIT", [](HeaderContext& c, const QvString&) { c.database->setDimfit(valueOf<std::int16_t>(c)); }},

@@ -878,6 +878,9 @@ TEST_F(QvDbDxfDamageTest, OlderHeaderVariablesReachTheDrawing)
   const Look unit = [](QvDbDatabase* d) {
     return std::to_string(d->currentDIMLUNIT()) + " " + std::to_string(d->currentDIMFRAC());
   };
+  const Look colors = [](QvDbDatabase* d) {
+    return std::to_string(d->currentCECOLOR().colorIndex()) + " " + std::to_string(d->currentINTERFERECOLOR().colorIndex());
+  };
   const Look created = [](QvDbDatabase* d) { return stampText(d->currentTDCREATE()); };
   const Look createdUniversal = [](QvDbDatabase* d) { return stampText(d->currentTDUCREATE()); };
   const Look updated = [](QvDbDatabase* d) { return stampText(d->currentTDUPDATE()); };
@@ -893,6 +896,7 @@ TEST_F(QvDbDxfDamageTest, OlderHeaderVariablesReachTheDrawing)
     const char* variables;
     Look look;
     const char* expected;
+    const char* report = nullptr;
   } cases[] = {
       {"9\n$DIMFIT\n70\n2\n", fit, "2 0"},
       {"9\n$DIMFIT\n70\n4\n", fit, "3 1"},
@@ -909,6 +913,9 @@ TEST_F(QvDbDxfDamageTest, OlderHeaderVariablesReachTheDrawing)
       {"9\n$TDCREATE\n40\n-1\n", createdUniversal, "0 0"},
       {"9\n$TDCREATE\n40\n2454762.5\n9\n$TDUCREATE\n40\n2454000.25\n", createdUniversal, "2454000 21600000"},
       {"9\n$ACADMAINTVER\n70\n105\n", maintenance, "105 105"},
+      // Colour indices outside 0 to 256 keep the colour; only the current one is reported.
+      {"9\n$CECOLOR\n62\n0\n9\n$INTERFERECOLOR\n62\n5\n", colors, "0 5"},
+      {"9\n$CECOLOR\n62\n257\n9\n$INTERFERECOLOR\n62\n-1\n", colors, "256 256", "$CECOLOR"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.variables);
@@ -916,7 +923,12 @@ TEST_F(QvDbDxfDamageTest, OlderHeaderVariablesReachTheDrawing)
     QvSmartPtr<QvDbDatabase> drawing;
     ASSERT_EQ(errorCodeOf([&] { drawing = read(replaced(kSmallDrawing, "9\n$LUNITS\n70\n3\n", row.variables), &audit); }),
               eOk);
-    EXPECT_FALSE(audit.holds("$")) << audit.all();
+    EXPECT_EQ(std::count_if(audit.lines.begin(), audit.lines.end(),
+                            [](const std::string& line) { return line.find('$') != std::string::npos; }),
+              row.report ? 1 : 0)
+        << audit.all();
+    if (row.report)
+      EXPECT_TRUE(audit.holds(row.report)) << audit.all();
     EXPECT_EQ(row.look(drawing.get()), row.expected);
   }
 
