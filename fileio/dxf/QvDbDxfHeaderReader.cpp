@@ -1,4 +1,5 @@
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbDate.h"
 #include "database/core/QvDxfGroupCodes.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
@@ -18,6 +19,7 @@
 #include "database/variables/QvDbHeaderVariableList.h"
 #include "entities/QvDimArrowheads.h"
 #include "objects/aux/QvDbSummaryInfo.h"
+#include "runtime/QvError.h"
 #include "fileio/dxf/QvDbDxfLoader.h"
 #include "fileio/dxf/QvDxfLoaderParts.h"
 
@@ -170,6 +172,48 @@ void holdName(HeaderContext& context, const QvString& name)
 
 void skipValue(HeaderContext&, const QvString&) {}
 
+// A date the file keeps in local time, in universal time. One that is not set stays
+// unset, and one the zone cannot convert stays as read.
+QvDbDate universalDate(QvDbDate date)
+{
+  if (date.julianDay() == 0)
+    return date;
+  try {
+    date.localToUtc();
+  }
+  catch (const QvError& error) {
+    if (error.resultCode() != eOutOfRange)
+      throw;
+  }
+  return date;
+}
+
+// A colour by its index, 0 ByBlock to 256 ByLayer; another index keeps the colour, and
+// is reported when asked.
+void readIndexColor(HeaderContext& context, const QvString& name, QvCmColor& field, bool reported)
+{
+  const std::int16_t index = valueOf<std::int16_t>(context);
+  if (index >= 0 && index <= 256) {
+    QvCmColor color;
+    color.setColorIndex(index);
+    field = color;
+  }
+  else if (reported)
+    reportValue(context, name, u"Out of range");
+}
+
+// The maintenance version goes to the three version records of the drawing and to the
+// version the load reports.
+void readMaintenanceVersion(HeaderContext& context, const QvString&)
+{
+  const std::int32_t maintenance = valueOf<std::int16_t>(context);
+  QvDbDatabaseImpl* data = context.database->databaseImpl();
+  data->setVersionRead(data->fileVersionRead(), maintenance);
+  data->databaseMaintenanceVersion = maintenance;
+  data->secondMaintenanceVersion = maintenance;
+  context.loader.setFileVersion(context.loader.dwgVersion(), maintenance);
+}
+
 // A text of the drawing's properties.
 template <void (QvDbDatabaseSummaryInfo::*Set)(const QvString&)>
 void readProperty(HeaderContext& context, const QvString&)
@@ -189,10 +233,25 @@ struct SpecialRow
 // The variables that are not stored as the catalogue declares them.
 const SpecialRow kSpecialRows[] = {
     {u"$ACADVER", &skipValue},
-    {u"$ACADMAINTVER", &skipValue},
+    {u"$ACADMAINTVER", &readMaintenanceVersion},
     {u"$HANDSEED", &skipValue},
-    {u"$TDCREATE", &skipValue},
-    {u"$TDUPDATE", &skipValue},
+    // The local creation and update dates of older files; the universal ones of newer
+    // files take their place when they follow.
+    {u"$TDCREATE", [](HeaderContext& c, const QvString&) {
+       c.database->databaseImpl()->header().TDUCREATE = universalDate(valueOf<QvDbDate>(c));
+     }},
+    {u"$TDUPDATE", [](HeaderContext& c, const QvString&) {
+       c.database->databaseImpl()->header().TDUUPDATE = universalDate(valueOf<QvDbDate>(c));
+     }},
+    {u"$CECOLOR", [](HeaderContext& c, const QvString& name) {
+       readIndexColor(c, name, c.database->databaseImpl()->header().CECOLOR, true);
+     }},
+    {u"$INTERFERECOLOR", [](HeaderContext& c, const QvString& name) {
+       readIndexColor(c, name, c.database->databaseImpl()->header().INTERFERECOLOR, false);
+     }},
+    // The combined dimension variables of R14 and older.
+    {u"$DIMFIT", [](HeaderContext& c, const QvString&) { c.database->setDimfit(valueOf<std::int16_t>(c)); }},
+    {u"$DIMUNIT", [](HeaderContext& c, const QvString&) { c.database->setDimunit(valueOf<std::int16_t>(c)); }},
     {u"$MENU", [](HeaderContext& c, const QvString&) { c.database->databaseImpl()->header().MENUNAME = valueOf<QvString>(c); }},
     {u"$OBSCOLOR", [](HeaderContext& c, const QvString& name) {
        store(c, name, c.database->databaseImpl()->header().OBSCUREDCOLOR, QV_RANGE(0, 257));
@@ -465,6 +524,8 @@ void QvDbDxfLoader::applyPendingHeaderValues()
   data->header().PUCSNAME = recordNamed(data->ucsTableId, pendingName(p, u"PUCSNAME"));
   data->header().UCSBASE = recordNamed(data->ucsTableId, pendingName(p, u"UCSBASE"));
   data->header().PUCSBASE = recordNamed(data->ucsTableId, pendingName(p, u"PUCSBASE"));
+  data->ucsOrthoRefId = recordNamed(data->ucsTableId, pendingName(p, u"UCSORTHOREF"));
+  data->paperUcsOrthoRefId = recordNamed(data->ucsTableId, pendingName(p, u"PUCSORTHOREF"));
 
   const IdSetter linetypes[] = {
       {u"DIMLTYPE", &QvDbDatabase::updateDIMLTYPE},

@@ -836,6 +836,124 @@ TEST_F(QvDbDxfDamageTest, HeaderDrawingPropertiesBecomeTheDrawings)
   EXPECT_EQ(custom, (std::vector<std::string>{"=loose", "Sheet=A1", "Sheet=A2", "Job=42"}));
 }
 
+// The header's orthographic UCS references name records of the UCS table that follows:
+// they resolve once the file is read; names the file leaves empty give none.
+TEST_F(QvDbDxfDamageTest, HeaderOrthographicUcsReferencesNameTheirRecords)
+{
+  auto ucsRecord = [](const std::string& handle, const std::string& name) {
+    return "  0\r\nUCS\r\n  5\r\n" + handle +
+           "\r\n330\r\n7\r\n100\r\nAcDbSymbolTableRecord\r\n100\r\nAcDbUCSTableRecord\r\n  2\r\n" + name +
+           "\r\n 70\r\n     0\r\n 10\r\n0.0\r\n 20\r\n0.0\r\n 30\r\n0.0\r\n 11\r\n1.0\r\n 21\r\n0.0\r\n 31\r\n0.0\r\n"
+           " 12\r\n0.0\r\n 22\r\n0.0\r\n 32\r\n1.0\r\n 79\r\n     0\r\n146\r\n0.0\r\n";
+  };
+  const std::string table = "UCS\r\n  5\r\n7\r\n330\r\n0\r\n100\r\nAcDbSymbolTable\r\n 70\r\n";
+  const std::string bytes =
+      replaced(replaced(replaced(sampleBytes("2007/Line.dxf"), table + "     0\r\n",
+                                 table + "     2\r\n" + ucsRecord("2B5", "FRONTREF") + ucsRecord("2B6", "SIDEREF")),
+                        "$UCSORTHOREF\r\n  2\r\n\r\n", "$UCSORTHOREF\r\n  2\r\nFRONTREF\r\n"),
+               "$PUCSORTHOREF\r\n  2\r\n\r\n", "$PUCSORTHOREF\r\n  2\r\nSIDEREF\r\n");
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = read(bytes); }), eOk);
+  EXPECT_EQ(nameOf(drawing->databaseImpl()->ucsOrthoRefId), "FRONTREF");
+  EXPECT_EQ(nameOf(drawing->databaseImpl()->paperUcsOrthoRefId), "SIDEREF");
+
+  const QvSmartPtr<QvDbDatabase> plain = read(sampleBytes("2007/Line.dxf"));
+  EXPECT_TRUE(plain->databaseImpl()->ucsOrthoRefId.isNullId());
+  EXPECT_TRUE(plain->databaseImpl()->paperUcsOrthoRefId.isNullId());
+}
+
+std::string stampText(const QvDbDate& stamp)
+{
+  return std::to_string(stamp.julianDay()) + " " + std::to_string(stamp.milliseconds());
+}
+
+// The dates, the maintenance version and the combined dimension variables of older
+// headers reach the drawing, none of them reported as unknown.
+TEST_F(QvDbDxfDamageTest, OlderHeaderVariablesReachTheDrawing)
+{
+  using Look = std::string (*)(QvDbDatabase*);
+  const Look fit = [](QvDbDatabase* d) {
+    return std::to_string(d->currentDIMATFIT()) + " " + std::to_string(d->currentDIMTMOVE());
+  };
+  const Look unit = [](QvDbDatabase* d) {
+    return std::to_string(d->currentDIMLUNIT()) + " " + std::to_string(d->currentDIMFRAC());
+  };
+  const Look colors = [](QvDbDatabase* d) {
+    return std::to_string(d->currentCECOLOR().colorIndex()) + " " + std::to_string(d->currentINTERFERECOLOR().colorIndex());
+  };
+  const Look created = [](QvDbDatabase* d) { return stampText(d->currentTDCREATE()); };
+  const Look createdUniversal = [](QvDbDatabase* d) { return stampText(d->currentTDUCREATE()); };
+  const Look updated = [](QvDbDatabase* d) { return stampText(d->currentTDUPDATE()); };
+  // The version held is the one the drawing is converted to when the file is older.
+  const Look maintenance = [](QvDbDatabase* d) {
+    int read = 0, second = 0;
+    d->fileVersionAsRead(&read);
+    d->secondFileVersion(&second);
+    return std::to_string(read) + " " + std::to_string(second);
+  };
+  const struct
+  {
+    const char* variables;
+    Look look;
+    const char* expected;
+    const char* report = nullptr;
+  } cases[] = {
+      {"9\n$DIMFIT\n70\n2\n", fit, "2 0"},
+      {"9\n$DIMFIT\n70\n4\n", fit, "3 1"},
+      {"9\n$DIMFIT\n70\n5\n", fit, "3 2"},
+      {"9\n$DIMFIT\n70\n9\n", fit, "3 0"},
+      {"9\n$DIMUNIT\n70\n3\n", unit, "3 0"},
+      {"9\n$DIMUNIT\n70\n6\n", unit, "4 2"},
+      {"9\n$DIMUNIT\n70\n7\n", unit, "5 2"},
+      {"9\n$DIMUNIT\n70\n8\n", unit, "6 0"},
+      {"9\n$DIMUNIT\n70\n0\n", unit, "2 2"},
+      // Local dates read back as they were given; one before the first day leaves none.
+      {"9\n$TDCREATE\n40\n2454762.5\n", created, "2454762 43200000"},
+      {"9\n$TDUPDATE\n40\n2458288.25\n", updated, "2458288 21600000"},
+      {"9\n$TDCREATE\n40\n-1\n", createdUniversal, "0 0"},
+      {"9\n$TDCREATE\n40\n2454762.5\n9\n$TDUCREATE\n40\n2454000.25\n", createdUniversal, "2454000 21600000"},
+      {"9\n$ACADMAINTVER\n70\n105\n", maintenance, "105 105"},
+      // Colour indices outside 0 to 256 keep the colour; only the current one is reported.
+      {"9\n$CECOLOR\n62\n0\n9\n$INTERFERECOLOR\n62\n5\n", colors, "0 5"},
+      {"9\n$CECOLOR\n62\n257\n9\n$INTERFERECOLOR\n62\n-1\n", colors, "256 256", "$CECOLOR"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.variables);
+    ReportKeeper audit;
+    QvSmartPtr<QvDbDatabase> drawing;
+    ASSERT_EQ(errorCodeOf([&] { drawing = read(replaced(kSmallDrawing, "9\n$LUNITS\n70\n3\n", row.variables), &audit); }),
+              eOk);
+    EXPECT_EQ(std::count_if(audit.lines.begin(), audit.lines.end(),
+                            [](const std::string& line) { return line.find('$') != std::string::npos; }),
+              row.report ? 1 : 0)
+        << audit.all();
+    if (row.report)
+      EXPECT_TRUE(audit.holds(row.report)) << audit.all();
+    EXPECT_EQ(row.look(drawing.get()), row.expected);
+  }
+
+  // R12 and R14 files keep the dates they were made and saved on.
+  const struct
+  {
+    const char* name;
+    double created;
+    double updated;
+  } samples[] = {
+      {"example_r12.dxf", 2454762.899421296, 2458288.4659606479},
+      {"example_r14.dxf", 2454762.941087963, 2458713.415743576},
+  };
+  for (const auto& sample : samples) {
+    SCOPED_TRACE(sample.name);
+    const QvSmartPtr<QvDbDatabase> drawing = read(sampleBytes(sample.name));
+    EXPECT_NEAR(drawing->currentTDCREATE().asJulianDate(), sample.created, 1e-7);
+    EXPECT_NEAR(drawing->currentTDUPDATE().asJulianDate(), sample.updated, 1e-7);
+  }
+  // A file of the current release keeps its maintenance version as the one held.
+  int held = 0;
+  read(sampleBytes("2007/Line.dxf"))->fileVersion(&held);
+  EXPECT_EQ(held, 50);
+}
+
 // The groups of a text DXF, each a code and its value line.
 struct TextGroup
 {
