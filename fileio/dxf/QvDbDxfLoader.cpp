@@ -336,7 +336,7 @@ void QvDbDxfLoader::setStream(QvStreamBuf* stream)
     const std::uint32_t length = std::min<std::uint32_t>(sizeof first, stream->size());
     stream->readBlock(first, length);
     stream->toStart();
-    if (length != 0 && dxfGroupCode(std::string_view(first, dxfLineEnd(first, first + length))) < 0)
+    if (length != 0 && !dxfGroupCode(std::string_view(first, dxfLineEnd(first, first + length))))
       throw notADrawing();
     m_filer = QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject();
   }
