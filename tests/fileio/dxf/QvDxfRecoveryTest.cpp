@@ -395,6 +395,30 @@ TEST_F(DxfRecoveryTest, RecordsThatCannotBeReadNameTheirLine)
   EXPECT_TRUE(walls->isLocked());
 }
 
+// A record of the entities that is no entity fails the plain read as the wrong kind of
+// object; the recovery skips it and keeps the entities around it.
+TEST_F(DxfRecoveryTest, ANonEntityAmongTheEntitiesIsTheWrongKind)
+{
+  const std::string drawing = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+                              "0\nDICTIONARY\n5\n30\n100\nAcDbDictionary\n0\nLINE\n5\n20\n100\nAcDbEntity\n8\n0\n"
+                              "100\nAcDbLine\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n0\nENDSEC\n0\nEOF\n";
+  std::string message;
+  try {
+    readPlainly(drawing);
+  }
+  catch (const QvError& error) {
+    EXPECT_EQ(error.resultCode(), eNotThatKindOfClass);
+    message = error.messageText().toUtf8();
+  }
+  EXPECT_NE(message.find("(line 15: AcDbDictionary where an entity was expected)"), std::string::npos) << message;
+  RecoveryReport report;
+  QvSmartPtr<QvDbDatabase> recovered;
+  ASSERT_EQ(errorCodeOf([&] { recovered = open(drawing, report); }), eOk);
+  EXPECT_TRUE(report.recovered);
+  const QvSmartPtr<QvDbBlockTableRecord> model(recovered->modelSpaceRecordId().openObjectOrThrow(kForRead));
+  EXPECT_FALSE(model->makeEntityIterator()->done());
+}
+
 // A viewport record without a name is left out: the drawing reads plainly, and a
 // recovery reports the record dropped.
 TEST_F(DxfRecoveryTest, ANamelessViewportRecordIsLeftOut)
