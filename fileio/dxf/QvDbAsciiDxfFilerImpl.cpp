@@ -10,8 +10,8 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
-#include <limits>
 #include <numbers>
+#include <optional>
 
 namespace {
 
@@ -319,10 +319,11 @@ void QvDbAsciiDxfFilerImpl::takeGroupAt(QvStreamBuf* input, std::uint32_t& posit
     // The lines are read into the buffer that holds the value: a read that fails leaves
     // no value rather than one in a buffer that moved.
     m_value = {};
-    const std::int32_t code = dxfGroupCode(readLine(input, position, kDxfCodeLineLimit, eInvalidGroupCode));
-    if (code < 0)
+    const std::optional<std::int16_t> code =
+        dxfGroupCode(readLine(input, position, kDxfCodeLineLimit, eInvalidGroupCode));
+    if (!code)
       throw lineError(eInvalidGroupCode);
-    m_code = std::int16_t(code);
+    m_code = *code;
     valueLine = readLine(input, position, kDxfValueLineLimit, eStringTooLong);
     m_hasReal = false;
     m_valuePlain = -1;
@@ -392,35 +393,6 @@ QvString QvDbAsciiDxfFilerImpl::readString()
   return decodeCarets(QvString(m_value.data(), length, drawingCodePage()));
 }
 
-std::int64_t QvDbAsciiDxfFilerImpl::parseInteger() const
-{
-  std::size_t i = 0;
-  while (i < m_value.size() && isDxfBlank(m_value[i]))
-    ++i;
-  bool negative = false;
-  if (i < m_value.size() && (m_value[i] == '-' || m_value[i] == '+'))
-    negative = m_value[i++] == '-';
-  constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
-  std::int64_t value = 0;
-  for (; i < m_value.size() && isDxfDigit(m_value[i]); ++i) {
-    const int digit = m_value[i] - '0';
-    if (value > (kLargest - digit) / 10)
-      throw lineError(eOutOfRange);
-    value = value * 10 + digit;
-  }
-  return negative ? -value : value;
-}
-
-std::int64_t QvDbAsciiDxfFilerImpl::parseIntegerOfWidth(int bytes) const
-{
-  const std::int64_t high = (std::int64_t(1) << (8 * bytes)) - 1;
-  const std::int64_t low = -(high / 2) - 1;
-  const std::int64_t value = parseInteger();
-  if (value < low || value > high)
-    throw lineError(eOutOfRange);
-  return value;
-}
-
 double QvDbAsciiDxfFilerImpl::parseDouble() const
 {
   return m_hasReal ? m_real : dxfRealValue(m_value);
@@ -428,37 +400,37 @@ double QvDbAsciiDxfFilerImpl::parseDouble() const
 
 bool QvDbAsciiDxfFilerImpl::readBool()
 {
-  return parseInteger() != 0;
+  return std::int32_t(dxfIntegerValue(m_value)) != 0;
 }
 
 std::int8_t QvDbAsciiDxfFilerImpl::readInt8()
 {
-  return std::int8_t(std::uint8_t(parseIntegerOfWidth(1)));
+  return std::int8_t(dxfIntegerValue(m_value));
 }
 
 std::int16_t QvDbAsciiDxfFilerImpl::readInt16()
 {
-  return std::int16_t(std::uint16_t(parseIntegerOfWidth(2)));
+  return std::int16_t(dxfIntegerValue(m_value));
 }
 
 std::int32_t QvDbAsciiDxfFilerImpl::readInt32()
 {
-  return std::int32_t(std::uint32_t(parseIntegerOfWidth(4)));
+  return std::int32_t(dxfIntegerValue(m_value));
 }
 
 std::uint8_t QvDbAsciiDxfFilerImpl::readUInt8()
 {
-  return std::uint8_t(parseIntegerOfWidth(1));
+  return std::uint8_t(dxfIntegerValue(m_value));
 }
 
 std::uint16_t QvDbAsciiDxfFilerImpl::readUInt16()
 {
-  return std::uint16_t(parseIntegerOfWidth(2));
+  return std::uint16_t(dxfIntegerValue(m_value));
 }
 
 std::uint32_t QvDbAsciiDxfFilerImpl::readUInt32()
 {
-  return std::uint32_t(parseIntegerOfWidth(4));
+  return std::uint32_t(dxfIntegerValue(m_value));
 }
 
 QvDbHandleValue QvDbAsciiDxfFilerImpl::readHandle()

@@ -114,14 +114,6 @@ private:
   QvError lineError(int resultCode) const;
   // The number of the lines that end before the offset.
   std::int64_t linesBefore(std::int32_t offset) const;
-  // The value's number under the integer rules: blanks, a sign, digits; 0 without any.
-  // A number beyond 64 bits throws eOutOfRange.
-  std::int64_t parseInteger() const;
-  // The value's number for a width of bytes. It keeps its low bits when it fits the width
-  // read as signed or as unsigned (writers put 16-bit values either way); a value beyond
-  // both throws eOutOfRange rather than be narrowed into a small number that would pass
-  // the reader's range checks.
-  std::int64_t parseIntegerOfWidth(int bytes) const;
   double parseDouble() const;
   // The next group must carry the code; otherwise it stays pending. True when read.
   bool takeGroupWithCode(int code);

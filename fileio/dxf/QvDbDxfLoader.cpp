@@ -336,7 +336,7 @@ void QvDbDxfLoader::setStream(QvStreamBuf* stream)
     const std::uint32_t length = std::min<std::uint32_t>(sizeof first, stream->size());
     stream->readBlock(first, length);
     stream->toStart();
-    if (length != 0 && dxfGroupCode(std::string_view(first, dxfLineEnd(first, first + length))) < 0)
+    if (length != 0 && !dxfGroupCode(std::string_view(first, dxfLineEnd(first, first + length))))
       throw notADrawing();
     m_filer = QvRxObjectImpl<QvDbAsciiDxfFilerImpl>::createObject();
   }
@@ -503,7 +503,8 @@ QvError QvDbDxfLoader::placedError(const QvError& error, const QvString& place, 
   const int code = error.resultCode();
   const QvString standard = errorMessageServices().messageText(code);
   const bool placed = error.messageText() != standard;
-  if (isRefusalOfTheFile(error) || (placed && isDamageResult(code)))
+  // A record of a section that is not of the section's kind says where it lies itself.
+  if (isRefusalOfTheFile(error) || (placed && (isDamageResult(code) || code == eNotThatKindOfClass)))
     return error;
   if (isDamageResult(code))
     return QvError_WithDetail(code, u"(" + place + u": in " + within + u")");
@@ -1104,8 +1105,8 @@ void QvDbDxfLoader::readEntitiesSection()
     const QvSmartPtr<QvDbEntity> entity(kQvNoCheck, object.get());
     if (!entity) {
       if (!auditInfo())
-        throw QvError_WithDetail(eBadDxfSequence, u"(" + placeOf(start) + u": " + object->classOf()->className() +
-                                                      u" where an entity was expected)");
+        throw QvError_WithDetail(eNotThatKindOfClass, u"(" + placeOf(start) + u": " + object->classOf()->className() +
+                                                          u" where an entity was expected)");
       report(u"ENTITIES", auditIdText(object->objectImpl()->objectId()), u"Not an entity", u"Skip");
       return;
     }

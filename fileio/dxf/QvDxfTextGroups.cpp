@@ -13,9 +13,6 @@
 
 namespace {
 
-// Group codes are 16-bit numbers.
-constexpr std::int32_t kLargestGroupCode = std::numeric_limits<std::int16_t>::max();
-
 // Below this a read takes a few milliseconds, about what the thread costs to start and
 // feed.
 std::atomic<std::uint32_t> g_scanMinimum{std::uint32_t(4) << 20};
@@ -89,23 +86,35 @@ bool isPlainDxfText(std::string_view bytes)
   return true;
 }
 
-std::int32_t dxfGroupCode(std::string_view line)
+std::uint64_t dxfDigitsValue(std::string_view digits)
+{
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < digits.size() && isDxfDigit(digits[i]); ++i)
+    value = value * 10 + std::uint64_t(digits[i] - '0');
+  return value;
+}
+
+std::uint64_t dxfIntegerValue(std::string_view value)
+{
+  std::size_t i = 0;
+  while (i < value.size() && isDxfBlank(value[i]))
+    ++i;
+  const bool negative = i < value.size() && value[i] == '-';
+  if (i < value.size() && (value[i] == '-' || value[i] == '+'))
+    ++i;
+  const std::uint64_t magnitude = dxfDigitsValue(value.substr(i));
+  return negative ? 0 - magnitude : magnitude;
+}
+
+std::optional<std::int16_t> dxfGroupCode(std::string_view line)
 {
   std::size_t i = 0;
   while (i < line.size() && isDxfBlank(line[i]))
     ++i;
   if (i == line.size() || !isDxfDigit(line[i]))
-    return -1;
-  std::int32_t code = 0;
-  for (; i < line.size() && isDxfDigit(line[i]); ++i) {
-    code = code * 10 + (line[i] - '0');
-    if (code > kLargestGroupCode)
-      return -1;
-  }
-  // Blanks may follow the number, nothing else.
-  while (i < line.size() && isDxfBlank(line[i]))
-    ++i;
-  return i == line.size() ? code : -1;
+    return std::nullopt;
+  // Whatever follows the digits is ignored; a code past 16 bits keeps its low bits.
+  return std::int16_t(std::uint16_t(dxfDigitsValue(line.substr(i))));
 }
 
 double dxfRealValue(std::string_view value)
@@ -128,14 +137,14 @@ int readDxfTextGroup(const char* bytes, std::uint32_t size, std::uint32_t& posit
   lines = 1;
   if (const int failed = takeLine(bytes, size, position, kDxfCodeLineLimit, eInvalidGroupCode, codeLine))
     return failed;
-  const std::int32_t code = dxfGroupCode(codeLine);
-  if (code < 0)
+  const std::optional<std::int16_t> code = dxfGroupCode(codeLine);
+  if (!code)
     return eInvalidGroupCode;
   lines = 2;
   std::string_view value;
   if (const int failed = takeLine(bytes, size, position, kDxfValueLineLimit, eStringTooLong, value))
     return failed;
-  group = QvDxfTextGroup{std::int32_t(start), position, std::int16_t(code), false, -1, value, 0.0};
+  group = QvDxfTextGroup{std::int32_t(start), position, *code, false, -1, value, 0.0};
   return eOk;
 }
 

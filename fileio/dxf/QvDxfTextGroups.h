@@ -3,11 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <thread>
 
-// The lines and groups of a DXF text file. A group is a code line (blanks, a decimal
-// code up to 32767, blanks) and a value line; lines end with CR, LF, CR LF or LF CR.
+// The lines and groups of a DXF text file. A group is a code line (blanks, then a decimal
+// code) and a value line; lines end with CR, LF, CR LF or LF CR.
 
 // The longest code line and value line read.
 inline constexpr std::size_t kDxfCodeLineLimit = 256;
@@ -36,8 +37,15 @@ std::uint32_t dxfLineEndLength(char first, char second);
 // code pages read as another character. Such values become strings and compare with
 // texts without decoding.
 bool isPlainDxfText(std::string_view bytes);
-// The code of a code line; -1 when the line holds none.
-std::int32_t dxfGroupCode(std::string_view line);
+// The number of the decimal digits that begin the text, up to the first other character
+// (0 without any), wrapping past 64 bits so that every narrower width keeps its low bits.
+std::uint64_t dxfDigitsValue(std::string_view digits);
+// The integer of a value line as the C library's atoi reads it: blanks, a sign, digits;
+// 0 without any. Numbers never fail: narrowed, it keeps the low bits of its width.
+std::uint64_t dxfIntegerValue(std::string_view value);
+// The code of a code line (blanks, then digits; what follows them is ignored), its low
+// 16 bits; none when the line does not begin with a digit after its blanks.
+std::optional<std::int16_t> dxfGroupCode(std::string_view line);
 // The number of a value line: blanks, a sign, the number; 0.0 when there is none.
 double dxfRealValue(std::string_view value);
 

@@ -178,8 +178,8 @@ std::string errorTextOf(Action action)
   return std::string();
 }
 
-// A damaged code line fails with the number of its line: trailing characters, a code
-// beyond 16 bits, and a line longer than any code; blanks around the number are fine.
+// A damaged code line fails with the number of its line: a letter or a sign before the
+// digits, and a line longer than any code; blanks around the number are fine.
 TEST_P(AsciiDxfReadingTest, DamagedCodeLinesFailNamingTheLine)
 {
   struct Case
@@ -188,12 +188,8 @@ TEST_P(AsciiDxfReadingTest, DamagedCodeLinesFailNamingTheLine)
     int result;
   };
   const Case cases[] = {
-      {"8x", eInvalidGroupCode},
-      {"10abc", eInvalidGroupCode},
-      {"8 8", eInvalidGroupCode},
-      {"65536", eInvalidGroupCode},
-      {"32768", eInvalidGroupCode},
-      {"99999999999999999999", eInvalidGroupCode},
+      {"x8", eInvalidGroupCode},
+      {"+8", eInvalidGroupCode},
       {std::string(300, '1'), eInvalidGroupCode},
       {" 32767 ", eOk},
   };
@@ -232,7 +228,7 @@ TEST_P(AsciiDxfReadingTest, GroupsReadAgainAfterASeekAreTheSame)
     }
     return groups;
   };
-  const std::string text = "0\nLINE\n5\n1F\n999\nnote\n330\n1A\n100\nAcDbEntity\n10\n1.5\n8x\nvalue\n";
+  const std::string text = "0\nLINE\n5\n1F\n999\nnote\n330\n1A\n100\nAcDbEntity\n10\n1.5\nx8\nvalue\n";
   auto filer = reader(text);
   EXPECT_EQ(filer->nextCode(), 0);
   EXPECT_EQ(filer->nextCode(), 5);
@@ -391,32 +387,53 @@ TEST_P(AsciiDxfReadingTest, AtSubclassConsumesOnlyAnExactMarker)
   }
 }
 
-TEST_P(AsciiDxfReadingTest, IntegersThatDoNotFitTheirWidthAreRefused)
+// Numbers never fail: a value too wide for its read keeps the low bits of the width, and
+// a code line is read as far as its digits go, keeping the low 16 bits of the code.
+TEST_P(AsciiDxfReadingTest, NumbersKeepTheLowBitsOfTheirWidth)
 {
-  // Runs of digits past 64 bits are refused before they overflow, whatever the width.
-  for (const char* digits : {"12345678901234567890", "-99999999999999999999", "9223372036854775808",
-                             "000000000000000000000000000000000000000000000000000000012345678901234567890"}) {
-    SCOPED_TRACE(digits);
-    auto huge = reader(std::string("0\nLINE\n90\n") + digits + "\n");
-    huge->nextCode();
-    huge->nextCode();
-    EXPECT_EQ(errorCodeOf([&] { huge->readInt32(); }), eOutOfRange);
-    EXPECT_EQ(errorCodeOf([&] { huge->readBool(); }), eOutOfRange);
-    EXPECT_NE(errorTextOf([&] { huge->readUInt8(); }).find("(line 4)"), std::string::npos);
+  struct Case
+  {
+    std::string codeLine;
+    std::string value;
+    int code;
+    int int8;
+    int uint8;
+    int int16;
+    int uint16;
+    std::int32_t int32;
+    std::uint32_t uint32;
+    bool boolean;
+  };
+  const std::string padded = std::string(60, '0') + "12345678901234567890";
+  const Case cases[] = {
+      {"70", "70000", 70, 112, 112, 4464, 4464, 70000, 70000, true},
+      {"90", "12345678901234567890", 90, -46, 210, 2770, 2770, -350287150, 3944680146u, true},
+      {"90", padded, 90, -46, 210, 2770, 2770, -350287150, 3944680146u, true},
+      {"90", "-99999999999999999999", 90, 1, 1, 1, 1, -1661992959, 2632974337u, true},
+      {"90", "-9223372036854775807", 90, 1, 1, 1, 1, 1, 1, true},
+      {"90", "4294967296", 90, 0, 0, 0, 0, 0, 0, false},
+      {"70", "65535", 70, -1, 255, -1, 65535, 65535, 65535, true},
+      {"8x", "-1", 8, -1, 255, -1, 65535, -1, 4294967295u, true},
+      {"10abc", "-1", 10, -1, 255, -1, 65535, -1, 4294967295u, true},
+      {"8 8", "-1", 8, -1, 255, -1, 65535, -1, 4294967295u, true},
+      {"65536", "-1", 0, -1, 255, -1, 65535, -1, 4294967295u, true},
+      {"32768", "-1", -32768, -1, 255, -1, 65535, -1, 4294967295u, true},
+      {"40000", "-1", -25536, -1, 255, -1, 65535, -1, 4294967295u, true},
+      {"99999999999999999999", "-1", -1, -1, 255, -1, 65535, -1, 4294967295u, true},
+  };
+  for (const Case& entry : cases) {
+    SCOPED_TRACE(entry.codeLine + " " + entry.value);
+    auto filer = reader(entry.codeLine + "\n" + entry.value + "\n0\nEOF\n");
+    EXPECT_EQ(filer->nextCode(), entry.code);
+    EXPECT_EQ(filer->readInt8(), entry.int8);
+    EXPECT_EQ(filer->readUInt8(), entry.uint8);
+    EXPECT_EQ(filer->readInt16(), entry.int16);
+    EXPECT_EQ(filer->readUInt16(), entry.uint16);
+    EXPECT_EQ(filer->readInt32(), entry.int32);
+    EXPECT_EQ(filer->readUInt32(), entry.uint32);
+    EXPECT_EQ(filer->readBool(), entry.boolean);
+    EXPECT_EQ(filer->nextCode(), 0);
   }
-  auto largest = reader("90\n-9223372036854775807\n");
-  largest->nextCode();
-  EXPECT_EQ(errorCodeOf([&] { largest->readInt32(); }), eOutOfRange);
-  EXPECT_TRUE(largest->readBool());
-
-  auto filer = reader("70\n70000\n");
-  filer->nextCode();
-  EXPECT_EQ(errorCodeOf([&] { filer->readInt16(); }), eOutOfRange);
-  EXPECT_EQ(filer->readInt32(), 70000);
-  auto unsignedValue = reader("70\n65535\n");
-  unsignedValue->nextCode();
-  EXPECT_EQ(unsignedValue->readUInt16(), 65535);
-  EXPECT_EQ(unsignedValue->readInt16(), -1);
 }
 
 TEST_P(AsciiDxfReadingTest, BinaryChunksAreHexadecimalLinesOf127Bytes)

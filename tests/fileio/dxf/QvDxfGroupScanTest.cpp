@@ -152,7 +152,7 @@ TEST(DxfGroupScannerTest, ReadsAGroupOrNamesTheLineThatFails)
       {"", eEndOfFile, 1, 0},
       {"1\n", eEndOfFile, 2, 2},
       {"x\nvalue\n", eInvalidGroupCode, 1, 2},
-      {"40000\nvalue\n", eInvalidGroupCode, 1, 6},
+      {"40000\nvalue\n", eOk, 2, 12},
       {"-1\nvalue\n", eInvalidGroupCode, 1, 3},
       {std::string(kDxfCodeLineLimit + 1, '1') + "\nvalue\n", eInvalidGroupCode, 1, 0},
       {"1\n" + tooLong + "\n", eStringTooLong, 2, 2},

@@ -3,6 +3,7 @@
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/tables/QvDbBlockTableRecord.h"
+#include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "DxfTestSupport.h"
 #include "entities/QvDbEllipse.h"
@@ -369,8 +370,6 @@ TEST_F(DxfRecoveryTest, RecordsThatCannotBeReadNameTheirLine)
   } cases[] = {
       {"empty layer name", drawing("", "0"), "Dwg Object Improperly Read (line 27: Empty record name in the LAYER record)",
        "LAYER: (10) Empty record name Skip"},
-      {"flags beyond 32 bits", drawing("WALLS", "99999999999"),
-       "Dwg Object Improperly Read (line 39: Out of range in the LAYER record of line 27)", "LAYER: (10) Invalid Skip"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -387,6 +386,37 @@ TEST_F(DxfRecoveryTest, RecordsThatCannotBeReadNameTheirLine)
     EXPECT_TRUE(report.recovered);
     EXPECT_TRUE(holds(findings(report), c.finding)) << ::testing::PrintToString(findings(report));
   }
+  // Numbers never fail: flags past 32 bits keep their low 16 bits (frozen and locked
+  // among them) and the drawing reads.
+  const QvSmartPtr<QvDbDatabase> wide = readPlainly(drawing("WALLS", "99999999999"));
+  const QvSmartPtr<QvDbLayerTableRecord> walls(
+      symbolTableRecordId(wide->databaseImpl()->layerTableId, u"WALLS").openObjectOrThrow(kForRead));
+  EXPECT_TRUE(walls->isFrozen());
+  EXPECT_TRUE(walls->isLocked());
+}
+
+// A record of the entities that is no entity fails the plain read as the wrong kind of
+// object; the recovery skips it and keeps the entities around it.
+TEST_F(DxfRecoveryTest, ANonEntityAmongTheEntitiesIsTheWrongKind)
+{
+  const std::string drawing = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+                              "0\nDICTIONARY\n5\n30\n100\nAcDbDictionary\n0\nLINE\n5\n20\n100\nAcDbEntity\n8\n0\n"
+                              "100\nAcDbLine\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n0\nENDSEC\n0\nEOF\n";
+  std::string message;
+  try {
+    readPlainly(drawing);
+  }
+  catch (const QvError& error) {
+    EXPECT_EQ(error.resultCode(), eNotThatKindOfClass);
+    message = error.messageText().toUtf8();
+  }
+  EXPECT_NE(message.find("(line 15: AcDbDictionary where an entity was expected)"), std::string::npos) << message;
+  RecoveryReport report;
+  QvSmartPtr<QvDbDatabase> recovered;
+  ASSERT_EQ(errorCodeOf([&] { recovered = open(drawing, report); }), eOk);
+  EXPECT_TRUE(report.recovered);
+  const QvSmartPtr<QvDbBlockTableRecord> model(recovered->modelSpaceRecordId().openObjectOrThrow(kForRead));
+  EXPECT_FALSE(model->makeEntityIterator()->done());
 }
 
 // A viewport record without a name is left out: the drawing reads plainly, and a
@@ -452,7 +482,7 @@ TEST_F(DxfRecoveryTest, DamagedSamplesOpenOrSayWhereTheReadFailed)
     std::string failure;
   } cases[] = {
       {"text cut", text.substr(0, text.size() / 2), ""},
-      {"letter in a group code", std::string(text).replace(codeLine, 3, "1Z0"),
+      {"sign before a group code", std::string(text).replace(codeLine, 3, "+10"),
        damaged + "Invalid group code (line " + line + ")"},
       {"word for a group code", std::string(text).replace(codeLine, 3, "abc"),
        damaged + "Invalid group code (line " + line + ")"},

@@ -256,11 +256,11 @@ TEST_F(DxfSampleFilesTest, DamagedFilesFailCleanly)
     }
   }
 
-  // The second group of each form is the handle, group 5: "5x" is no code, nor is 85.
+  // The second group of each form is the handle, group 5: "x5" is no code, nor is 85.
   std::string text = fileBytes("example_2000_records.dxf");
   const std::size_t handleLine = text.find("ENDBLK\r\n  5\r\n");
   ASSERT_EQ(handleLine, 5u);
-  text.insert(handleLine + 11, "x");
+  text.insert(handleLine + 10, "x");
   EXPECT_EQ(errorCodeOf([&] { readText(text); }), eInvalidGroupCode);
   std::string binaryBytes = fileBytes("example_2000_records.dxfb");
   const std::size_t handleCode = binaryBytes.find(std::string("ENDBLK\0\x05\0", 9));
