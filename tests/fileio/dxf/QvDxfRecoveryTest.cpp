@@ -84,9 +84,13 @@ protected:
     return lines;
   }
 
-  static bool holds(const std::vector<std::string>& lines, const std::string& line)
+  // Whether the report holds the finding; a failure lists the findings it holds.
+  static ::testing::AssertionResult reports(const RecoveryReport& report, const std::string& finding)
   {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
+    const std::vector<std::string> lines = findings(report);
+    if (std::find(lines.begin(), lines.end(), finding) != lines.end())
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no \"" << finding << "\" among " << ::testing::PrintToString(lines);
   }
 
   // The entities of each block record, by the record's handle.
@@ -163,7 +167,7 @@ TEST_F(DxfRecoveryTest, TablesRecoverFromMissingHeadersAndEnds)
     RecoveryReport report;
     QvSmartPtr<QvDbDatabase> drawing;
     ASSERT_EQ(errorCodeOf([&] { drawing = recover(c.damaged, report); }), eOk);
-    EXPECT_TRUE(holds(findings(report), c.finding)) << ::testing::PrintToString(findings(report));
+    EXPECT_TRUE(reports(report, c.finding));
     EXPECT_EQ(entitiesByBlock(drawing.get()), entitiesByBlock(whole.get()));
     EXPECT_EQ(tableRecords(drawing.get(), &QvDbDatabaseImpl::textStyleTableId),
               tableRecords(whole.get(), &QvDbDatabaseImpl::textStyleTableId));
@@ -338,7 +342,7 @@ TEST_F(DxfRecoveryTest, HostileFixturesOpenOrSayWhere)
     try {
       recover(bytes, recovered);
       open(bytes, opened);
-      EXPECT_TRUE(holds(findings(recovered), c.finding)) << ::testing::PrintToString(findings(recovered));
+      EXPECT_TRUE(reports(recovered, c.finding));
       EXPECT_EQ(opened.recovered, !c.failure.empty());
     }
     catch (const QvError& error) {
@@ -384,7 +388,7 @@ TEST_F(DxfRecoveryTest, RecordsThatCannotBeReadNameTheirLine)
     RecoveryReport report;
     ASSERT_EQ(errorCodeOf([&] { open(c.bytes, report); }), eOk);
     EXPECT_TRUE(report.recovered);
-    EXPECT_TRUE(holds(findings(report), c.finding)) << ::testing::PrintToString(findings(report));
+    EXPECT_TRUE(reports(report, c.finding));
   }
   // Numbers never fail: flags past 32 bits keep their low 16 bits (frozen and locked
   // among them) and the drawing reads.
@@ -431,8 +435,7 @@ TEST_F(DxfRecoveryTest, ANamelessViewportRecordIsLeftOut)
     EXPECT_NE(id.handleOf().value(), 0x25Au);
   RecoveryReport report;
   ASSERT_EQ(errorCodeOf([&] { recover(nameless, report); }), eOk);
-  EXPECT_TRUE(holds(findings(report), "AcDbViewportTableRecord(25A): Record name is empty Invalid Ignored"))
-      << ::testing::PrintToString(findings(report));
+  EXPECT_TRUE(reports(report, "AcDbViewportTableRecord(25A): Record name is empty Invalid Ignored"));
 }
 
 // A layer colour outside 1..255 is set to 7: the recovery counts it among its findings.
@@ -445,8 +448,7 @@ TEST_F(DxfRecoveryTest, ALayerColourOutOfRangeIsARecoveryFinding)
       "62\n300\n6\nCONTINUOUS\n0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n";
   RecoveryReport report;
   ASSERT_EQ(errorCodeOf([&] { recover(drawing, report); }), eOk);
-  EXPECT_TRUE(holds(findings(report), "AcDbLayerTableRecord(10): Color index 300 Not 1..255 Set to 7"))
-      << ::testing::PrintToString(findings(report));
+  EXPECT_TRUE(reports(report, "AcDbLayerTableRecord(10): Color index 300 Not 1..255 Set to 7"));
 }
 
 // An R12 drawing whose anonymous block was renamed to a name no reference gives: the
@@ -459,8 +461,7 @@ TEST_F(DxfRecoveryTest, ReferenceToARenamedAnonymousBlockTakesANewOne)
   EXPECT_EQ(errorCodeOf([&] { readPlainly(renamed); }), eOk);
   RecoveryReport report;
   ASSERT_EQ(errorCodeOf([&] { recover(renamed, report); }), eOk);
-  EXPECT_TRUE(holds(findings(report), "AcDbBlockReference(732): BlockTableRecord *U5 is missing Invalid Set to *U5"))
-      << ::testing::PrintToString(findings(report));
+  EXPECT_TRUE(reports(report, "AcDbBlockReference(732): BlockTableRecord *U5 is missing Invalid Set to *U5"));
 }
 
 // Damaged copies of a text and a binary sample: a cut one opens with recovery, which
@@ -497,7 +498,7 @@ TEST_F(DxfRecoveryTest, DamagedSamplesOpenOrSayWhereTheReadFailed)
       const QvSmartPtr<QvDbDatabase> drawing = open(c.bytes, report);
       EXPECT_EQ(c.failure, "");
       EXPECT_TRUE(report.recovered);
-      EXPECT_TRUE(holds(findings(report), "Dxf file: File too short")) << ::testing::PrintToString(findings(report));
+      EXPECT_TRUE(reports(report, "Dxf file: File too short"));
       const QvSmartPtr<QvDbBlockTableRecord> model(drawing->modelSpaceRecordId().openObjectOrThrow(kForRead));
       EXPECT_FALSE(model->makeEntityIterator()->done());
     }
@@ -547,8 +548,7 @@ TEST_F(DxfRecoveryTest, NamelessBlocksTakeAnonymousNames)
     names.insert(given);
     char id[32];
     std::snprintf(id, sizeof id, "(%llX)", static_cast<unsigned long long>(handle));
-    EXPECT_TRUE(holds(findings(report), "BLOCK_RECORD: " + std::string(id) + " Empty record name Set to " + given))
-        << ::testing::PrintToString(findings(report));
+    EXPECT_TRUE(reports(report, "BLOCK_RECORD: " + std::string(id) + " Empty record name Set to " + given));
   }
   EXPECT_EQ(names.size(), unnamed.size());
   const std::vector<bool> shown = picture(drawing.get());
@@ -575,8 +575,7 @@ TEST_F(DxfRecoveryTest, NamelessReferencesTakeNewAnonymousBlocks)
     EXPECT_TRUE(block->isAnonymous());
     EXPECT_TRUE(block->makeEntityIterator()->done());
     if (read == recovered.get())
-      EXPECT_TRUE(holds(findings(report), "AcDbBlockReference(2A): Empty record name Invalid Set to " + name))
-          << ::testing::PrintToString(findings(report));
+      EXPECT_TRUE(reports(report, "AcDbBlockReference(2A): Empty record name Invalid Set to " + name));
   }
 }
 
@@ -637,7 +636,7 @@ TEST_F(DxfRecoveryTest, NamelessR12BlockTakesAnAnonymousName)
     for (const std::string& finding :
          {"BLOCK_RECORD: " + idOf(*block) + " Empty record name Set to " + anonymous->first,
           "AcDbBlockReference" + idOf(*reference) + ": BlockTableRecord BLK is missing Invalid Created"})
-      EXPECT_TRUE(holds(findings(report), finding)) << finding << "\n" << ::testing::PrintToString(findings(report));
+      EXPECT_TRUE(reports(report, finding));
   }
 }
 
@@ -674,9 +673,8 @@ TEST_F(DxfRecoveryTest, DimensionsWithoutBlockNamesTakeRebuiltBlocks)
     names.insert(name);
     char id[32];
     std::snprintf(id, sizeof id, "(%llX)", static_cast<unsigned long long>(handle.handleOf().value()));
-    EXPECT_TRUE(holds(findings(report), dimension->classOf()->className().toUtf8() + id +
-                                            ": Empty record name Invalid Set to " + name))
-        << ::testing::PrintToString(findings(report));
+    EXPECT_TRUE(reports(report, dimension->classOf()->className().toUtf8() + id +
+                                ": Empty record name Invalid Set to " + name));
     // Drawn from the rebuilt block, about where the sample's own block draws it (its
     // definition points left out).
     const QvSmartPtr<QvDbDimension> stored(whole->idFromHandle(handle.handleOf()).openObjectOrThrow(kForRead));
@@ -711,7 +709,7 @@ TEST_F(DxfRecoveryTest, TheAuditNamesAShapeFileFoundNowhere)
       m_folder.write("es.shx", "AutoCAD-86 shapes 1.0\r\n\x1a");
     RecoveryReport report;
     ASSERT_EQ(errorCodeOf([&] { recover(windowsPath, report); }), eOk);
-    EXPECT_EQ(holds(findings(report), finding), !c.beside) << ::testing::PrintToString(findings(report));
+    EXPECT_EQ(bool(reports(report, finding)), !c.beside) << ::testing::PrintToString(findings(report));
   }
 }
 
@@ -746,8 +744,7 @@ TEST_F(DxfRecoveryTest, EllipsesOfARatioAboveOneKeepTheirCurve)
   RecoveryReport report;
   QvSmartPtr<QvDbDatabase> recovered;
   ASSERT_EQ(errorCodeOf([&] { recovered = recover(ellipses("1.0095"), report); }), eOk);
-  EXPECT_TRUE(holds(findings(report), "AcDbEllipse(2B): RadiusRatio - 1.0095 Not 1e-06..1 Set to 0.990589"))
-      << ::testing::PrintToString(findings(report));
+  EXPECT_TRUE(reports(report, "AcDbEllipse(2B): RadiusRatio - 1.0095 Not 1e-06..1 Set to 0.990589"));
   for (const QvSmartPtr<QvDbDatabase>& drawing : {readPlainly(ellipses("1.0095")), recovered}) {
     for (const std::uint64_t handle : {0x2A, 0x2B, 0x2C}) {
       SCOPED_TRACE(handle);
@@ -786,11 +783,8 @@ TEST_F(DxfRecoveryTest, BadColourIndexesAndExtendedDataGroupsAreRecoveryFindings
   RecoveryReport report;
   QvSmartPtr<QvDbDatabase> recovered;
   ASSERT_EQ(errorCodeOf([&] { recovered = recover(bytes, report); }), eOk);
-  const std::vector<std::string> lines = findings(report);
-  EXPECT_TRUE(holds(lines, "AcDbLine(2A): Color index 300 Not 1..255, ByBlock, or ByLayer Set to 256"))
-      << ::testing::PrintToString(lines);
-  EXPECT_TRUE(holds(lines, "AcDbLine(2A): XData contains invalid groupcode 1009 Invalid Removed"))
-      << ::testing::PrintToString(lines);
+  EXPECT_TRUE(reports(report, "AcDbLine(2A): Color index 300 Not 1..255, ByBlock, or ByLayer Set to 256"));
+  EXPECT_TRUE(reports(report, "AcDbLine(2A): XData contains invalid groupcode 1009 Invalid Removed"));
   for (const QvSmartPtr<QvDbDatabase>& drawing : {readPlainly(bytes), recovered}) {
     const QvSmartPtr<QvDbEntity> line(drawing->idFromHandle(QvDbHandleValue(0x2A)).openObjectOrThrow(kForRead));
     EXPECT_EQ(line->colorIndex(), 256);
@@ -915,7 +909,7 @@ TEST_F(DxfRecoveryTest, DamagedSectionAndTableNamesAreInferred)
     RecoveryReport report;
     QvSmartPtr<QvDbDatabase> drawing;
     ASSERT_EQ(errorCodeOf([&] { drawing = recover(c.bytes, report); }), eOk);
-    EXPECT_TRUE(holds(findings(report), c.finding)) << ::testing::PrintToString(findings(report));
+    EXPECT_TRUE(reports(report, c.finding));
     EXPECT_EQ(contentsOf(drawing.get()), sound[&c.sample]);
   }
 }
@@ -1068,7 +1062,7 @@ TEST_F(DxfRecoveryTest, StrayStructureRecordsAreDroppedOrReadAnew)
     RecoveryReport report;
     QvSmartPtr<QvDbDatabase> drawing;
     ASSERT_EQ(errorCodeOf([&] { drawing = recover(c.bytes, report); }), eOk);
-    EXPECT_TRUE(holds(findings(report), c.finding)) << ::testing::PrintToString(findings(report));
+    EXPECT_TRUE(reports(report, c.finding));
     EXPECT_EQ(contentsOf(drawing.get()), sound);
   }
 }
