@@ -64,6 +64,18 @@ protected:
     return host->readFile(QvString::fromUtf8(path), kShareDenyWrite, false, QvString());
   }
 
+  // What a plain read of the bytes fails with: its message, or "" when the file reads.
+  std::string plainReadFailure(const std::string& bytes)
+  {
+    try {
+      readPlainly(bytes);
+      return "";
+    }
+    catch (const QvError& error) {
+      return error.messageText().toUtf8();
+    }
+  }
+
   // The current layout as the window draws it.
   std::vector<bool> picture(QvDbDatabase* drawing)
   {
@@ -330,13 +342,7 @@ TEST_F(DxfRecoveryTest, HostileFixturesOpenOrSayWhere)
     std::ifstream file(hostileFixturesFolder() / c.name, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty());
-    try {
-      readPlainly(bytes);
-      EXPECT_EQ(c.failure, "");
-    }
-    catch (const QvError& error) {
-      EXPECT_EQ(error.messageText().toUtf8(), c.failure);
-    }
+    EXPECT_EQ(plainReadFailure(bytes), c.failure);
     RecoveryReport recovered;
     RecoveryReport opened;
     try {
@@ -1050,13 +1056,7 @@ TEST_F(DxfRecoveryTest, StrayStructureRecordsAreDroppedOrReadAnew)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    try {
-      readPlainly(c.bytes);
-      ADD_FAILURE() << "read";
-    }
-    catch (const QvError& error) {
-      EXPECT_EQ(error.messageText().toUtf8(), c.failure);
-    }
+    EXPECT_EQ(plainReadFailure(c.bytes), c.failure);
     RecoveryReport audited;
     const Contents sound = contentsOf(recover(c.sample, audited).get());
     RecoveryReport report;
