@@ -16,8 +16,10 @@
 #include "entities/QvDbPlanarFields.h"
 #include "entities/text/QvDbText.h"
 #include "entities/text/QvTextFields.h"
+#include "geometry/QvGeExtents3d.h"
 #include "graphics/gi/QvGiCommonDraw.h"
 #include "graphics/gi/QvGiContext.h"
+#include "graphics/gi/QvGiGeometry.h"
 #include "platform/win32/WinFileTypes.h"
 #include "runtime/QvAnsiString.h"
 #include "runtime/QvDbSystemServices.h"
@@ -282,7 +284,20 @@ bool QvDbRText::drawInWorld(QvGiWorldDraw* worldDraw) const
   if (impl()->flags & kRTextNotFileName)
     return QvDbEntity::drawInWorld(worldDraw);
   const QvGiContext* context = worldDraw->drawContext();
-  shownText(context ? context->database() : nullptr)->drawInWorld(worldDraw);
+  QvDbMText* text = shownText(context ? context->database() : nullptr);
+  if (worldDraw->regenKind() != kGiForExtents) {
+    text->drawInWorld(worldDraw);
+    return true;
+  }
+  // The extents are the laid-out box: from the top left corner along the text and down.
+  text->computeActualSize();
+  const QvGeVector3d across = text->xDirectionVector() * text->actualWidth();
+  const QvGeVector3d down = text->xDirectionVector().cross(text->normalVector()) * text->actualHeight();
+  const QvGePoint3d& corner = impl()->position;
+  QvGeExtents3d box;
+  for (const QvGePoint3d& point : {corner, corner + across, corner + down, corner + across + down})
+    box.addPoint(point);
+  worldDraw->worldGeometry().reportExtents(box.minPoint(), box.maxPoint());
   return true;
 }
 

@@ -1,14 +1,18 @@
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbTextStyleTable.h"
 #include "entities/EntityTestSupport.h"
+#include "entities/text/QvDbMText.h"
 #include "entities/text/QvDbRText.h"
 #include "entities/text/QvDbText.h"
+#include "geometry/QvGeExtents3d.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <cmath>
 
 #include <string>
 #include <vector>
@@ -69,6 +73,42 @@ TEST_F(RTextTest, TheNamedFileIsDrawnAtThePositionAndHeightInBothModes)
   EXPECT_DOUBLE_EQ(text->height(), 5.0);
   EXPECT_DOUBLE_EQ(text->rotation(), 0.5);
   EXPECT_TRUE(text->position().coincides(QvGePoint3d(20, 40, 0)));
+}
+
+TEST_F(RTextTest, ItsExtentsAreTheLaidOutBoxBelowAndAlongFromThePosition)
+{
+  // Descenders and a short last line: the glyphs cover less than the laid-out box.
+  const std::string file = folder.write("box.txt", "Typography\r\nyg");
+  for (const double rotation : {0.0, 0.5}) {
+    SCOPED_TRACE(rotation);
+    QvSmartPtr<QvDbRText> text = newRText(file);
+    text->setPosition(QvGePoint3d(10, 20, 0));
+    text->setHeight(2.0);
+    text->setRotation(rotation);
+    QvSmartPtr<QvDbMText> same = QvDbMText::makeObject();
+    same->putTextStyle(text->textStyle());
+    same->putLocation(QvGePoint3d(10, 20, 0));
+    same->putTextHeight(2.0);
+    same->putRotation(rotation);
+    same->putContents(u"Typography\\Pyg");
+    same->computeActualSize();
+    const double w = same->actualWidth();
+    const double h = same->actualHeight();
+    ASSERT_GT(w, 0.0);
+    ASSERT_GT(h, 2.0);
+    const QvGeVector3d x(std::cos(rotation), std::sin(rotation), 0.0);
+    const QvGeVector3d down(std::sin(rotation), -std::cos(rotation), 0.0);
+    QvGeExtents3d expected;
+    for (const QvGePoint3d& corner : {QvGePoint3d(10, 20, 0), QvGePoint3d(10, 20, 0) + x * w,
+                                      QvGePoint3d(10, 20, 0) + down * h, QvGePoint3d(10, 20, 0) + x * w + down * h})
+      expected.addPoint(corner);
+    QvGeExtents3d extents;
+    ASSERT_EQ(static_cast<const QvDbEntity*>(text.get())->geometricExtents(extents), eOk);
+    EXPECT_TRUE(extents.minPoint().coincides(expected.minPoint())) << extents.minPoint().x << " "
+                                                                            << extents.minPoint().y;
+    EXPECT_TRUE(extents.maxPoint().coincides(expected.maxPoint())) << extents.maxPoint().x << " "
+                                                                            << extents.maxPoint().y;
+  }
 }
 
 TEST_F(RTextTest, WhatIsNoReadableFileShowsTheErrorText)
