@@ -570,6 +570,7 @@ void QvGrDataSaver::drawTextScaled(const QvGePoint3d& position, const QvGeVector
   writePoint(moved(position));
   writeVector(movedNormal(normal));
   writeVector(movedVector(direction));
+  // A scaling moves the height; the width factor is a ratio of the height and stays.
   writeDouble(height * lengthScale(movedBy()));
   writeDouble(widthFactor);
   writeDouble(obliqueAngle);
@@ -596,6 +597,7 @@ void QvGrDataSaver::drawTextStyled(const QvGePoint3d& position, const QvGeVector
   writeBytes(textBytes);
   writeInt32(text.length());
   writeInt32(raw ? 1 : 0);
+  // The style's size follows a scaling, so that moved text keeps its place on the geometry.
   writeDouble(style.textSize * lengthScale(movedBy()));
   writeDouble(style.xScale);
   writeDouble(style.obliqueAngle);
@@ -748,6 +750,8 @@ QvBinaryData transformGraphics(const QvBinaryData& graphics, QvDbDatabase* datab
   bytes.setLength(size);
   stream->toStart();
   stream->readBlock(bytes.writableData(), size);
+  // The first header word is the stream's whole size, as in any stored graphics: a size
+  // less the header would make the transformed bytes disagree with their own format.
   for (int i = 0; i < 4; ++i) {
     bytes.writableData()[i] = std::uint8_t(size >> (8 * i));
     bytes.writableData()[4 + i] = std::uint8_t(std::uint32_t(transformer.recordCount()) >> (8 * i));
