@@ -49,7 +49,9 @@ void keepProxyTransform(QvDbObject* object, const QvGeMatrix4x4& matrix)
   const QvDbObjectId entry = dictionary->getAt(kEntryName);
   if (!entry.isNullId()) {
     if (const QvSmartPtr<QvDbProxyEntityData> kept(kQvNoCheck, entry.fetchObject(kForWrite).get()); kept) {
-      kept->setMatrix(kept->matrix() * matrix);
+      // The later transform on the left, so that the product moves the rebuilt object as
+      // the transforms moved its graphics, one after the other.
+      kept->setMatrix(matrix * kept->matrix());
       return;
     }
   }

@@ -37,7 +37,8 @@ private:
 };
 
 // Multiplies the matrix into the "ACAD_PROXY_DATA" entry of the object's extension
-// dictionary (made with the dictionary when missing).
+// dictionary (made with the dictionary when missing), on the left of the transforms kept
+// before it.
 void keepProxyTransform(QvDbObject* object, const QvGeMatrix4x4& matrix);
 
 // Transforms the object (none that is a proxy) by the transform its "ACAD_PROXY_DATA"

@@ -266,10 +266,13 @@ TEST_F(ProxyEntityTest, EditsFollowTheProxyFlags)
   const QvGeMatrix4x4 shift = QvGeMatrix4x4::translationOf(QvGeVector3d(4, 5, 6));
   EXPECT_EQ(moved->transformInPlace(turn), eOk);
   EXPECT_EQ(moved->transformInPlace(shift), eOk);
-  // The transforms are kept, their product with the earlier one on the left.
+  // The transforms are kept as one that moves a point as the two did one after the other.
   const QvSmartPtr<QvDbDictionary> extension(moved->extensionDictionaryId().openObjectOrThrow(kForRead));
   const QvSmartPtr<QvDbProxyEntityData> kept(extension->getAt(u"ACAD_PROXY_DATA").openObjectOrThrow(kForRead));
-  EXPECT_TRUE(kept->matrix().equalWithin(turn * shift));
+  EXPECT_TRUE(kept->matrix().equalWithin(shift * turn));
+  const QvGePoint3d point(1, 2, 3);
+  EXPECT_TRUE(multiplyMatrixPoint(kept->matrix(), point)
+                  .coincides(multiplyMatrixPoint(shift, multiplyMatrixPoint(turn, point))));
 }
 
 // Both proxy classes answer the proxy extension, which reads the kept class and
