@@ -10,7 +10,7 @@ public:
 };
 
 // The transforms applied to a proxy entity, kept in its extension dictionary under
-// "ACAD_PROXY_DATA" ("ACDB_PROXY_ENTITY_DATA"): their product, the earliest on the left.
+// "ACAD_PROXY_DATA" ("ACDB_PROXY_ENTITY_DATA"): their product, the latest on the left.
 class QvDbProxyEntityData : public QvDbObject
 {
   QV_DECLARE_MEMBERS(QvDbProxyEntityData);
