@@ -185,6 +185,12 @@ int QvDbHatchImpl::transformBy(const QvGeMatrix4x4& matrix)
     patternAngle = mappedAngle(g, patternAngle, stretch);
     patternScale *= stretch;
   }
+  else if (gradient) {
+    // The gradient's direction, kept in the pattern angle, turns with the fill; left as it
+    // was, a turned or exploded gradient hatch would run its colours the old way.
+    double stretch = 1.0;
+    patternAngle = mappedAngle(g, patternAngle, stretch);
+  }
   for (std::uint32_t i = 0; i < patternDefinition.length(); ++i) {
     QvHatchPatternLine& line = patternDefinition.writableItem(i);
     line.basePoint = mappedPoint(g, line.basePoint);

@@ -3,6 +3,7 @@
 #include "entities/EntityTestSupport.h"
 #include "entities/hatch/QvDbHatch.h"
 #include "geometry/QvGeLineSeg2d.h"
+#include "geometry/QvGeMatrix4x4.h"
 #include "graphics/gi/QvGiBaseVectorizer.h"
 #include "graphics/gi/RecordingGeometry.h"
 
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <map>
+#include <set>
 
 // Hatches drawn: when the cache of strokes or fill shell is built again, FILLMODE, the
 // extents and explode passes, pattern strokes dashed and limited, gradient shells and
@@ -286,6 +290,27 @@ TEST_F(HatchDrawingTest, GradientShellsAreColouredAndRefinedWithinBounds)
       EXPECT_NEAR(double(((color >> 16) & 0xFF) + (color & 0xFF)), 255.0, 1.0);
     }
   }
+}
+
+TEST_F(HatchDrawingTest, AGradientTurnsWithItsHatch)
+{
+  // A linear gradient runs along x; turned a quarter about the origin it runs along y.
+  QvSmartPtr<QvDbHatch> hatch = gradient(u"LINEAR");
+  ASSERT_EQ(hatch->transformInPlace(QvGeMatrix4x4::rotationOf(kGeHalfPi, QvGeVector3d(0, 0, 1), QvGePoint3d())),
+            eOk);
+  EXPECT_NEAR(hatch->patternAngle(), kGeHalfPi, 1e-12);
+  QvDbHatchImpl* d = hatch->impl();
+  d->cacheDeviation = 0.01;
+  ASSERT_EQ(d->generateHatchGeometry(1000000, QvGePoint2d()), eOk);
+  const HatchShellCache& shell = *d->fillCache;
+  ASSERT_EQ(shell.vertexColors.length(), shell.vertices.length());
+  std::map<long, std::set<std::uint32_t>> colorsAtHeight;
+  for (std::uint32_t i = 0; i < shell.vertices.length(); ++i)
+    colorsAtHeight[std::lround(shell.vertices[i].y * 1000)].insert(shell.vertexColors[i]);
+  ASSERT_GE(colorsAtHeight.size(), 2u);
+  for (const auto& [height, colors] : colorsAtHeight)
+    EXPECT_EQ(colors.size(), 1u) << height / 1000.0;
+  EXPECT_NE(*colorsAtHeight.begin()->second.begin(), *colorsAtHeight.rbegin()->second.begin());
 }
 
 TEST_F(HatchDrawingTest, GradientsWithoutTheirColoursDrawPlain)
