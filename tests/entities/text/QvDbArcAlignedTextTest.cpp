@@ -5,6 +5,7 @@
 #include "entities/text/QvDbArcAlignedText.h"
 #include "entities/text/QvDbText.h"
 #include "geometry/QvGeAngle.h"
+#include "geometry/QvGeMatrix4x4.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,36 @@ TEST_F(ArcAlignedTextTest, TheTextFollowsItsArcUntilTheArcIsErased)
   text = QvDbArcAlignedText::cast(textId.openObjectOrThrow(kForRead).get());
   EXPECT_TRUE(text->arcId().isNullId());
   EXPECT_DOUBLE_EQ(text->radius(), 20.0);
+}
+
+TEST_F(ArcAlignedTextTest, TheTextTurnsAndMirrorsWithItsArc)
+{
+  // The arc from 10 to 60 degrees about the origin.
+  const auto textOnArc = [&] { return read("1\nARCS\n42\n2.0\n50\n10.0\n51\n60.0\n"); };
+  const auto firstCharacter = [&](const QvDbArcAlignedText* text) {
+    draw(text);
+    for (const RecordedPrimitive& primitive : sink.primitives())
+      if (primitive.kind == RecordedPrimitive::Text)
+        return primitive.points[0];
+    ADD_FAILURE() << "no character drawn";
+    return QvGePoint3d();
+  };
+  const QvGeMatrix4x4 turn = QvGeMatrix4x4::rotationOf(kGeHalfPi, QvGeVector3d(0, 0, 1), QvGePoint3d(5, 0, 0));
+  QvSmartPtr<QvDbArcAlignedText> turned = textOnArc();
+  const QvGePoint3d before = firstCharacter(turned.get());
+  ASSERT_EQ(turned->transformInPlace(turn), eOk);
+  EXPECT_NEAR(turned->startAngle(), 10 * kGePi / 180 + kGeHalfPi, 1e-12);
+  EXPECT_NEAR(turned->endAngle(), 60 * kGePi / 180 + kGeHalfPi, 1e-12);
+  EXPECT_TRUE(turned->center().coincides(QvGePoint3d(5, -5, 0)));
+  EXPECT_TRUE(firstCharacter(turned.get()).coincides(multiplyMatrixPoint(turn, before)));
+
+  // Mirrored in the plane x = 0 the arc runs from 120 to 170 degrees.
+  QvSmartPtr<QvDbArcAlignedText> mirrored = textOnArc();
+  QvGeMatrix4x4 mirror;
+  mirror.assignAxes(QvGePoint3d(), QvGeVector3d(-1, 0, 0), QvGeVector3d(0, 1, 0), QvGeVector3d(0, 0, 1));
+  ASSERT_EQ(mirrored->transformInPlace(mirror), eOk);
+  EXPECT_NEAR(mirrored->startAngle(), 120 * kGePi / 180, 1e-12);
+  EXPECT_NEAR(mirrored->endAngle(), 170 * kGePi / 180, 1e-12);
 }
 
 TEST_F(ArcAlignedTextTest, FieldsTravelThroughDxfAndDwg)
