@@ -17,6 +17,7 @@
 #include "entities/text/QvDbText.h"
 #include "entities/text/QvTextFields.h"
 #include "geometry/QvGeExtents3d.h"
+#include "geometry/QvGeMatrix4x4.h"
 #include "graphics/gi/QvGiCommonDraw.h"
 #include "graphics/gi/QvGiContext.h"
 #include "graphics/gi/QvGiGeometry.h"
@@ -308,7 +309,13 @@ int QvDbRText::transformInPlace(const QvGeMatrix4x4& matrix)
   const QvGeVector3d normal = multiplyMatrixVector(matrix, d->normal);
   if (!(normal.norm() > kNormalTolerance))
     throw QvError(eInvalidInput);
+  // The text's direction turns with it, read back as an angle in the moved plane.
+  const QvGeVector3d direction = multiplyMatrixVector(
+      matrix, multiplyMatrixVector(QvGeMatrix4x4::frameOfNormal(d->normal),
+                                   QvGeVector3d(std::cos(d->rotation), std::sin(d->rotation), 0.0)));
   d->normal = normal / normal.norm();
+  const QvGeVector3d planar = multiplyMatrixVector(QvGeMatrix4x4::inverseFrameOfNormal(d->normal), direction);
+  d->rotation = std::atan2(planar.y, planar.x);
   d->position = multiplyMatrixPoint(matrix, d->position);
   d->height *= matrix.axisScale();
   transformXData(matrix);

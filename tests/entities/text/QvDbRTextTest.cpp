@@ -67,12 +67,15 @@ TEST_F(RTextTest, TheNamedFileIsDrawnAtThePositionAndHeightInBothModes)
   text->setFlags(kRTextFormatCodes);
   EXPECT_EQ(drawnText(text.get()), "Total rednext");
 
-  // Moved by a scaling of 2 its height doubles, its rotation stays.
+  // Moved by a scaling of 2 its height doubles, its rotation stays; turned, it turns.
   text->setRotation(0.5);
   ASSERT_EQ(text->transformInPlace(QvGeMatrix4x4::scalingUniformOf(2.0, QvGePoint3d())), eOk);
   EXPECT_DOUBLE_EQ(text->height(), 5.0);
-  EXPECT_DOUBLE_EQ(text->rotation(), 0.5);
+  EXPECT_NEAR(text->rotation(), 0.5, 1e-12);
   EXPECT_TRUE(text->position().coincides(QvGePoint3d(20, 40, 0)));
+  ASSERT_EQ(text->transformInPlace(QvGeMatrix4x4::rotationOf(1.0, QvGeVector3d(0, 0, 1), QvGePoint3d())), eOk);
+  EXPECT_NEAR(text->rotation(), 1.5, 1e-12);
+  EXPECT_DOUBLE_EQ(text->height(), 5.0);
 }
 
 TEST_F(RTextTest, ItsExtentsAreTheLaidOutBoxBelowAndAlongFromThePosition)
