@@ -124,6 +124,25 @@ void ExGDIVectorizeView::switchRenderMode(std::int32_t mode)
     storeRenderMode(mode == 0 ? 0 : 1, kGiStandardDisplay);
 }
 
+void ExGDIVectorizeView::drawStyledText(const QvGePoint3d& position, const QvGeVector3d& normal,
+                                        const QvGeVector3d& direction, const char16_t* characters, std::int32_t length,
+                                        bool raw, const QvGiTextStyle& style)
+{
+  ExGsGDIVectorizeDevice* device = gdiDevice();
+  if (device)
+    device->geometry().setSolidFillsOnly(!(style.flags & kTextStyleShxFont));
+  struct ClearFlag
+  {
+    ExGsGDIVectorizeDevice* device;
+    ~ClearFlag()
+    {
+      if (device)
+        device->geometry().setSolidFillsOnly(false);
+    }
+  } clear{device};
+  QvGsBaseVectorizeView::drawStyledText(position, normal, direction, characters, length, raw, style);
+}
+
 void ExGDIVectorizeView::configureStages()
 {
   bool front = isFrontClipOn();

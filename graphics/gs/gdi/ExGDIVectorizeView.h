@@ -61,6 +61,11 @@ public:
   virtual void drawOwnerDcOnDevice(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
                                    const QvGiSelfGdiDrawable& drawable, bool dcAligned, bool clippingAllowed);
 
+  // A text in a typeface fills its glyphs solid, whatever pattern the plot style fills
+  // with: a hatched glyph is unreadable. Shape-font glyphs take the pattern.
+  void drawStyledText(const QvGePoint3d& position, const QvGeVector3d& normal, const QvGeVector3d& direction,
+                      const char16_t* characters, std::int32_t length, bool raw, const QvGiTextStyle& style) override;
+
   // The device's "DrawDragging" value, of any GDI device.
   bool draggingActive() const override;
   // The device's "DrawSelection" value, of any GDI device.
