@@ -71,26 +71,38 @@ bool ExGDIVectorizeView::removesHiddenLines() const
   return device && device->softwareHLR() && renderMode() == 2;
 }
 
-ExGsGDIVectorizeDevice* ExGDIVectorizeView::gdiDevice() const
+void ExGDIVectorizeView::castDevice() const
 {
-  // Asked for every entity drawn: the cast is made again only when the device changes.
+  // Asked for every entity drawn: the casts are made again only when the device changes.
   QvGsBaseVectorizeDevice* device = owningDevice();
   if (device != m_castDevice) {
     m_castDevice = device;
     m_gdiDevice = dynamic_cast<ExGsGDIVectorizeDevice*>(device);
+    m_deviceProperties = dynamic_cast<const QvCommonDeviceProps*>(device);
   }
+}
+
+ExGsGDIVectorizeDevice* ExGDIVectorizeView::gdiDevice() const
+{
+  castDevice();
   return m_gdiDevice;
+}
+
+const QvCommonDeviceProps* ExGDIVectorizeView::deviceProperties() const
+{
+  castDevice();
+  return m_deviceProperties;
 }
 
 bool ExGDIVectorizeView::draggingActive() const
 {
-  const auto* properties = dynamic_cast<const QvCommonDeviceProps*>(owningDevice());
+  const QvCommonDeviceProps* properties = deviceProperties();
   return properties && properties->drawDragging();
 }
 
 bool ExGDIVectorizeView::selectionActive() const
 {
-  const auto* properties = dynamic_cast<const QvCommonDeviceProps*>(owningDevice());
+  const QvCommonDeviceProps* properties = deviceProperties();
   return properties && properties->drawSelection();
 }
 
@@ -260,16 +272,18 @@ void ExGDIVectorizeView::endViewDrawing()
 void ExGDIVectorizeView::onTraitsModified()
 {
   QvGsBaseVectorizeView::onTraitsModified();
-  // Called for every entity: the device is looked up once.
-  ExGsGDIVectorizeDevice* device = gdiDevice();
-  if (!device || !device->geometry().dc())
+  // Any GDI stage the view ends in, the PDF device's too: its images and the text its
+  // objects draw take the colour.
+  ExGiGDIGeometry* target = targetGeometry();
+  const QvCommonDeviceProps* device = deviceProperties();
+  if (!target || !device || !target->dc())
     return;
   const SubEntityTraitsRecord& traits = vectorizer().currentEffectiveTraits();
   m_recorder.addTraits(traits);
   // A recording draws nothing on the device: the pen and brush are made as it plays.
   if (m_recorder.metafile())
     return;
-  ExGiGDIGeometry& geometry = device->geometry();
+  ExGiGDIGeometry& geometry = *target;
   const QvCommonDeviceProps& properties = *device;
   const bool filled = traits.fillKind == kFillAlways;
   if (properties.drawSelection()) {
