@@ -894,14 +894,11 @@ public:
   }
 };
 
-// A 2 x 2 black-and-white image all of whose pixels are black.
-class BlackBitonal : public QvGiRasterImage
+// The swatch's size in black and white, all of its pixels black.
+class BlackBitonal : public Swatch
 {
 public:
-  std::uint32_t pixelWidth() const override { return 2; }
-  std::uint32_t pixelHeight() const override { return 2; }
   std::uint32_t colorDepth() const override { return 1; }
-  std::uint32_t scanLinesAlignment() const override { return 4; }
   std::uint32_t paletteCount() const override { return 2; }
   std::uint32_t paletteEntry(std::uint32_t index) const override { return index == 0 ? kBlack : kWhite; }
   void copyScanLines(std::uint8_t* destination, std::uint32_t firstRow, std::uint32_t rowCount) const override
