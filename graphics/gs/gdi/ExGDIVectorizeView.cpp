@@ -295,7 +295,9 @@ void ExGDIVectorizeView::onTraitsModified()
     geometry.applyPenAndBrush(true);
     return;
   }
-  if (plotStyleType() != 0 && renderModeQuietly() == 0 && !(flags() & kViewNodePlayback)) {
+  // A drag draws the entity's own colour, which a second drawing takes away.
+  if (plotStyleType() != 0 && renderModeQuietly() == 0 && !properties.drawDragging() &&
+      !(flags() & kViewNodePlayback)) {
     // The pen and brush of the plot style.
     const QvPlotStyleData& style = computeEffectivePlotStyle();
     geometry.setColor(deviceColorOf(style.color));

@@ -7,9 +7,11 @@
 #include "graphics/gs/gdi/ExGsGDIVectorizeDevice.h"
 #include "graphics/gs/QvGsBaseVectorizeView.h"
 #include "graphics/gs/QvGsModel.h"
+#include "graphics/gs/QvRxDispatchImpl.h"
 #include "graphics/gs/SampleDeviceTestSupport.h"
 #include "platform/win32/GdiCanvas.h"
 #include "platform/win32/WinGdi.h"
+#include "runtime/EntityColor.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +229,40 @@ TEST_F(ColorRenderTest, PlotStylesScreenGreyFillAndSwapTheBackgroundColour)
       // Each style is asked for once per change of the colour index.
       EXPECT_EQ(context.asked, kind == 0 ? 0 : 6);
     }
+  }
+}
+
+// While dragging, the colour of an entity is its own exclusive-or the background entry,
+// so that drawing the drag twice takes it away: a plot style's colour does not stand in.
+TEST_F(ColorRenderTest, DraggingDrawsTheEntitysColourWhateverThePlotStyle)
+{
+  PlotStyleContext context;
+  QvPlotStyleData blue;
+  blue.color = std::uint32_t(kColorByColor) << 24 | 0x0000FF;
+  context.styles = {{1, blue}};
+  const std::vector<StyledRow> rows = {{1, StyledRow::kLine, 0, 0}};
+  StyledRows drawable(rows);
+  const struct
+  {
+    bool dragging;
+    COLORREF drawn;
+  } cases[] = {{false, RGB(0, 0, 255)}, {true, RGB(255, 0, 0) ^ RGB(255, 255, 255)}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.dragging);
+    const QvSmartPtr<QvGsDevice> device = newBitmapDevice();
+    auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*device);
+    std::vector<std::uint32_t> palette = indexPalette();
+    palette[0] = RGB(255, 255, 255);
+    bitmap.setPalette(palette.data(), std::uint32_t(palette.size()));
+    bitmap.setDrawingContext(&context);
+    bitmap.setOutputRect(GsDeviceRect{0, 64, 64, 0});
+    bitmap.propertyDictionary()->setItem(QvString(u"DrawDragging"), QvRxPropDesc::boolValue(row.dragging).get());
+    const QvSmartPtr<QvGsBaseVectorizeView> view = bitmap.newView();
+    bitmap.appendView(view.get());
+    view->setCamera(QvGePoint3d(0, 0, 1), QvGePoint3d(), QvGeVector3d(0, 1, 0), 64, 64, 0);
+    view->addDrawable(&drawable, nullptr);
+    bitmap.updateViews();
+    EXPECT_EQ(GetPixel(bitmap.dibSection().dc(), 32, int(32 - StyledRows::rowY(0))), row.drawn);
   }
 }
 
