@@ -4,9 +4,11 @@
 #include "geometry/QvGeEllipArc3d.h"
 #include "geometry/QvGeLineSeg3d.h"
 #include "geometry/QvGeNurbCurve3d.h"
+#include "graphics/gi/QvGiContext.h"
 #include "graphics/gi/QvGiDrawable.h"
 #include "graphics/gi/QvGiPolyline.h"
 
+#include <algorithm>
 #include <cmath>
 
 bool QvGiFastExtCalc::resultExtents(QvGeExtents3d& extents) const
@@ -163,6 +165,47 @@ void QvGiFastExtCalc::drawShell(std::int32_t vertexCount, const QvGePoint3d* ver
   // Only the vertices a loop uses count.
   forEachFaceListVertex(vertexCount, faceListSize, faceList,
                         [&](std::int32_t index) { addModelPoints(1, &vertices[index]); });
+}
+
+void QvGiFastExtCalc::drawTextStyled(const QvGePoint3d& position, const QvGeVector3d& normal,
+                                     const QvGeVector3d& direction, const char16_t* characters, std::int32_t length,
+                                     bool raw, const QvGiTextStyle& style)
+{
+  const QvGiContext* context = drawContext();
+  QvGePoint3d low;
+  QvGePoint3d high;
+  if (m_aborted || !context || !context->textExtents(style, characters, length, raw, low, high) ||
+      low.coincides(high))
+    return;
+  // In the text's plane the thickness runs along its z.
+  const double thickness = traitsData().thickness;
+  if (std::fabs(thickness) > 1e-10) {
+    low.z = std::min(low.z, low.z + thickness);
+    high.z = std::max(high.z, high.z + thickness);
+  }
+  const QvGeVector3d x = direction.unitCopy();
+  const QvGeVector3d z = normal.unitCopy();
+  const QvGeVector3d y = z.cross(x);
+  QvGePoint3d corners[8];
+  for (int i = 0; i < 8; ++i)
+    corners[i] = position + x * ((i & 1) ? high.x : low.x) + y * ((i & 2) ? high.y : low.y) +
+                 z * ((i & 4) ? high.z : low.z);
+  addModelPoints(8, corners);
+}
+
+void QvGiFastExtCalc::drawTextScaled(const QvGePoint3d& position, const QvGeVector3d& normal,
+                                     const QvGeVector3d& direction, double height, double widthFactor,
+                                     double obliqueAngle, const QvString& text)
+{
+  const QvGiContext* context = drawContext();
+  if (m_aborted || !context)
+    return;
+  QvGiTextStyle style;
+  context->fillDefaultTextStyle(style);
+  style.textSize = height;
+  style.xScale = widthFactor;
+  style.obliqueAngle = obliqueAngle;
+  drawTextStyled(position, normal, direction, text.text(), text.length(), true, style);
 }
 
 void QvGiFastExtCalc::drawNurbs(const QvGeNurbCurve3d& curve)

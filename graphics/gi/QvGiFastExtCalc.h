@@ -9,7 +9,7 @@ class QvGeCircArc3d;
 // meshes and shells (only the vertices a face uses), the exact boxes of circles, arcs
 // and elliptical arcs, samples of NURBS curves, the segments of lightweight polylines,
 // each widened by the thickness in force; the extents a drawable reports for itself
-// stand for the rest of its drawing. Infinite lines and text add nothing.
+// stand for the rest of its drawing. Infinite lines add nothing.
 class QvGiFastExtCalc : public QvGiBaseVectorizer
 {
 public:
@@ -36,14 +36,14 @@ public:
   void drawShell(std::int32_t vertexCount, const QvGePoint3d* vertices, std::int32_t faceListSize,
                  const std::int32_t* faceList, const EdgeAttributes* edges, const FaceAttributes* faces,
                  const VertexAttributes* vertexData) override;
-  void drawTextStyled(const QvGePoint3d&, const QvGeVector3d&, const QvGeVector3d&, const char16_t*, std::int32_t, bool,
-                      const QvGiTextStyle&) override
-  {
-  }
-  void drawTextScaled(const QvGePoint3d&, const QvGeVector3d&, const QvGeVector3d&, double, double, double,
-                      const QvString&) override
-  {
-  }
+  // The box the drawing context measures for the text, placed along the direction in the
+  // plane of the normal and widened by the thickness; nothing without a context to
+  // measure with.
+  void drawTextStyled(const QvGePoint3d& position, const QvGeVector3d& normal, const QvGeVector3d& direction,
+                      const char16_t* characters, std::int32_t length, bool raw, const QvGiTextStyle& style) override;
+  // As styled text in the context's default style of the height, width and slant given.
+  void drawTextScaled(const QvGePoint3d& position, const QvGeVector3d& normal, const QvGeVector3d& direction,
+                      double height, double widthFactor, double obliqueAngle, const QvString& text) override;
   void drawXline(const QvGePoint3d&, const QvGePoint3d&) override {}
   void drawRay(const QvGePoint3d&, const QvGePoint3d&) override {}
   void drawNurbs(const QvGeNurbCurve3d& curve) override;

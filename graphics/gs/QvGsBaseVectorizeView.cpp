@@ -145,6 +145,17 @@ public:
     if (passesGate())
       m_view.ownerDrawDc(origin, u, v, drawable, dcAligned, clippingAllowed);
   }
+  // Styled text goes through the view, which may set its device around it.
+  void drawTextStyled(const QvGePoint3d& position, const QvGeVector3d& normal, const QvGeVector3d& direction,
+                      const char16_t* characters, std::int32_t length, bool raw, const QvGiTextStyle& style) override
+  {
+    m_view.drawStyledText(position, normal, direction, characters, length, raw, style);
+  }
+  void drawTextAsVectorizer(const QvGePoint3d& position, const QvGeVector3d& normal, const QvGeVector3d& direction,
+                            const char16_t* characters, std::int32_t length, bool raw, const QvGiTextStyle& style)
+  {
+    QvGiBaseVectorizer::drawTextStyled(position, normal, direction, characters, length, raw, style);
+  }
   // Drawn directly or for a selection, a drawable that fails is left out here; while a
   // cache node records, the node leaves out the whole of its drawable.
   bool drawNested(const QvGiDrawable* drawable) override
@@ -969,6 +980,13 @@ double QvGsBaseVectorizeView::deviationAt(std::int32_t, const QvGePoint3d& point
     value *= 1.0 - transformed(m_processor.worldToEyeMatrix(), point).z / f;
   }
   return value;
+}
+
+void QvGsBaseVectorizeView::drawStyledText(const QvGePoint3d& position, const QvGeVector3d& normal,
+                                           const QvGeVector3d& direction, const char16_t* characters,
+                                           std::int32_t length, bool raw, const QvGiTextStyle& style)
+{
+  m_vectorizerPtr->drawTextAsVectorizer(position, normal, direction, characters, length, raw, style);
 }
 
 double QvGsBaseVectorizeView::deviation(std::int32_t kind, const QvGePoint3d& point) const

@@ -232,6 +232,10 @@ public:
                            bool, bool)
   {
   }
+  // A text in a text style, as every drawable draws one; a view that sets its device
+  // around the text overrides it.
+  virtual void drawStyledText(const QvGePoint3d& position, const QvGeVector3d& normal, const QvGeVector3d& direction,
+                              const char16_t* characters, std::int32_t length, bool raw, const QvGiTextStyle& style);
   // Half a pixel in eye units at the point (1e100 for a view without area).
   double deviation(std::int32_t kind, const QvGePoint3d& point) const;
   std::uint32_t dependencyMask() const { return m_dependencyMask; }

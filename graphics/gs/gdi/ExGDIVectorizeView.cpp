@@ -71,26 +71,38 @@ bool ExGDIVectorizeView::removesHiddenLines() const
   return device && device->softwareHLR() && renderMode() == 2;
 }
 
-ExGsGDIVectorizeDevice* ExGDIVectorizeView::gdiDevice() const
+void ExGDIVectorizeView::castDevice() const
 {
-  // Asked for every entity drawn: the cast is made again only when the device changes.
+  // Asked for every entity drawn: the casts are made again only when the device changes.
   QvGsBaseVectorizeDevice* device = owningDevice();
   if (device != m_castDevice) {
     m_castDevice = device;
     m_gdiDevice = dynamic_cast<ExGsGDIVectorizeDevice*>(device);
+    m_deviceProperties = dynamic_cast<const QvCommonDeviceProps*>(device);
   }
+}
+
+ExGsGDIVectorizeDevice* ExGDIVectorizeView::gdiDevice() const
+{
+  castDevice();
   return m_gdiDevice;
+}
+
+const QvCommonDeviceProps* ExGDIVectorizeView::deviceProperties() const
+{
+  castDevice();
+  return m_deviceProperties;
 }
 
 bool ExGDIVectorizeView::draggingActive() const
 {
-  const auto* properties = dynamic_cast<const QvCommonDeviceProps*>(owningDevice());
+  const QvCommonDeviceProps* properties = deviceProperties();
   return properties && properties->drawDragging();
 }
 
 bool ExGDIVectorizeView::selectionActive() const
 {
-  const auto* properties = dynamic_cast<const QvCommonDeviceProps*>(owningDevice());
+  const QvCommonDeviceProps* properties = deviceProperties();
   return properties && properties->drawSelection();
 }
 
@@ -122,6 +134,25 @@ void ExGDIVectorizeView::switchRenderMode(std::int32_t mode)
     storeRenderMode(mode, kGiHideOrShadeCommand);
   else
     storeRenderMode(mode == 0 ? 0 : 1, kGiStandardDisplay);
+}
+
+void ExGDIVectorizeView::drawStyledText(const QvGePoint3d& position, const QvGeVector3d& normal,
+                                        const QvGeVector3d& direction, const char16_t* characters, std::int32_t length,
+                                        bool raw, const QvGiTextStyle& style)
+{
+  ExGsGDIVectorizeDevice* device = gdiDevice();
+  if (device)
+    device->geometry().setSolidFillsOnly(!(style.flags & kTextStyleShxFont));
+  struct ClearFlag
+  {
+    ExGsGDIVectorizeDevice* device;
+    ~ClearFlag()
+    {
+      if (device)
+        device->geometry().setSolidFillsOnly(false);
+    }
+  } clear{device};
+  QvGsBaseVectorizeView::drawStyledText(position, normal, direction, characters, length, raw, style);
 }
 
 void ExGDIVectorizeView::configureStages()
@@ -241,16 +272,18 @@ void ExGDIVectorizeView::endViewDrawing()
 void ExGDIVectorizeView::onTraitsModified()
 {
   QvGsBaseVectorizeView::onTraitsModified();
-  // Called for every entity: the device is looked up once.
-  ExGsGDIVectorizeDevice* device = gdiDevice();
-  if (!device || !device->geometry().dc())
+  // Any GDI stage the view ends in, the PDF device's too: its images and the text its
+  // objects draw take the colour.
+  ExGiGDIGeometry* target = targetGeometry();
+  const QvCommonDeviceProps* device = deviceProperties();
+  if (!target || !device || !target->dc())
     return;
   const SubEntityTraitsRecord& traits = vectorizer().currentEffectiveTraits();
   m_recorder.addTraits(traits);
   // A recording draws nothing on the device: the pen and brush are made as it plays.
   if (m_recorder.metafile())
     return;
-  ExGiGDIGeometry& geometry = device->geometry();
+  ExGiGDIGeometry& geometry = *target;
   const QvCommonDeviceProps& properties = *device;
   const bool filled = traits.fillKind == kFillAlways;
   if (properties.drawSelection()) {
@@ -262,7 +295,9 @@ void ExGDIVectorizeView::onTraitsModified()
     geometry.applyPenAndBrush(true);
     return;
   }
-  if (plotStyleType() != 0 && renderModeQuietly() == 0 && !(flags() & kViewNodePlayback)) {
+  // A drag draws the entity's own colour, which a second drawing takes away.
+  if (plotStyleType() != 0 && renderModeQuietly() == 0 && !properties.drawDragging() &&
+      !(flags() & kViewNodePlayback)) {
     // The pen and brush of the plot style.
     const QvPlotStyleData& style = computeEffectivePlotStyle();
     geometry.setColor(deviceColorOf(style.color));

@@ -13,6 +13,7 @@
 
 class ExGiGDIGeometry;
 class ExGsGDIVectorizeDevice;
+class QvCommonDeviceProps;
 
 // The view of the GDI devices. Its output runs through stages of its own before the
 // device's GDI geometry: a clipper at the front and back planes, the perspective
@@ -61,12 +62,19 @@ public:
   virtual void drawOwnerDcOnDevice(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
                                    const QvGiSelfGdiDrawable& drawable, bool dcAligned, bool clippingAllowed);
 
+  // A text in a typeface fills its glyphs solid, whatever pattern the plot style fills
+  // with: a hatched glyph is unreadable. Shape-font glyphs take the pattern.
+  void drawStyledText(const QvGePoint3d& position, const QvGeVector3d& normal, const QvGeVector3d& direction,
+                      const char16_t* characters, std::int32_t length, bool raw, const QvGiTextStyle& style) override;
+
   // The device's "DrawDragging" value, of any GDI device.
   bool draggingActive() const override;
   // The device's "DrawSelection" value, of any GDI device.
   bool selectionActive() const;
   // The GDI device the view draws on; null without one.
   ExGsGDIVectorizeDevice* gdiDevice() const;
+  // The properties of the device the view draws on, of either GDI module; null without one.
+  const QvCommonDeviceProps* deviceProperties() const;
   // The GDI stage the view's stages end in: its device's; null without one.
   virtual ExGiGDIGeometry* targetGeometry() const;
 
@@ -85,6 +93,7 @@ protected:
 
 private:
   void attachOutputTo(QvGiConveyorInput& input);
+  void castDevice() const;
   bool removesHiddenLines() const;
 
   QvGiConveyorConnector m_connector;
@@ -99,9 +108,11 @@ private:
   QvStaticRxObject<QvGiConveyorStage> m_outputSwitch;
   // Where the switch is attached: the clipper, the first transform or the recorder.
   QvGiConveyorInput* m_outputInput = nullptr;
-  // The owning device and the same as a GDI device, null when it is not one.
+  // The owning device and the same as a GDI device and as a device with properties, each
+  // null when it is not one.
   mutable QvGsBaseVectorizeDevice* m_castDevice = nullptr;
   mutable ExGsGDIVectorizeDevice* m_gdiDevice = nullptr;
+  mutable const QvCommonDeviceProps* m_deviceProperties = nullptr;
   // Whether the drawing pushed a clip on the geometry that its end pops.
   bool m_clipPushed = false;
 };

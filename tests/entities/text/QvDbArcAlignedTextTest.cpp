@@ -5,6 +5,7 @@
 #include "entities/text/QvDbArcAlignedText.h"
 #include "entities/text/QvDbText.h"
 #include "geometry/QvGeAngle.h"
+#include "geometry/QvGeExtents3d.h"
 #include "geometry/QvGeMatrix4x4.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,27 @@ TEST_F(ArcAlignedTextTest, CharactersStandOnTheArcByAlignmentSideAndDirection)
       break;
     }
   }
+}
+
+TEST_F(ArcAlignedTextTest, ItsExtentsHoldEveryCharacterAndStayNearTheArc)
+{
+  const QvSmartPtr<QvDbArcAlignedText> text = read("1\nARCS\n42\n2.0\n50\n0.0\n51\n180.0\n72\n1\n73\n1\n71\n1\n");
+  QvGeExtents3d box;
+  ASSERT_EQ(text->geometricExtents(box), eOk);
+  // A character starts where its glyph does, give or take the glyph's side bearing.
+  const QvGeVector3d bearing(0.2, 0.2, 0.0);
+  for (const ArcCharacterPlacement& placed : text->placedCharacters()) {
+    QvGeExtents3d widened(box.minPoint() - bearing, box.maxPoint() + bearing);
+    widened.addPoint(placed.position);
+    EXPECT_TRUE(widened.minPoint().coincides(box.minPoint() - bearing) &&
+                widened.maxPoint().coincides(box.maxPoint() + bearing))
+        << placed.position.x << " " << placed.position.y;
+  }
+  // Characters 2 high over the half circle of radius 11 reach no further than 13 from its centre.
+  EXPECT_GT(box.minPoint().x, -13.5);
+  EXPECT_LT(box.maxPoint().x, 13.5);
+  EXPECT_GT(box.minPoint().y, -2.5);
+  EXPECT_LT(box.maxPoint().y, 13.5);
 }
 
 TEST_F(ArcAlignedTextTest, ReversedTextAnUnderlineAStartAboveTheEndAndTheStyleHeight)

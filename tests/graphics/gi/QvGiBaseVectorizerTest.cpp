@@ -3,6 +3,7 @@
 #include "geometry/QvGeAngle.h"
 #include "graphics/gi/QvGiBaseVectorizer.h"
 #include "graphics/gi/QvGiClipBoundary.h"
+#include "graphics/gi/QvGiContext.h"
 #include "graphics/gi/QvGiDrawable.h"
 #include "graphics/gi/QvGiExtCalc.h"
 #include "graphics/gi/QvGiFastExtCalc.h"
@@ -204,6 +205,90 @@ TEST_F(VectorizerTest, InfiniteLinesAloneHaveNoExtents)
   EXPECT_FALSE(calculator.resultExtents(extents));
   EXPECT_EQ(extents.minPoint().x, 1.0);
   EXPECT_EQ(calculator.regenKind(), kGiForExtents);
+}
+
+// Measures a text as one cell a character, as wide as the style's size times its width
+// factor and as tall as its size, with a descender of a fifth of the size; no text
+// measures a point.
+class CellMeasuringContext : public QvStaticRxObject<QvGiContext>
+{
+public:
+  bool textExtents(const QvGiTextStyle& style, const char16_t*, std::int32_t length, bool, QvGePoint3d& minimum,
+                   QvGePoint3d& maximum) const override
+  {
+    minimum = maximum = QvGePoint3d::originPoint;
+    if (length > 0) {
+      minimum = QvGePoint3d(0, -0.2 * style.textSize, 0);
+      maximum = QvGePoint3d(length * style.textSize * style.xScale, style.textSize, 0);
+    }
+    return true;
+  }
+};
+
+TEST_F(VectorizerTest, TextAddsTheMeasuredBoxPlacedInItsPlane)
+{
+  QvGiTextStyle style;
+  style.textSize = 2;
+  style.xScale = 0.5;
+  const QvGeVector3d z = QvGeVector3d::zAxisVector;
+  const QvGeVector3d alongY(0, 3, 0);
+  const struct
+  {
+    const char* name;
+    double thickness;
+    std::function<void(QvGiWorldGeometry&)> draw;
+    QvGePoint3d minimum;
+    QvGePoint3d maximum;
+  } cases[] = {
+      // Three cells of 1 x 2 up the y axis: the text's up is -x.
+      {"styled",
+       0.0,
+       [&](QvGiWorldGeometry& g) {
+         g.drawTextStyled({1, 1, 0}, z, alongY, u"abc", 3, false, style);
+       },
+       {-1, 1, 0},
+       {1.4, 4, 0}},
+      {"thick, moved",
+       4.0,
+       [&](QvGiWorldGeometry& g) {
+         g.pushModelMatrix(QvGeMatrix4x4::translationOf(QvGeVector3d(0, 0, 10)));
+         g.drawTextStyled({1, 1, 0}, z, alongY, u"abc", 3, false, style);
+         g.popModelMatrix();
+       },
+       {-1, 1, 10},
+       {1.4, 4, 14}},
+      {"scaled",
+       0.0,
+       [&](QvGiWorldGeometry& g) {
+         g.drawTextScaled({0, 0, 0}, z, {1, 0, 0}, 3, 2, 0, QvString(u"ab"));
+       },
+       {0, -0.6, 0},
+       {12, 3, 0}},
+      {"nothing measured",
+       0.0,
+       [&](QvGiWorldGeometry& g) {
+         g.drawTextStyled({1, 1, 0}, z, alongY, u"", 0, false, style);
+       },
+       {1, 1, 1},
+       {0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CellMeasuringContext context;
+    Probe probe;
+    probe.attributes = [&](QvGiSubEntityTraits& traits) { traits.setExtrusionDepth(c.thickness); };
+    probe.draw = [&](QvGiWorldDraw& draw) { c.draw(draw.worldGeometry()); };
+    QvStaticRxObject<QvGiFastExtCalc> fast;
+    fast.setDrawContext(&context);
+    fast.drawNested(&probe);
+    QvGeExtents3d box;
+    const bool measured = fast.resultExtents(box);
+    ASSERT_EQ(measured, c.minimum.x <= c.maximum.x);
+    if (!measured)
+      continue;
+    EXPECT_TRUE(box.minPoint().coincides(c.minimum)) << box.minPoint().x << " " << box.minPoint().y;
+    EXPECT_TRUE(box.maxPoint().coincides(c.maximum)) << box.maxPoint().x << " " << box.maxPoint().y;
+  }
 }
 
 // Reads back the little-endian records a saver wrote.

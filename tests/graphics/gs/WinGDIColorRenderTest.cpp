@@ -3,12 +3,15 @@
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "entities/QvDbLine.h"
 #include "graphics/gi/QvGiDrawable.h"
+#include "graphics/gi/QvGiTextStyle.h"
 #include "graphics/gs/gdi/ExGsGDIVectorizeDevice.h"
 #include "graphics/gs/QvGsBaseVectorizeView.h"
 #include "graphics/gs/QvGsModel.h"
+#include "graphics/gs/QvRxDispatchImpl.h"
 #include "graphics/gs/SampleDeviceTestSupport.h"
 #include "platform/win32/GdiCanvas.h"
 #include "platform/win32/WinGdi.h"
+#include "runtime/EntityColor.h"
 
 #include <gtest/gtest.h>
 
@@ -226,6 +229,116 @@ TEST_F(ColorRenderTest, PlotStylesScreenGreyFillAndSwapTheBackgroundColour)
       // Each style is asked for once per change of the colour index.
       EXPECT_EQ(context.asked, kind == 0 ? 0 : 6);
     }
+  }
+}
+
+// While dragging, the colour of an entity is its own exclusive-or the background entry,
+// so that drawing the drag twice takes it away: a plot style's colour does not stand in.
+TEST_F(ColorRenderTest, DraggingDrawsTheEntitysColourWhateverThePlotStyle)
+{
+  PlotStyleContext context;
+  QvPlotStyleData blue;
+  blue.color = std::uint32_t(kColorByColor) << 24 | 0x0000FF;
+  context.styles = {{1, blue}};
+  const std::vector<StyledRow> rows = {{1, StyledRow::kLine, 0, 0}};
+  StyledRows drawable(rows);
+  const struct
+  {
+    bool dragging;
+    COLORREF drawn;
+  } cases[] = {{false, RGB(0, 0, 255)}, {true, RGB(255, 0, 0) ^ RGB(255, 255, 255)}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.dragging);
+    const QvSmartPtr<QvGsDevice> device = newBitmapDevice();
+    auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*device);
+    std::vector<std::uint32_t> palette = indexPalette();
+    palette[0] = RGB(255, 255, 255);
+    bitmap.setPalette(palette.data(), std::uint32_t(palette.size()));
+    bitmap.setDrawingContext(&context);
+    bitmap.setOutputRect(GsDeviceRect{0, 64, 64, 0});
+    bitmap.propertyDictionary()->setItem(QvString(u"DrawDragging"), QvRxPropDesc::boolValue(row.dragging).get());
+    const QvSmartPtr<QvGsBaseVectorizeView> view = bitmap.newView();
+    bitmap.appendView(view.get());
+    view->setCamera(QvGePoint3d(0, 0, 1), QvGePoint3d(), QvGeVector3d(0, 1, 0), 64, 64, 0);
+    view->addDrawable(&drawable, nullptr);
+    bitmap.updateViews();
+    EXPECT_EQ(GetPixel(bitmap.dibSection().dc(), 32, int(32 - StyledRows::rowY(0))), row.drawn);
+  }
+}
+
+// Plot styles that fill with a hatch: glyphs fill solid, so that the text stays readable,
+// also in a typeface, whose glyphs change the fill kind and so take the plot style's fill
+// again; a face after the text takes the hatch.
+class SquareGlyphContext : public PlotStyleContext
+{
+public:
+  void textToGeometry(QvGiConveyorGeometry& target, const QvGePoint3d& position, const QvGeVector3d& u,
+                      const QvGeVector3d& v, const char16_t*, std::int32_t, bool, const QvGiTextStyle&,
+                      const QvGeVector3d*) override
+  {
+    const QvGePoint3d glyph[] = {position, position + u, position + u + v, position + v};
+    target.emitPolygon(4, glyph, nullptr, nullptr);
+  }
+  bool fillTextSetting() const override { return true; }
+};
+
+class StyledText : public QvStaticRxObject<QvGiDrawable>
+{
+public:
+  explicit StyledText(std::uint16_t styleFlags)
+  {
+    m_style.flags = styleFlags;
+    m_style.textSize = 16;
+  }
+  std::uint32_t setDrawableAttributes(QvGiDrawableTraits*) const override { return 0; }
+  bool drawInWorld(QvGiWorldDraw* draw) const override
+  {
+    draw->traitsInterface().setColorIndex(2);
+    draw->traitsInterface().setFillKind(kFillAlways);
+    draw->geometryInterface().drawTextStyled(QvGePoint3d(-8, -8, 0), QvGeVector3d::zAxisVector,
+                                             QvGeVector3d::xAxisVector, u"A", 1, false, m_style);
+    const QvGePoint3d square[] = {{-30, -8, 0}, {-14, -8, 0}, {-14, 8, 0}, {-30, 8, 0}};
+    draw->worldGeometry().drawPolygon(4, square);
+    return true;
+  }
+  void drawInViewport(QvGiViewportDraw*) const override {}
+  bool hasDatabaseId() const override { return false; }
+
+private:
+  QvGiTextStyle m_style;
+};
+
+TEST_F(ColorRenderTest, TypefaceGlyphsFillSolidWhereThePlotStyleHatches)
+{
+  SquareGlyphContext context;
+  QvPlotStyleData hatched;
+  hatched.settings[QvPlotStyleData::kFillStyle] = 66;
+  context.styles = {{2, hatched}};
+  for (const std::uint16_t flags : {std::uint16_t(0), std::uint16_t(kTextStyleShxFont)}) {
+    SCOPED_TRACE(flags);
+    StyledText drawable(flags);
+    const QvSmartPtr<QvGsDevice> device = newBitmapDevice();
+    auto& bitmap = dynamic_cast<ExGsGDIBitmapVectorizeDevice&>(*device);
+    const std::vector<std::uint32_t> palette = indexPalette();
+    bitmap.setPalette(palette.data(), std::uint32_t(palette.size()));
+    bitmap.setDrawingContext(&context);
+    bitmap.setOutputRect(GsDeviceRect{0, 64, 64, 0});
+    const QvSmartPtr<QvGsBaseVectorizeView> view = bitmap.newView();
+    bitmap.appendView(view.get());
+    view->setCamera(QvGePoint3d(0, 0, 1), QvGePoint3d(), QvGeVector3d(0, 1, 0), 64, 64, 0);
+    view->addDrawable(&drawable, nullptr);
+    bitmap.updateViews();
+    const auto yellowIn = [&](int left, int right) {
+      int count = 0;
+      for (int x = left; x < right; ++x)
+        for (int y = 28; y < 36; ++y)
+          count += GetPixel(bitmap.dibSection().dc(), x, y) == palette[2] ? 1 : 0;
+      return count;
+    };
+    // Inner pixels of the glyph and of the face: 8 x 8 each.
+    EXPECT_EQ(yellowIn(28, 36), 64);
+    EXPECT_LT(yellowIn(6, 14), 64);
+    EXPECT_GT(yellowIn(6, 14), 0);
   }
 }
 

@@ -894,6 +894,44 @@ public:
   }
 };
 
+// The swatch's size in black and white, all of its pixels black.
+class BlackBitonal : public Swatch
+{
+public:
+  std::uint32_t colorDepth() const override { return 1; }
+  std::uint32_t paletteCount() const override { return 2; }
+  std::uint32_t paletteEntry(std::uint32_t index) const override { return index == 0 ? kBlack : kWhite; }
+  void copyScanLines(std::uint8_t* destination, std::uint32_t firstRow, std::uint32_t rowCount) const override
+  {
+    if (firstRow + rowCount > 2)
+      throw QvError_InvalidIndex();
+    std::fill(destination, destination + rowCount * scanLineSize(), std::uint8_t(0));
+  }
+};
+
+TEST_F(PdfDeviceTest, BitonalImagesTakeTheColourOfTheirTraits)
+{
+  QvStaticRxObject<BlackBitonal> image;
+  sketch.drawPerViewport = [&](QvGiViewportDraw& draw) {
+    draw.traitsInterface().setColorIndex(1);
+    draw.viewportGeometry().viewRasterImage(QvGePoint3d(-8, -8, 0), QvGeVector3d(8, 0, 0), QvGeVector3d(0, 8, 0),
+                                            image, nullptr, 0, 0, 50, 50, 0);
+  };
+  // While dragging, the colour is taken exclusive-or the background entry.
+  const struct
+  {
+    bool dragging;
+    COLORREF drawn;
+  } cases[] = {{false, kRed}, {true, kRed ^ kWhite}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.dragging);
+    WinGDIPDFBitmapDevice& bitmap = pdfBitmap();
+    bitmap.propertyDictionary()->setItem(QvString(u"DrawDragging"), boolValue(row.dragging).get());
+    bitmap.updateViews();
+    EXPECT_EQ(pixel(bitmap, 30, 34), row.drawn);
+  }
+}
+
 TEST_F(PdfDeviceTest, TheModuleLoadsByNameAndMakesItsDevicesAndView)
 {
   EXPECT_NE(dynamic_cast<WinGDIPDFModule*>(module), nullptr);
