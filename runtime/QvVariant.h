@@ -137,6 +137,20 @@ protected:
   }
   void requireType(int type) const;
   void requireTypeIn(int lowest, int highest) const;
+  // A value of a derived variant's own type: stored after the type change, read after the
+  // type check.
+  template <class V>
+  void storeOwn(int type, const V& value)
+  {
+    changeType(type);
+    slotAs<V>() = value;
+  }
+  template <class V>
+  const V& readOwn(int type) const
+  {
+    requireType(type);
+    return slotAs<V>();
+  }
 
 private:
   template <class V>

@@ -43,15 +43,15 @@ public:
   // Copies a variant by its kind; the kinds above only from another field variant.
   QvFieldVariant& assign(const QvVariant& other);
 
-  void setObjectId(const QvDbObjectId& value);
-  void setPoint2d(const QvGePoint2d& value);
-  void setPoint3d(const QvGePoint3d& value);
-  void setBinary(const QvBinaryData& value);
+  void setObjectId(const QvDbObjectId& value) { storeOwn(kObjectId, value); }
+  void setPoint2d(const QvGePoint2d& value) { storeOwn(kPoint2d, value); }
+  void setPoint3d(const QvGePoint3d& value) { storeOwn(kPoint3d, value); }
+  void setBinary(const QvBinaryData& value) { storeOwn(kBinary, value); }
 
-  const QvDbObjectId& getObjectId() const;
-  const QvGePoint2d& getPoint2d() const;
-  const QvGePoint3d& getPoint3d() const;
-  const QvBinaryData& getBinary() const;
+  const QvDbObjectId& getObjectId() const { return readOwn<QvDbObjectId>(kObjectId); }
+  const QvGePoint2d& getPoint2d() const { return readOwn<QvGePoint2d>(kPoint2d); }
+  const QvGePoint3d& getPoint3d() const { return readOwn<QvGePoint3d>(kPoint3d); }
+  const QvBinaryData& getBinary() const { return readOwn<QvBinaryData>(kBinary); }
 
 protected:
   void changeType(int newType) override;

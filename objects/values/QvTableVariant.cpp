@@ -46,39 +46,3 @@ QvTableVariant& QvTableVariant::assign(const QvVariant& other)
   }
   return *this;
 }
-
-void QvTableVariant::setColor(const QvCmColor& value)
-{
-  changeKind(kColor);
-  slotAs<QvCmColor>() = value;
-}
-
-void QvTableVariant::setObjectId(const QvDbObjectId& value)
-{
-  changeKind(kObjectId);
-  slotAs<QvDbObjectId>() = value;
-}
-
-void QvTableVariant::setKind12Value(const QvTableFormat& value)
-{
-  changeKind(kFormat);
-  slotAs<QvTableFormat>() = value;
-}
-
-const QvCmColor& QvTableVariant::getColor() const
-{
-  requireType(kColor);
-  return slotAs<QvCmColor>();
-}
-
-const QvDbObjectId& QvTableVariant::getObjectId() const
-{
-  requireType(kObjectId);
-  return slotAs<QvDbObjectId>();
-}
-
-const QvTableFormat& QvTableVariant::getKind12Value() const
-{
-  requireType(kFormat);
-  return slotAs<QvTableFormat>();
-}

@@ -70,13 +70,13 @@ public:
   // QvError_InvalidVariantType with this variant already changed to it.
   QvTableVariant& assign(const QvVariant& other);
 
-  void setColor(const QvCmColor& value);
-  void setObjectId(const QvDbObjectId& value);
-  void setKind12Value(const QvTableFormat& value);
+  void setColor(const QvCmColor& value) { storeOwn(kColor, value); }
+  void setObjectId(const QvDbObjectId& value) { storeOwn(kObjectId, value); }
+  void setKind12Value(const QvTableFormat& value) { storeOwn(kFormat, value); }
 
-  const QvCmColor& getColor() const;
-  const QvDbObjectId& getObjectId() const;
-  const QvTableFormat& getKind12Value() const;
+  const QvCmColor& getColor() const { return readOwn<QvCmColor>(kColor); }
+  const QvDbObjectId& getObjectId() const { return readOwn<QvDbObjectId>(kObjectId); }
+  const QvTableFormat& getKind12Value() const { return readOwn<QvTableFormat>(kFormat); }
 
 protected:
   void changeType(int newType) override;
