@@ -162,4 +162,4 @@ TEST(QvTableVariantTest, AnUnknownKindIsTakenBeforeTheCopyFails)
   EXPECT_EQ(value.type(), 20);
 }
 
-}
+} // namespace
