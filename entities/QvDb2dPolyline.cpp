@@ -473,6 +473,9 @@ int QvDb2dPolyline::startParameter(double& parameter) const
   return eOk;
 }
 
+// Every curve operation runs on one outline of the curve's vertices (the fit vertices of a
+// spline fit), so that parameters, points and distances agree with each other; the area
+// counts the closing segment's arc of a closed polyline, as its shape has it.
 int QvDb2dPolyline::endParameter(double& parameter) const
 {
   double end = 0.0;

@@ -1,20 +1,8 @@
 #include "runtime/QvVariant.h"
 
+#include <cstring>
+
 namespace {
-
-template <class V>
-void constructObject(void* place)
-{
-  if (place)
-    new (place) V();
-}
-
-template <class V>
-void destroyObject(void* place)
-{
-  if (place)
-    static_cast<V*>(place)->~V();
-}
 
 void constructNothing(void*) {}
 void destroyNothing(void*) {}
@@ -24,8 +12,6 @@ void zeroSlot(void* place)
   std::memset(place, 0, 8);
 }
 
-template <class V>
-constexpr QvVariant::TypeFactory kObjectFactory{&constructObject<V>, &destroyObject<V>};
 constexpr QvVariant::TypeFactory kVoidFactory{&constructNothing, &destroyNothing};
 // Each plain type starts on a zeroed slot. 64-bit integers and unowned pointers share
 // one factory, so a change between them keeps the slot's bytes.
@@ -34,27 +20,27 @@ constexpr QvVariant::TypeFactory kMemoryFactory{&zeroSlot<V>, &destroyNothing};
 
 const QvVariant::TypeFactory* const kBaseFactories[] = {
     &kVoidFactory,
-    &kObjectFactory<QvString>,
+    &kVariantObjectFactory<QvString>,
     &kMemoryFactory<bool>,
     &kMemoryFactory<std::int8_t>,
     &kMemoryFactory<std::int16_t>,
     &kMemoryFactory<std::int32_t>,
     &kMemoryFactory<std::int64_t>,
     &kMemoryFactory<double>,
-    &kObjectFactory<QvAnsiString>,
-    &kObjectFactory<QvRxObjectPtr>,
+    &kVariantObjectFactory<QvAnsiString>,
+    &kVariantObjectFactory<QvRxObjectPtr>,
 };
 
 const QvVariant::TypeFactory* const kArrayFactories[] = {
-    &kObjectFactory<QvStringArray>,
-    &kObjectFactory<QvBoolArray>,
-    &kObjectFactory<QvInt8Array>,
-    &kObjectFactory<QvInt16Array>,
-    &kObjectFactory<QvInt32Array>,
-    &kObjectFactory<QvInt64Array>,
-    &kObjectFactory<QvDoubleArray>,
-    &kObjectFactory<QvAnsiStringArray>,
-    &kObjectFactory<QvRxObjectPtrArray>,
+    &kVariantObjectFactory<QvStringArray>,
+    &kVariantObjectFactory<QvBoolArray>,
+    &kVariantObjectFactory<QvInt8Array>,
+    &kVariantObjectFactory<QvInt16Array>,
+    &kVariantObjectFactory<QvInt32Array>,
+    &kVariantObjectFactory<QvInt64Array>,
+    &kVariantObjectFactory<QvDoubleArray>,
+    &kVariantObjectFactory<QvAnsiStringArray>,
+    &kVariantObjectFactory<QvRxObjectPtrArray>,
 };
 
 static_assert(sizeof(QvString) <= 8 && sizeof(QvAnsiString) <= 8 && sizeof(QvRxObjectPtr) <= 8 &&
@@ -83,8 +69,13 @@ QvVariant::~QvVariant()
 
 void QvVariant::changeType(int newType)
 {
-  const TypeFactory* current = variantFactoryFor(m_type);
-  const TypeFactory* next = variantFactoryFor(newType);
+  switchType(newType, &variantFactoryFor);
+}
+
+void QvVariant::switchType(int newType, const TypeFactory* (*factoryOf)(int type))
+{
+  const TypeFactory* current = factoryOf(m_type);
+  const TypeFactory* next = factoryOf(newType);
   if (current != next) {
     if (current)
       current->destroy(m_slot);

@@ -4,7 +4,9 @@
 #include "runtime/QvRxObject.h"
 #include "runtime/QvString.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 using QvStringArray = QvArray<QvString, QvObjectsAllocator<QvString>>;
 using QvAnsiStringArray = QvArray<QvAnsiString, QvObjectsAllocator<QvAnsiString>>;
@@ -119,6 +121,9 @@ protected:
   // type; types sharing a factory keep the slot's bytes. Derived variants handle
   // their own types and pass the others on.
   virtual void changeType(int newType);
+  // The type change with the factories that `factoryOf` gives for the current and the new
+  // type.
+  void switchType(int newType, const TypeFactory* (*factoryOf)(int type));
 
   template <class V>
   V& slotAs()
@@ -132,14 +137,44 @@ protected:
   }
   void requireType(int type) const;
   void requireTypeIn(int lowest, int highest) const;
+  // A value of a derived variant's own type: stored after the type change, read after the
+  // type check.
+  template <class V>
+  void storeOwn(int type, const V& value)
+  {
+    changeType(type);
+    slotAs<V>() = value;
+  }
+  template <class V>
+  const V& readOwn(int type) const
+  {
+    requireType(type);
+    return slotAs<V>();
+  }
 
 private:
   template <class V>
   static constexpr int baseTypeOf();
 
+  // Room for the largest value of a derived variant's own types (a 3D point).
+  static constexpr std::size_t kSlotSize = 24;
+
   int m_type = typeNone;
-  alignas(8) unsigned char m_slot[8] = {};
+  alignas(8) unsigned char m_slot[kSlotSize] = {};
 };
+
+// The factory of a value that is an object of class V: built by its default constructor,
+// destroyed by its destructor. A null place is ignored.
+template <class V>
+inline constexpr QvVariant::TypeFactory kVariantObjectFactory{
+    [](void* place) {
+      if (place)
+        new (place) V();
+    },
+    [](void* place) {
+      if (place)
+        static_cast<V*>(place)->~V();
+    }};
 
 // A counted runtime object that is also a variant.
 class QvRxVariant : public QvRxObject, public QvVariant

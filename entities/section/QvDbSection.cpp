@@ -115,6 +115,7 @@ int QvDbSection::readDxfData(QvDbDxfFiler* filer)
     }
   }
   d->flags &= kKeptFlags;
+  // A count beyond the points read would fail the next save: the points given are the vertices.
   d->vertexCount = std::clamp<std::int32_t>(d->vertexCount, 0, std::int32_t(d->points.length()));
   return eOk;
 }

@@ -318,13 +318,13 @@ private:
 void writeDxfValue(QvDbDxfFiler* filer, int code, int key, const QvTableVariant& value)
 {
   if (isVisibilityKey(key)) {
-    filer->writeInt8(code, value.getBool() ? 0 : 1);
+    filer->writeInt8(code, value.readBool() ? 0 : 1);
     return;
   }
   switch (tableKeyKind(key)) {
-  case QvTableVariant::kBool: filer->writeInt8(code, value.getBool() ? 1 : 0); break;
-  case QvTableVariant::kInt16: filer->writeInt16(code, value.getInt16()); break;
-  case QvTableVariant::kDouble: filer->writeDouble(code, value.getDouble()); break;
+  case QvTableVariant::kBool: filer->writeInt8(code, value.readBool() ? 1 : 0); break;
+  case QvTableVariant::kInt16: filer->writeInt16(code, value.readInt16()); break;
+  case QvTableVariant::kDouble: filer->writeDouble(code, value.readDouble()); break;
   case QvTableVariant::kColor: value.getColor().writeDxfColor(filer, code - 62); break;
   case QvTableVariant::kObjectId: filer->writeString(code, textStyleNameOf(value.getObjectId())); break;
   default: {

@@ -52,13 +52,13 @@ QvTableVariant readDwgValue(QvDbDwgFiler* filer, int key)
 void writeDwgValue(QvDbDwgFiler* filer, int key, const QvTableVariant& value)
 {
   if (isVisibilityKey(key)) {
-    filer->writeInt16(value.getBool() ? 0 : 1);
+    filer->writeInt16(value.readBool() ? 0 : 1);
     return;
   }
   switch (tableKeyKind(key)) {
-  case QvTableVariant::kBool: filer->writeBool(value.getBool()); break;
-  case QvTableVariant::kInt16: filer->writeInt16(value.getInt16()); break;
-  case QvTableVariant::kDouble: filer->writeDouble(value.getDouble()); break;
+  case QvTableVariant::kBool: filer->writeBool(value.readBool()); break;
+  case QvTableVariant::kInt16: filer->writeInt16(value.readInt16()); break;
+  case QvTableVariant::kDouble: filer->writeDouble(value.readDouble()); break;
   case QvTableVariant::kColor: value.getColor().writeDwgFullColor(filer); break;
   case QvTableVariant::kObjectId: filer->writeHardPointerId(value.getObjectId()); break;
   default: {
@@ -146,7 +146,7 @@ const QvTableVariant& overrideToWrite(const QvTableOverrides& overrides, int key
   for (const QvTablePropertyOverride& entry : overrides) {
     if (entry.key != key)
       continue;
-    if (entry.value.kind() != tableKeyKind(key))
+    if (entry.value.type() != tableKeyKind(key))
       break;
     return entry.value;
   }
@@ -156,11 +156,11 @@ const QvTableVariant& overrideToWrite(const QvTableOverrides& overrides, int key
 QvDbObjectId effectiveCellTextStyle(const QvDbTableImpl& d, std::uint32_t row, const QvTableCell& cell)
 {
   QvTableVariant held;
-  if (QvDbTableImpl::getOverride(cell.cellOverrides, kCellTextStyle, held) && held.kind() == QvTableVariant::kObjectId)
+  if (QvDbTableImpl::getOverride(cell.cellOverrides, kCellTextStyle, held) && held.type() == QvTableVariant::kObjectId)
     return held.getObjectId();
   const QvSmartPtr<QvDbTableStyle> style(kQvNoCheck, d.tableStyleId.fetchObject(kForRead).get());
   const auto suppressed = [&](int key, bool ofStyle) {
-    return d.getTableOverride(key, held) && held.kind() == QvTableVariant::kBool ? held.getBool() : ofStyle;
+    return d.getTableOverride(key, held) && held.type() == QvTableVariant::kBool ? held.readBool() : ofStyle;
   };
   const bool noTitle = suppressed(kTitleSuppressed, style && style->titleSuppressed());
   const bool noHeader = suppressed(kHeaderSuppressed, style && style->headerSuppressed());
@@ -170,7 +170,7 @@ QvDbObjectId effectiveCellTextStyle(const QvDbTableImpl& d, std::uint32_t row, c
     type = 0;
   else if (!noHeader && row == (noTitle ? 0u : 1u))
     type = 1;
-  if (d.getTableOverride(kTextStyle + type, held) && held.kind() == QvTableVariant::kObjectId)
+  if (d.getTableOverride(kTextStyle + type, held) && held.type() == QvTableVariant::kObjectId)
     return held.getObjectId();
   constexpr std::uint32_t kRowTypes[] = {kTableTitleRow, kTableHeaderRow, kTableDataRow};
   const QvDbObjectId ofStyle = style ? style->rowTypeTextStyle(kRowTypes[type]) : QvDbObjectId();

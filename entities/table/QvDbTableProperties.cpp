@@ -21,17 +21,17 @@ T valueOf(const QvTableVariant& value);
 template <>
 bool valueOf<bool>(const QvTableVariant& value)
 {
-  return value.getBool();
+  return value.readBool();
 }
 template <>
 std::int32_t valueOf<std::int32_t>(const QvTableVariant& value)
 {
-  return value.getInt16();
+  return value.readInt16();
 }
 template <>
 double valueOf<double>(const QvTableVariant& value)
 {
-  return value.getDouble();
+  return value.readDouble();
 }
 template <>
 QvCmColor valueOf<QvCmColor>(const QvTableVariant& value)

@@ -182,7 +182,7 @@ void QvDbTableImpl::writeRoundTripData(QvDbObject* object, int mode, int version
   for (int i = 0; i < 3; ++i) {
     QvTableVariant held;
     if (!(tableOverrideFlags & (1u << (kDataFormat - 1 + i))) || !getTableOverride(kDataFormat + i, held) ||
-        held.kind() != QvTableVariant::kFormat)
+        held.type() != QvTableVariant::kFormat)
       continue;
     chain.append(newResBufInt32(92 + 2 * i, held.getKind12Value().dataType));
     chain.append(newResBufInt32(93 + 2 * i, held.getKind12Value().unitType));

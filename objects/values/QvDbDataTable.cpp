@@ -79,89 +79,95 @@ const IdForm& idForm(std::int32_t kind)
 // A datum of the kind, read through either filer; ids are read as the filer's form of
 // them says.
 template <class Filer, class ReadId>
-QvDbDataDatum readDatum(Filer* filer, std::int32_t kind, ReadId readId)
+QvFieldVariant readDatum(Filer* filer, std::int32_t kind, ReadId readId)
 {
-  QvDbDataDatum datum;
+  QvFieldVariant datum;
   switch (kind) {
   case QvDbDataCell::kInt32:
-    datum.int32 = filer->readInt32();
+    datum.storeInt32(filer->readInt32());
     break;
   case QvDbDataCell::kDouble:
-    datum.real = filer->readDouble();
+    datum.storeDouble(filer->readDouble());
     break;
   case QvDbDataCell::kString:
-    datum.string = filer->readString();
+    datum.storeString(filer->readString());
     break;
   case QvDbDataCell::kPoint:
-    datum.point = filer->readPoint3d();
+    datum.setPoint3d(filer->readPoint3d());
     break;
   case QvDbDataCell::kBool:
-    datum.boolean = filer->readBool();
+    datum.storeBool(filer->readBool());
     break;
   case QvDbDataCell::kVector:
-    datum.point = QvGePoint3d::originPoint + filer->readVector3d();
+    datum.setPoint3d(QvGePoint3d::originPoint + filer->readVector3d());
     break;
   default:
     if (QvDbDataCell::isIdKind(kind))
-      datum.id = readId();
+      datum.setObjectId(readId());
     break;
   }
   return datum;
 }
 
 // A datum of the kind, written through either filer (a DXF filer takes the group code
-// first).
+// first). A cell whose datum is of another variant kind writes the kind's empty value.
 template <class Filer, class WriteId, class... Code>
-void writeDatum(Filer* filer, std::int32_t kind, const QvDbDataDatum& datum, WriteId writeId, Code... code)
+void writeDatum(Filer* filer, std::int32_t kind, const QvFieldVariant& datum, WriteId writeId, Code... code)
 {
+  QvFieldVariant empty;
+  const QvFieldVariant* value = &datum;
+  if (datum.type() != QvDbDataCell::variantKindOf(kind)) {
+    empty.changeKind(QvDbDataCell::variantKindOf(kind));
+    value = &empty;
+  }
   switch (kind) {
   case QvDbDataCell::kInt32:
-    filer->writeInt32(code..., datum.int32);
+    filer->writeInt32(code..., value->readInt32());
     break;
   case QvDbDataCell::kDouble:
-    filer->writeDouble(code..., datum.real);
+    filer->writeDouble(code..., value->readDouble());
     break;
   case QvDbDataCell::kString:
-    filer->writeString(code..., datum.string);
+    filer->writeString(code..., value->readString());
     break;
   case QvDbDataCell::kPoint:
-    filer->writePoint3d(code..., datum.point);
+    filer->writePoint3d(code..., value->getPoint3d());
     break;
   case QvDbDataCell::kBool:
-    filer->writeBool(code..., datum.boolean);
+    filer->writeBool(code..., value->readBool());
     break;
   case QvDbDataCell::kVector:
-    filer->writeVector3d(code..., datum.point - QvGePoint3d::originPoint);
+    filer->writeVector3d(code..., value->getPoint3d() - QvGePoint3d::originPoint);
     break;
   default:
     if (QvDbDataCell::isIdKind(kind))
-      writeId(datum.id);
+      writeId(value->getObjectId());
     break;
   }
 }
 
-QvDbDataDatum readDwgDatum(QvDbDwgFiler* filer, std::int32_t kind)
+QvFieldVariant readDwgDatum(QvDbDwgFiler* filer, std::int32_t kind)
 {
   return readDatum(filer, kind, [&] { return (filer->*idForm(kind).read)(); });
 }
 
-void writeDwgDatum(QvDbDwgFiler* filer, std::int32_t kind, const QvDbDataDatum& datum)
+void writeDwgDatum(QvDbDwgFiler* filer, std::int32_t kind, const QvFieldVariant& datum)
 {
   writeDatum(filer, kind, datum, [&](const QvDbObjectId& id) { (filer->*idForm(kind).write)(id); });
 }
 
-QvDbDataDatum readDxfDatum(QvDbDxfFiler* filer, std::int32_t kind)
+QvFieldVariant readDxfDatum(QvDbDxfFiler* filer, std::int32_t kind)
 {
   return readDatum(filer, kind, [&] { return filer->readObjectId(); });
 }
 
-void writeDxfDatum(QvDbDxfFiler* filer, const CellForm& form, const QvDbDataDatum& datum)
+void writeDxfDatum(QvDbDxfFiler* filer, const CellForm& form, const QvFieldVariant& datum)
 {
   writeDatum(
       filer, form.kind, datum, [&](const QvDbObjectId& id) { filer->writeObjectId(form.dxfCode, id); }, form.dxfCode);
 }
 
-QvSmartPtr<QvDbDataCell> cellOf(std::int32_t kind, const QvDbDataDatum& datum)
+QvSmartPtr<QvDbDataCell> cellOf(std::int32_t kind, const QvFieldVariant& datum)
 {
   QvSmartPtr<QvDbDataCell> cell = QvDbDataCell::makeCell();
   cell->setDatum(kind, datum);
@@ -180,40 +186,59 @@ bool QvDbDataCell::isKnownKind(std::int32_t kind)
   return formOfKind(kind) != nullptr;
 }
 
+int QvDbDataCell::variantKindOf(std::int32_t kind)
+{
+  switch (kind) {
+  case kInt32:
+    return QvVariant::typeInt32;
+  case kDouble:
+    return QvVariant::typeDouble;
+  case kString:
+    return QvVariant::typeString;
+  case kBool:
+    return QvVariant::typeBool;
+  case kPoint:
+  case kVector:
+    return QvFieldVariant::kPoint3d;
+  default:
+    return isIdKind(kind) ? QvFieldVariant::kObjectId : QvVariant::typeNone;
+  }
+}
+
 void QvDbDataCell::setInt32(std::int32_t value)
 {
   m_kind = kInt32;
-  m_datum.int32 = value;
+  m_datum.storeInt32(value);
 }
 
 void QvDbDataCell::setDouble(double value)
 {
   m_kind = kDouble;
-  m_datum.real = value;
+  m_datum.storeDouble(value);
 }
 
 void QvDbDataCell::setString(const QvString& value)
 {
   m_kind = kString;
-  m_datum.string = value;
+  m_datum.storeString(value);
 }
 
 void QvDbDataCell::setPoint(const QvGePoint3d& value)
 {
   m_kind = kPoint;
-  m_datum.point = value;
+  m_datum.setPoint3d(value);
 }
 
 void QvDbDataCell::setVector(const QvGeVector3d& value)
 {
   m_kind = kVector;
-  m_datum.point = QvGePoint3d::originPoint + value;
+  m_datum.setPoint3d(QvGePoint3d::originPoint + value);
 }
 
 void QvDbDataCell::setBool(bool value)
 {
   m_kind = kBool;
-  m_datum.boolean = value;
+  m_datum.storeBool(value);
 }
 
 void QvDbDataCell::setObjectId(const QvDbObjectId& id, std::int32_t kind)
@@ -221,61 +246,48 @@ void QvDbDataCell::setObjectId(const QvDbObjectId& id, std::int32_t kind)
   if (!isIdKind(kind))
     throw QvError(eInvalidInput);
   m_kind = kind;
-  m_datum.id = id;
+  m_datum.setObjectId(id);
 }
 
-void QvDbDataCell::setDatum(std::int32_t kind, const QvDbDataDatum& datum)
+void QvDbDataCell::setDatum(std::int32_t kind, const QvFieldVariant& datum)
 {
   m_kind = isKnownKind(kind) ? kind : kUnknown;
   m_datum = datum;
 }
 
-void QvDbDataCell::require(bool holds) const
-{
-  if (!holds)
-    throw QvError_InvalidVariantType();
-}
-
 std::int32_t QvDbDataCell::getInt32() const
 {
-  require(m_kind == kInt32);
-  return m_datum.int32;
+  return m_datum.readInt32();
 }
 
 double QvDbDataCell::getDouble() const
 {
-  require(m_kind == kDouble);
-  return m_datum.real;
+  return m_datum.readDouble();
 }
 
 QvString QvDbDataCell::getString() const
 {
-  require(m_kind == kString);
-  return m_datum.string;
+  return m_datum.readString();
 }
 
 QvGePoint3d QvDbDataCell::getPoint() const
 {
-  require(m_kind == kPoint);
-  return m_datum.point;
+  return m_datum.getPoint3d();
 }
 
 QvGeVector3d QvDbDataCell::getVector() const
 {
-  require(m_kind == kVector);
-  return m_datum.point - QvGePoint3d::originPoint;
+  return m_datum.getPoint3d() - QvGePoint3d::originPoint;
 }
 
 bool QvDbDataCell::getBool() const
 {
-  require(m_kind == kBool);
-  return m_datum.boolean;
+  return m_datum.readBool();
 }
 
 QvDbObjectId QvDbDataCell::getObjectId() const
 {
-  require(isIdKind(m_kind));
-  return m_datum.id;
+  return m_datum.getObjectId();
 }
 
 QvSmartPtr<QvDbDataColumn> QvDbDataColumn::makeColumn(std::int32_t kind, const QvString& name)

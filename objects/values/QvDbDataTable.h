@@ -3,23 +3,11 @@
 #include "database/core/QvDbObject.h"
 #include "geometry/QvGePoint3d.h"
 #include "geometry/QvGeVector3d.h"
+#include "objects/values/QvFieldVariant.h"
 #include "runtime/QvRxObject.h"
 
 #include <cstdint>
 #include <vector>
-
-// What a data cell holds; a cell cleared or of a kind without a form keeps a datum of
-// default values, which a column of a kind writes as its empty value.
-struct QvDbDataDatum
-{
-  std::int32_t int32 = 0;
-  double real = 0.0;
-  QvString string;
-  // The point of a point cell, the vector's end of a vector cell.
-  QvGePoint3d point;
-  bool boolean = false;
-  QvDbObjectId id;
-};
 
 // One datum of a data table, of one of the kinds below: a 32-bit integer, a double, a
 // string, a 3D point or vector, a boolean, or an object id referred to in one of five
@@ -50,10 +38,16 @@ class QvDbDataCell : public QvRxObject
   static bool isKnownKind(std::int32_t kind);
   static bool isIdKind(std::int32_t kind) { return kind >= kPlainId && kind <= kSoftPointerId; }
 
+  // The datum's variant kind of a cell kind (none for kUnknown and other kinds).
+  static int variantKindOf(std::int32_t kind);
+
   std::int32_t kind() const { return m_kind; }
-  const QvDbDataDatum& datum() const { return m_datum; }
-  // Each setter gives the cell its kind; a getter of another kind throws
-  // QvError_InvalidVariantType.
+  const QvFieldVariant& datum() const { return m_datum; }
+  // The kind becomes kUnknown; the datum stays.
+  void clear() { m_kind = kUnknown; }
+  // Each setter gives the cell its kind and the datum its variant kind; a getter reads the
+  // datum by its variant kind (points and vectors share one, as do the id kinds) and throws
+  // QvError_InvalidVariantType for another.
   void setInt32(std::int32_t value);
   void setDouble(double value);
   void setString(const QvString& value);
@@ -64,21 +58,18 @@ class QvDbDataCell : public QvRxObject
   void setObjectId(const QvDbObjectId& id, std::int32_t kind = kObjectId);
   // The datum of a kind, kept whatever kind the cell holds: of a known kind the cell takes
   // that kind, of another it stays empty (kUnknown).
-  void setDatum(std::int32_t kind, const QvDbDataDatum& datum);
+  void setDatum(std::int32_t kind, const QvFieldVariant& datum);
   std::int32_t getInt32() const;
   double getDouble() const;
   QvString getString() const;
   QvGePoint3d getPoint() const;
   QvGeVector3d getVector() const;
   bool getBool() const;
-  // A cell of any id kind.
   QvDbObjectId getObjectId() const;
 
 private:
-  void require(bool holds) const;
-
   std::int32_t m_kind = kUnknown;
-  QvDbDataDatum m_datum;
+  QvFieldVariant m_datum;
 };
 
 // One typed, named column of a data table with its cells, one per row.

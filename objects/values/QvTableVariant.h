@@ -5,7 +5,6 @@
 #include "runtime/QvVariant.h"
 
 #include <cstdint>
-#include <variant>
 
 // A data format: data type, unit type and format text.
 struct QvTableFormat
@@ -20,54 +19,65 @@ struct QvTableFormat
   }
 };
 
-// The value of one table property: a bool, 16-bit integer or double (the kinds of
-// QvVariant's types), a colour (kind 10), an object id (11) or a format (12). Reading
-// it as another kind throws QvError_InvalidVariantType.
-class QvTableVariant
+// The value of one table property: any QvVariant type, or a colour (kind 10), an object
+// id (11) or a format (12). Reading it as another kind throws QvError_InvalidVariantType
+// and changes nothing.
+class QvTableVariant : public QvVariant
 {
 public:
   enum Kind : int
   {
-    kNone = QvVariant::typeNone,
-    kBool = QvVariant::typeBool,
-    kInt16 = QvVariant::typeInt16,
-    kDouble = QvVariant::typeDouble,
+    // The QvVariant types that table properties use.
+    kNone = typeNone,
+    kBool = typeBool,
+    kInt16 = typeInt16,
+    kDouble = typeDouble,
     kColor = 10,
     kObjectId = 11,
     kFormat = 12,
   };
 
   QvTableVariant() = default;
-  explicit QvTableVariant(bool value) : m_value(value) {}
-  explicit QvTableVariant(std::int16_t value) : m_value(value) {}
-  explicit QvTableVariant(double value) : m_value(value) {}
-  explicit QvTableVariant(const QvCmColor& value) : m_value(value) {}
-  explicit QvTableVariant(const QvDbObjectId& value) : m_value(value) {}
-  explicit QvTableVariant(const QvTableFormat& value) : m_value(value) {}
-
-  int kind() const { return kKinds[m_value.index()]; }
-
-  bool getBool() const { return get<bool>(); }
-  std::int16_t getInt16() const { return get<std::int16_t>(); }
-  double getDouble() const { return get<double>(); }
-  const QvCmColor& getColor() const { return get<QvCmColor>(); }
-  const QvDbObjectId& getObjectId() const { return get<QvDbObjectId>(); }
-  const QvTableFormat& getKind12Value() const { return get<QvTableFormat>(); }
-  void setColor(const QvCmColor& value) { m_value = value; }
-  void setObjectId(const QvDbObjectId& value) { m_value = value; }
-  void setKind12Value(const QvTableFormat& value) { m_value = value; }
-
-  friend bool operator==(const QvTableVariant& a, const QvTableVariant& b) { return a.m_value == b.m_value; }
-
-private:
-  template <class T>
-  const T& get() const
+  // A copy of a plain variant (a table kind only from another table variant).
+  explicit QvTableVariant(const QvVariant& other) { assign(other); }
+  QvTableVariant(const QvTableVariant& other)
+      : QvVariant()
   {
-    if (const T* value = std::get_if<T>(&m_value))
-      return *value;
-    throw QvError_InvalidVariantType();
+    assign(other);
   }
+  explicit QvTableVariant(bool value) { storeBool(value); }
+  explicit QvTableVariant(std::int16_t value) { storeInt16(value); }
+  explicit QvTableVariant(double value) { storeDouble(value); }
+  explicit QvTableVariant(const QvCmColor& value) { setColor(value); }
+  explicit QvTableVariant(const QvDbObjectId& value) { setObjectId(value); }
+  explicit QvTableVariant(const QvTableFormat& value) { setKind12Value(value); }
+  QvTableVariant& operator=(const QvTableVariant& other)
+  {
+    if (this != &other)
+      assign(other);
+    return *this;
+  }
+  ~QvTableVariant() override { changeKind(typeNone); }
 
-  static constexpr int kKinds[] = {kNone, kBool, kInt16, kDouble, kColor, kObjectId, kFormat};
-  std::variant<std::monostate, bool, std::int16_t, double, QvCmColor, QvDbObjectId, QvTableFormat> m_value;
+  // The factory of a kind: the three above, else QvVariant's.
+  static const TypeFactory* factoryOf(int kind);
+  // Releases the payload of the current kind and prepares one of the new kind when their
+  // factories differ.
+  void changeKind(int kind) { changeType(kind); }
+
+  // A table kind is copied by its setter. Any other kind first drops a table payload
+  // held here, then is copied by QvVariant; an unknown kind then throws
+  // QvError_InvalidVariantType with this variant already changed to it.
+  QvTableVariant& assign(const QvVariant& other);
+
+  void setColor(const QvCmColor& value) { storeOwn(kColor, value); }
+  void setObjectId(const QvDbObjectId& value) { storeOwn(kObjectId, value); }
+  void setKind12Value(const QvTableFormat& value) { storeOwn(kFormat, value); }
+
+  const QvCmColor& getColor() const { return readOwn<QvCmColor>(kColor); }
+  const QvDbObjectId& getObjectId() const { return readOwn<QvDbObjectId>(kObjectId); }
+  const QvTableFormat& getKind12Value() const { return readOwn<QvTableFormat>(kFormat); }
+
+protected:
+  void changeType(int newType) override;
 };

@@ -207,25 +207,25 @@ void QvValue::refreshDisplayText()
 
 void QvValue::setText(const QvString& text)
 {
-  m_datum.setString(text);
+  m_datum.storeString(text);
   setDatumKind(kString);
 }
 
 void QvValue::setReal(double value)
 {
-  m_datum.setDouble(value);
+  m_datum.storeDouble(value);
   setDatumKind(kDouble);
 }
 
 void QvValue::setLong(std::int32_t value)
 {
-  m_datum.setInt32(value);
+  m_datum.storeInt32(value);
   setDatumKind(kLong);
 }
 
 void QvValue::setDate(std::int64_t seconds)
 {
-  m_datum.setInt64(seconds);
+  m_datum.storeInt64(seconds);
   setDatumKind(kDate);
 }
 
@@ -261,40 +261,16 @@ void QvValue::fitDatumToKind()
     int variantKind;
   };
   static constexpr Fit kFits[] = {
-      {kUnknown, QvFieldVariant::kInt32},   {kLong, QvFieldVariant::kInt32},        {kDouble, QvFieldVariant::kDouble},
-      {kString, QvFieldVariant::kString},   {kDate, QvFieldVariant::kInt64},        {kPoint, QvFieldVariant::kPoint2d},
-      {k3dPoint, QvFieldVariant::kPoint3d}, {kObjectId, QvFieldVariant::kObjectId}, {kBuffer, QvFieldVariant::kBinary},
-      {kGeneral, QvFieldVariant::kBinary},
+      {kUnknown, QvFieldVariant::typeInt32}, {kLong, QvFieldVariant::typeInt32},
+      {kDouble, QvFieldVariant::typeDouble}, {kString, QvFieldVariant::typeString},
+      {kDate, QvFieldVariant::typeInt64},    {kPoint, QvFieldVariant::kPoint2d},
+      {k3dPoint, QvFieldVariant::kPoint3d},  {kObjectId, QvFieldVariant::kObjectId},
+      {kBuffer, QvFieldVariant::kBinary},    {kGeneral, QvFieldVariant::kBinary},
   };
   for (const Fit& fit : kFits) {
-    if (fit.dataType != m_dataType || m_datum.kind() == fit.variantKind)
+    if (fit.dataType != m_dataType || m_datum.type() == fit.variantKind)
       continue;
-    switch (fit.variantKind) {
-    case QvFieldVariant::kInt32:
-      m_datum.setInt32(0);
-      break;
-    case QvFieldVariant::kDouble:
-      m_datum.setDouble(0.0);
-      break;
-    case QvFieldVariant::kString:
-      m_datum.setString(QvString());
-      break;
-    case QvFieldVariant::kInt64:
-      m_datum.setInt64(0);
-      break;
-    case QvFieldVariant::kPoint2d:
-      m_datum.setPoint2d(QvGePoint2d());
-      break;
-    case QvFieldVariant::kPoint3d:
-      m_datum.setPoint3d(QvGePoint3d());
-      break;
-    case QvFieldVariant::kObjectId:
-      m_datum.setObjectId(QvDbObjectId());
-      break;
-    default:
-      m_datum.setBinary(QvBinaryData());
-      break;
-    }
+    m_datum.changeKind(fit.variantKind);
   }
 }
 
@@ -302,7 +278,7 @@ bool QvValue::getInt32(std::int32_t& value) const
 {
   if (m_dataType != kLong)
     return false;
-  value = m_datum.getInt32();
+  value = m_datum.readInt32();
   return true;
 }
 
@@ -310,16 +286,16 @@ bool QvValue::format(const QvString& format, QvString& text) const
 {
   switch (m_dataType) {
   case kLong:
-    text = formatLongValue(m_datum.getInt32(), format);
+    text = formatLongValue(m_datum.readInt32(), format);
     return true;
   case kDouble:
-    text = formatDoubleValue(m_datum.getDouble(), format);
+    text = formatDoubleValue(m_datum.readDouble(), format);
     return true;
   case kString:
-    text = formatStringValue(m_datum.getString(), format);
+    text = formatStringValue(m_datum.readString(), format);
     return true;
   case kDate:
-    text = formatDateValue(m_datum.getInt64(), format);
+    text = formatDateValue(m_datum.readInt64(), format);
     return true;
   case kPoint: {
     const QvGePoint2d& point = m_datum.getPoint2d();
@@ -358,20 +334,20 @@ void QvValue::readDwgData(QvDbDwgFiler* filer)
     switch (m_dataType) {
     case kUnknown:
     case kLong:
-      m_datum.setInt32(filer->readInt32());
+      m_datum.storeInt32(filer->readInt32());
       break;
     case kDouble:
-      m_datum.setDouble(filer->readDouble());
+      m_datum.storeDouble(filer->readDouble());
       break;
     case kString:
-      m_datum.setString(textOfBytes(readCountedBytes(filer), from2007, filer->database()));
+      m_datum.storeString(textOfBytes(readCountedBytes(filer), from2007, filer->database()));
       break;
     case kDate: {
       const std::int32_t count = filer->readInt32();
       QvBinaryData bytes;
       if (count != 0)
         filer->readBinary(bytes, checkedDwgCount(filer, count, 8));
-      m_datum.setInt64(dateOfBytes(bytes, from2007));
+      m_datum.storeInt64(dateOfBytes(bytes, from2007));
       break;
     }
     case kPoint: {
@@ -395,7 +371,7 @@ void QvValue::readDwgData(QvDbDwgFiler* filer)
       break;
     }
   } else if (m_dataType == kDate) {
-    m_datum.setInt64(0);
+    m_datum.storeInt64(0);
   }
   if (from2007) {
     m_auxCode = filer->readInt32();
@@ -418,16 +394,16 @@ void QvValue::writeDwgData(QvDbDwgFiler* filer) const
       filer->writeInt32(0);
       break;
     case kLong:
-      filer->writeInt32(m_datum.getInt32());
+      filer->writeInt32(m_datum.readInt32());
       break;
     case kDouble:
-      filer->writeDouble(m_datum.getDouble());
+      filer->writeDouble(m_datum.readDouble());
       break;
     case kString:
-      writeCountedBytes(filer, textBytes(m_datum.getString(), from2007, filer->database()));
+      writeCountedBytes(filer, textBytes(m_datum.readString(), from2007, filer->database()));
       break;
     case kDate:
-      writeCountedBytes(filer, dateBytes(m_datum.getInt64(), from2007));
+      writeCountedBytes(filer, dateBytes(m_datum.readInt64(), from2007));
       break;
     case kPoint: {
       const QvGePoint2d& point = m_datum.getPoint2d();
@@ -466,18 +442,18 @@ QvSmartPtr<QvResBuf> QvValue::resBufChain() const
       chain.append(newResBufInt32(kLongCode, 0));
       break;
     case kLong:
-      chain.append(newResBufInt32(kLongCode, m_datum.getInt32()));
+      chain.append(newResBufInt32(kLongCode, m_datum.readInt32()));
       break;
     case kDouble:
-      chain.append(newResBufDouble(kDoubleCode, m_datum.getDouble()));
+      chain.append(newResBufDouble(kDoubleCode, m_datum.readDouble()));
       break;
     case kString:
-      chain.append(newResBufString(kStringCode, m_datum.getString()));
+      chain.append(newResBufString(kStringCode, m_datum.readString()));
       break;
     case kDate:
     case kBuffer:
     case kGeneral: {
-      const QvBinaryData bytes = m_dataType == kDate ? dateBytes(m_datum.getInt64(), false) : m_datum.getBinary();
+      const QvBinaryData bytes = m_dataType == kDate ? dateBytes(m_datum.readInt64(), false) : m_datum.getBinary();
       chain.append(newResBufInt32(kSizeCode, std::int32_t(bytes.length())));
       for (std::uint32_t offset = 0; offset < bytes.length(); offset += kBinaryChunk) {
         QvBinaryData part;
@@ -526,14 +502,14 @@ void QvValue::setFromResBufChain(const QvResBuf* chain, QvDbDatabase* database)
       m_dataType = item->getInt32();
       break;
     case kLongCode:
-      m_datum.setInt32(item->getInt32());
+      m_datum.storeInt32(item->getInt32());
       break;
     case kDoubleCode:
     case kResBufDoubleCode:
-      m_datum.setDouble(item->getDouble());
+      m_datum.storeDouble(item->getDouble());
       break;
     case kStringCode:
-      m_datum.setString(item->getString());
+      m_datum.storeString(item->getString());
       break;
     case kBinaryCode:
       hasBinary = true;
@@ -567,7 +543,7 @@ void QvValue::setFromResBufChain(const QvResBuf* chain, QvDbDatabase* database)
   }
   if (hasBinary) {
     if (m_dataType == kDate)
-      m_datum.setInt64(dateOfBytes(binary, false));
+      m_datum.storeInt64(dateOfBytes(binary, false));
     else
       m_datum.setBinary(binary);
   }
@@ -586,7 +562,7 @@ void QvValue::readDxfData(QvDbDxfFiler* filer)
     switch (filer->nextCode()) {
     case kStringCode:
       chunks += filer->readString();
-      m_datum.setString(chunks);
+      m_datum.storeString(chunks);
       break;
     case kStringChunkCode:
       chunks += filer->readString();
@@ -606,7 +582,7 @@ void QvValue::readDxfData(QvDbDxfFiler* filer)
       datum = false;
       break;
     case kLongCode:
-      m_datum.setInt32(filer->readInt32());
+      m_datum.storeInt32(filer->readInt32());
       break;
     case kSizeCode:
       filer->readInt32();
@@ -621,7 +597,7 @@ void QvValue::readDxfData(QvDbDxfFiler* filer)
       datum = false;
       break;
     case kDoubleCode:
-      m_datum.setDouble(filer->readDouble());
+      m_datum.storeDouble(filer->readDouble());
       break;
     case kFormatCode:
       m_format = filer->readString();
@@ -641,7 +617,7 @@ void QvValue::readDxfData(QvDbDxfFiler* filer)
       for (std::uint8_t byte : chunk)
         binary.append(byte);
       if (m_dataType == kDate)
-        m_datum.setInt64(dateOfBytes(binary, from2007));
+        m_datum.storeInt64(dateOfBytes(binary, from2007));
       else
         m_datum.setBinary(binary);
       break;
@@ -672,13 +648,13 @@ void QvValue::writeDxfData(QvDbDxfFiler* filer) const
       filer->writeInt32(kLongCode, 0);
       break;
     case kLong:
-      filer->writeInt32(kLongCode, m_datum.getInt32());
+      filer->writeInt32(kLongCode, m_datum.readInt32());
       break;
     case kDouble:
-      filer->writeDouble(kDoubleCode, m_datum.getDouble());
+      filer->writeDouble(kDoubleCode, m_datum.readDouble());
       break;
     case kString: {
-      const QvString& text = m_datum.getString();
+      const QvString& text = m_datum.readString();
       if (text.length() < kDxfTextChunk) {
         filer->writeString(kStringCode, text);
         break;
@@ -691,7 +667,7 @@ void QvValue::writeDxfData(QvDbDxfFiler* filer) const
       break;
     }
     case kDate: {
-      const QvBinaryData bytes = dateBytes(m_datum.getInt64(), from2007);
+      const QvBinaryData bytes = dateBytes(m_datum.readInt64(), from2007);
       filer->writeInt32(kSizeCode, std::int32_t(bytes.length()));
       filer->writeBinaryChunk(kBinaryCode, bytes.begin(), bytes.length());
       break;

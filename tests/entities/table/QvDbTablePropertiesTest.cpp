@@ -121,7 +121,7 @@ TEST_F(TableTest, GridLinesHiddenByTheTableStoreTheirVisibility)
   table->putGridHidden(true, kGridInsideVertical, kTableDataRow);
   QvTableVariant stored;
   ASSERT_TRUE(table->tableImpl()->getTableOverride(qvtablekey::kGridVisible + 6 * 2 + 4, stored));
-  EXPECT_FALSE(stored.getBool());
+  EXPECT_FALSE(stored.readBool());
   EXPECT_TRUE(table->gridHidden(kGridInsideVertical, kTableDataRow));
   EXPECT_TRUE(table->cellEdgeHidden(2, 1, kCellEdgeLeft));
   EXPECT_FALSE(table->cellEdgeHidden(2, 0, kCellEdgeLeft));

@@ -98,9 +98,9 @@ TEST_F(TableFilingTest, HeaderRowSuppressionFilesAsItsBit)
     const QvSmartPtr<QvDbTable> copy = throughDwgFile(source.get(), version);
     QvTableVariant value;
     ASSERT_TRUE(copy->tableImpl()->getTableOverride(kHeaderSuppressed, value));
-    EXPECT_TRUE(value.getBool());
+    EXPECT_TRUE(value.readBool());
     ASSERT_TRUE(copy->tableImpl()->getTableOverride(kFlowDirection, value));
-    EXPECT_EQ(value.getInt16(), 1);
+    EXPECT_EQ(value.readInt16(), 1);
     EXPECT_EQ(copy->tableImpl()->tableOverrideFlags, 0x6u);
   }
 }
@@ -138,7 +138,7 @@ TEST_F(TableFilingTest, CellTextAndOverrideWordsFollowTheVersion)
     EXPECT_EQ(read.valueFlags, c.valueFlags);
     QvTableVariant alignment;
     ASSERT_TRUE(QvDbTableImpl::getOverride(read.cellOverrides, kCellAlignment, alignment));
-    EXPECT_EQ(alignment.getInt16(), kCellBottomRight);
+    EXPECT_EQ(alignment.readInt16(), kCellBottomRight);
   }
 }
 
@@ -198,9 +198,9 @@ TEST_F(TableFilingTest, DxfValuesGoToTheKeysTheirBitsLeavePending)
   }
   // 275 finds title bit 1 clear while bits 0 and 2 wait: key 0; 276 then takes bit 2.
   ASSERT_TRUE(d->getTableOverride(0, value));
-  EXPECT_EQ(value.getInt16(), 13);
+  EXPECT_EQ(value.readInt16(), 13);
   ASSERT_TRUE(d->getTableOverride(72, value));
-  EXPECT_EQ(value.getInt16(), 18);
+  EXPECT_EQ(value.readInt16(), 18);
   EXPECT_EQ(d->tableOverrideFlags, 0x80002800u);
   EXPECT_EQ(d->borderColorOverrideFlags, 0x8u);
   EXPECT_EQ(d->borderLineweightOverrideFlags, 0x4u);

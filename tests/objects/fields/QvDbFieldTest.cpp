@@ -145,11 +145,11 @@ TEST_F(FieldTest, FieldsTravelThroughDwgAndDxf)
     EXPECT_EQ(copy->evaluatorId(), QvString(u"_text")) << form.name;
     EXPECT_EQ(copy->childIds(), parent->childIds()) << form.name;
     EXPECT_EQ(copy->composeFieldText(2).toUtf8(), "xAyB") << form.name;
-    EXPECT_EQ(copy->value()->datum().getString().toUtf8(), "xAyB") << form.name;
+    EXPECT_EQ(copy->value()->datum().readString().toUtf8(), "xAyB") << form.name;
     ASSERT_TRUE(copy->getData(u"When")) << form.name;
-    EXPECT_EQ(copy->getData(u"When")->datum().getInt64(), 1709642096) << form.name;
+    EXPECT_EQ(copy->getData(u"When")->datum().readInt64(), 1709642096) << form.name;
     ASSERT_TRUE(copy->getData(u"Size")) << form.name;
-    EXPECT_EQ(copy->getData(u"Size")->datum().getDouble(), 12.5) << form.name;
+    EXPECT_EQ(copy->getData(u"Size")->datum().readDouble(), 12.5) << form.name;
     EXPECT_EQ(form.pass(longField.get())->fieldCode(), longCode) << form.name;
   }
   // Only files before 2007 carry the format string in DWG; DXF always does.
@@ -178,7 +178,7 @@ TEST_F(FieldTest, DxfChildrenNeedTheirCount)
     EXPECT_EQ(read->childIds().size(), c.read) << c.children;
     EXPECT_EQ(read->objectIds().size(), 1u) << c.children;
     EXPECT_EQ(read->valueString().toUtf8(), "shown");
-    EXPECT_EQ(read->value()->datum().getInt32(), 3);
+    EXPECT_EQ(read->value()->datum().readInt32(), 3);
   }
 }
 
@@ -204,10 +204,10 @@ TEST_F(FieldTest, ClosingAChangedPlainTextFieldStoresItsText)
   parent = QvSmartPtr<QvDbField>(id.openObjectOrThrow(kForRead));
   EXPECT_EQ(parent->state(), 8);
   EXPECT_EQ(parent->valueString().toUtf8(), "xAyB");
-  EXPECT_EQ(parent->value()->datum().getString().toUtf8(), "xAyB");
+  EXPECT_EQ(parent->value()->datum().readString().toUtf8(), "xAyB");
   const QvSmartPtr<QvFieldValue> checksum = parent->getData(QvDbField::kChecksumKey);
   ASSERT_TRUE(checksum);
-  EXPECT_EQ(checksum->datum().getDouble(), fieldTextChecksum(u"xAyB"));
+  EXPECT_EQ(checksum->datum().readDouble(), fieldTextChecksum(u"xAyB"));
   EXPECT_EQ(fieldTextChecksum(u"xAyB"), 1.0 * 'x' + 2.0 * 'A' + 3.0 * 'y' + 4.0 * 'B');
 }
 

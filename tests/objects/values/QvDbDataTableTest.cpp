@@ -53,6 +53,29 @@ protected:
     }
     return table;
   }
+  // The datum of a cell as text, read by the cell's kind.
+  static std::string datumText(const QvDbDataCell* cell)
+  {
+    const auto point = [](const QvGePoint3d& p) {
+      return std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z);
+    };
+    switch (cell->kind()) {
+    case QvDbDataCell::kInt32:
+      return std::to_string(cell->getInt32());
+    case QvDbDataCell::kDouble:
+      return std::to_string(cell->getDouble());
+    case QvDbDataCell::kString:
+      return cell->getString().toUtf8();
+    case QvDbDataCell::kPoint:
+      return point(cell->getPoint());
+    case QvDbDataCell::kVector:
+      return point(QvGePoint3d::originPoint + cell->getVector());
+    case QvDbDataCell::kBool:
+      return cell->getBool() ? "true" : "false";
+    default:
+      return cell->getObjectId().handleOf().toText().toUtf8();
+    }
+  }
   static void expectSameCells(const QvDbDataTable* read, const QvDbDataTable* source, const char* form)
   {
     ASSERT_EQ(read->numColumns(), source->numColumns()) << form;
@@ -63,12 +86,8 @@ protected:
         const QvSmartPtr<QvDbDataCell> a = read->cellAt(row, column);
         const QvSmartPtr<QvDbDataCell> b = source->cellAt(row, column);
         EXPECT_EQ(a->kind(), b->kind()) << form << " " << column;
-        EXPECT_EQ(a->datum().int32, b->datum().int32) << form << " " << column;
-        EXPECT_EQ(a->datum().real, b->datum().real) << form << " " << column;
-        EXPECT_EQ(a->datum().string, b->datum().string) << form << " " << column;
-        EXPECT_EQ(a->datum().point - b->datum().point, QvGeVector3d()) << form << " " << column;
-        EXPECT_EQ(a->datum().boolean, b->datum().boolean) << form << " " << column;
-        EXPECT_EQ(a->datum().id, b->datum().id) << form << " " << column;
+        EXPECT_EQ(a->datum().type(), b->datum().type()) << form << " " << column;
+        EXPECT_EQ(datumText(a.get()), datumText(b.get())) << form << " " << column;
       }
     }
   }
@@ -185,6 +204,42 @@ TEST_F(DataTableTest, RowsAreInsertedSetReadAndRemovedAcrossEveryColumn)
     EXPECT_EQ(errorCodeOf(c.call), eInvalidInput) << c.name;
     EXPECT_EQ(numbers(), "2y9z") << c.name;
   }
+}
+
+TEST_F(DataTableTest, CellsReadTheirDatumByItsVariantKind)
+{
+  QvSmartPtr<QvDbDataCell> cell = QvDbDataCell::makeCell();
+  cell->setInt32(42);
+  EXPECT_THROW(cell->getDouble(), QvError_InvalidVariantType);
+  EXPECT_THROW(cell->getString(), QvError_InvalidVariantType);
+  // A cleared cell has no kind but keeps its datum.
+  cell->clear();
+  EXPECT_EQ(cell->kind(), QvDbDataCell::kUnknown);
+  EXPECT_EQ(cell->getInt32(), 42);
+
+  // Points and vectors share one variant kind, as every id kind does; a boolean reads as
+  // an integer.
+  cell->setPoint(QvGePoint3d(1, 2, 3));
+  EXPECT_EQ(cell->getVector(), QvGeVector3d(1, 2, 3));
+  EXPECT_EQ(cell->datum().type(), QvFieldVariant::kPoint3d);
+  cell->setObjectId(database->layerTableId(), QvDbDataCell::kSoftPointerId);
+  EXPECT_EQ(cell->getObjectId(), database->layerTableId());
+  EXPECT_THROW(cell->getPoint(), QvError_InvalidVariantType);
+  cell->setBool(true);
+  EXPECT_EQ(cell->getInt32(), 1);
+
+  // A column cell whose datum is of another kind files as the column's empty value.
+  QvSmartPtr<QvDbDataTable> table = added<QvDbDataTable>();
+  table->appendColumn(QvDbDataCell::kDouble, u"sizes");
+  QvSmartPtr<QvDbDataCell> size = QvDbDataCell::makeCell();
+  size->setDouble(2.5);
+  table->appendRow({size});
+  QvSmartPtr<QvDbDataCell> text = QvDbDataCell::makeCell();
+  text->setString(u"not a size");
+  table->getColumnAt(0)->setCellAt(0, text.get());
+  table = reopened(table);
+  const QvSmartPtr<QvDbDataTable> read = throughDxf(table.get(), kDwgR2007);
+  EXPECT_EQ(read->cellAt(0, 0)->getDouble(), 0.0);
 }
 
 TEST_F(DataTableTest, HostileCopiesFailWithACode)

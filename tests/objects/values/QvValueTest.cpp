@@ -163,12 +163,12 @@ TEST_F(ValueTest, DatesKeepTheirTextThroughDwgInEveryZone)
     EXPECT_EQ(value->getDisplayText().toUtf8(), zone.expected) << zone.zone;
     for (int version : {kDwgR2004, kDwgR2007}) {
       QvSmartPtr<QvValue> copy = throughDwg(value.get(), version);
-      EXPECT_EQ(copy->datum().getInt64(), kSeconds) << zone.zone << " " << version;
+      EXPECT_EQ(copy->datum().readInt64(), kSeconds) << zone.zone << " " << version;
       copy->setFormatString(u"dd/MM/yyyy HH:mm");
       EXPECT_EQ(copy->getDisplayText().toUtf8(), zone.expected) << zone.zone << " " << version;
     }
     QvSmartPtr<QvValue> copy = fromDxf(dxfOf(value.get(), kDwgR2007) + "0\nEOF\n", kDwgR2007);
-    EXPECT_EQ(copy->datum().getInt64(), kSeconds) << zone.zone;
+    EXPECT_EQ(copy->datum().readInt64(), kSeconds) << zone.zone;
   }
   ZoneGuard guard("UTC");
   const auto dated = [](QvValue& value) { value.setDate(kSeconds); };
@@ -224,7 +224,7 @@ TEST_F(ValueTest, EveryKindTravelsThroughEveryForm)
       const QvSmartPtr<QvValue> dxf = fromDxf(dxfOf(value.get(), version) + "0\nEOF\n", version);
       for (const QvValue* copy : {dwg.get(), dxf.get()}) {
         EXPECT_EQ(copy->dataType(), value->dataType()) << version;
-        EXPECT_EQ(copy->datum().kind(), value->datum().kind()) << value->dataType() << " " << version;
+        EXPECT_EQ(copy->datum().type(), value->datum().type()) << value->dataType() << " " << version;
         EXPECT_EQ(copy->formatString(), QvString(version == kDwgR2007 ? u"%lu2" : u"")) << version;
         // A value files the text it shows, not an empty one (older forms keep no text).
         if (version == kDwgR2007) {
@@ -236,7 +236,7 @@ TEST_F(ValueTest, EveryKindTravelsThroughEveryForm)
     }
     const QvSmartPtr<QvValue> chained = QvValue::makeValue();
     chained->setFromResBufChain(value->resBufChain().get(), database.get());
-    EXPECT_EQ(chained->datum().kind(), value->datum().kind()) << value->dataType();
+    EXPECT_EQ(chained->datum().type(), value->datum().type()) << value->dataType();
     QvString expected, read;
     if (value->dataType() != QvValue::kObjectId) {
       value->format(u"%lu2", expected);
@@ -257,12 +257,12 @@ TEST_F(ValueTest, LongTextsGoToDxfInChunks)
     if (group.code == 1 || group.code == 2)
       chunks.emplace_back(group.code, group.value.size());
   EXPECT_EQ(chunks, (std::vector<std::pair<int, std::size_t>>{{2, 250}, {2, 250}, {1, 100}}));
-  EXPECT_EQ(fromDxf(dxfOf(value.get(), kDwgR2007) + "0\nEOF\n", kDwgR2007)->datum().getString(), text);
+  EXPECT_EQ(fromDxf(dxfOf(value.get(), kDwgR2007) + "0\nEOF\n", kDwgR2007)->datum().readString(), text);
   // Files before 2007 end the value at its datum: what follows is the caller's.
   openDxf(kDwgR2004, DxfEncoding::Text, " 90\n1\n 91\n5\n300\nafter\n0\nEOF\n");
   QvSmartPtr<QvValue> older = QvValue::makeValue();
   older->readDxfData(filer.get());
-  EXPECT_EQ(older->datum().getInt32(), 5);
+  EXPECT_EQ(older->datum().readInt32(), 5);
   EXPECT_EQ(filer->nextCode(), 300);
 }
 
@@ -311,7 +311,7 @@ TEST_F(ValueTest, HostileRecordsFailWithACode)
   filer.rewind();
   QvSmartPtr<QvValue> date = QvValue::makeValue();
   date->readDwgData(&filer);
-  EXPECT_EQ(date->datum().getInt64(), 0);
+  EXPECT_EQ(date->datum().readInt64(), 0);
   QvSmartPtr<QvValue> point = QvValue::makeValue();
   point->readDwgData(&filer);
   EXPECT_EQ(point->datum().getPoint2d().x, 4.0);
