@@ -677,3 +677,22 @@ void QvDbEntity::writeDxfR12Data(QvDbDxfFiler* filer) const
   entityImpl()->fillDefaultIds();
   writeDxfFields<EntityFields>(filer, kDxfR12, std::as_const(*entityImpl()));
 }
+
+namespace {
+
+// The fixed DWG type numbers of the entities an R12 file can hold: TEXT to REGION.
+constexpr int kFirstR12EntityType = 1;
+constexpr int kLastR12EntityType = 37;
+
+}
+
+void QvDbEntity::writeDxf(QvDbDxfFiler* filer) const
+{
+  if (filer->dwgVersion() <= kDwgR12) {
+    const QvDbDwgClassMap* fixed = databaseModule();
+    const int type = fixed ? fixed->typeNumberOf(savingClass()) : 0;
+    if (type < kFirstR12EntityType || type > kLastR12EntityType)
+      return;
+  }
+  QvDbObject::writeDxf(filer);
+}
