@@ -798,6 +798,7 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
        recordEdited(line, lastReferenceEmptied),
        eOk,
        {"Object AcDbLine" + handleText(line) + " has invalid data |  | Recover",
+        "AcDbLine" + handleText(line) + ": LayerId (0) | Invalid | Set to default layer \"0\"",
         "Loaded objects 750 (with errors 1). Invalid objects 0."},
        keptAs(line, "AcDbLine")},
       // A layer that names no linetype takes ByLayer, counted among the recovery's findings.
