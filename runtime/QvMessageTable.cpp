@@ -367,6 +367,7 @@ constexpr MessageEntry kMessages[] = {
     {476, u"Proxy Class Id"},
     {477, u"Dxf file"},
     {478, u"the section %hs lies beyond the end of the file"},
+    {479, u"Linetype name \"%ls\""},
 };
 
 constexpr bool sortedByCode()

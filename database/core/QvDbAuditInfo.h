@@ -64,6 +64,21 @@ private:
 void reportRepair(QvDbAuditInfo* info, const QvDbObjectId& id, const QvString& value, const QvString& validation,
                   const QvString& fix, bool fixed = true);
 
+// A repair made while a file is read, of the object named: one error found and fixed of
+// a recovering load's audit when there is one, else the warning given.
+template <class Warn>
+void reportReadRepair(QvDbAuditInfo* audit, const QvString& name, const QvString& value, const QvString& validation,
+                      const QvString& fix, Warn warn)
+{
+  if (!audit) {
+    warn();
+    return;
+  }
+  audit->addErrorsFound(1);
+  audit->addErrorsFixed(1);
+  audit->printError(name, value, validation, fix);
+}
+
 // "(0)" for the null id, else the handle in hexadecimal between parentheses.
 QvString auditIdText(const QvDbObjectId& id);
 // "Null" for no object, else its class name followed by auditIdText of its id.

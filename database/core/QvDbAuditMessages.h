@@ -50,4 +50,5 @@ enum QvDbAuditMessage : int
   kMessageFileTooShort = 392,
   kMessageProxyClassId = 476,
   kMessageDxfFile = 477,
+  kMessageLinetypeName = 479,
 };

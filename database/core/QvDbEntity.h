@@ -291,6 +291,9 @@ class QvDbEntity : public QvDbObject
   // An R12 entity starts in model space; its groups come in one run (readDxfR12Group).
   int readDxfR12Data(QvDbDxfFiler* filer) override;
   void writeDxfR12Data(QvDbDxfFiler* filer) const override;
+  // An R12 file leaves out, without a message, every entity of a type that release
+  // does not know.
+  void writeDxf(QvDbDxfFiler* filer) const override;
   // Partial records of the entity class carry one value and change nothing.
   void replayPartialUndo(QvDbDwgFiler* filer, const QvRxClass* recordClass) override;
   // An entity that takes this one's identity takes its place in the owner's list of an

@@ -2,6 +2,7 @@
 
 #include "database/classes/QvDbDwgClassMap.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbFilerController.h"
 #include "database/core/QvDbHostWarnings.h"
@@ -11,6 +12,7 @@
 #include "database/filers/QvDbDwgCopyFiler.h"
 #include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
+#include "database/tables/QvSymbolNames.h"
 
 namespace {
 
@@ -312,14 +314,10 @@ void readLinetypeName(EntityImpl& d, QvDbDxfFiler* filer)
   d.linetypeId = id.isNullId() ? byLayerLinetypeId(database) : id;
   if (!id.isNullId() || name.isEmpty())
     return;
-  if (QvDbAuditInfo* audit = filer->controller() ? filer->controller()->auditInfo() : nullptr) {
-    audit->addErrorsFound(1);
-    audit->addErrorsFixed(1);
-    audit->printError(u"Linetype " + name, auditIdText(d.objectId()), u"Invalid", u"ByLayer");
-  }
-  else {
-    warnHostForCode(database, eUndefinedLineType, d.objectId());
-  }
+  reportReadRepair(filer->controller() ? filer->controller()->auditInfo() : nullptr, auditTextOfId(d.objectId()),
+                   auditMessage(database, kMessageLinetypeName, name.text()), auditMessage(database, kMessageInvalid),
+                   auditMessage(database, kMessageSetToDefaultLinetype, kLinetypeByLayerName),
+                   [&] { warnHostForCode(database, eUndefinedLineType, d.objectId()); });
 }
 
 // "ByLayer" is left out; files up to R14 name the other standard linetypes in capitals.
@@ -552,17 +550,24 @@ void QvDbEntity::readEntityPart(QvDbDwgFiler* filer)
 }
 
 // A layer or linetype that a file names but the drawing lacks gives way to layer "0" or
-// the "ByLayer" linetype, with a warning naming the entity.
+// the "ByLayer" linetype: a finding of a recovering load, else a warning naming the entity.
 void QvDbEntity::repairLoadedReferences(QvDbDwgFiler* filer)
 {
   QvDbEntityImpl* d = entityImpl();
   QvDbDatabase* database = d->database();
+  QvDbAuditInfo* audit = filer->controller() ? filer->controller()->auditInfo() : nullptr;
+  const QvString name = classOf()->className() + auditIdText(d->objectId());
   if (!isUsableReference(d->layerId)) {
-    warnHostForCode(database, eInvalidLayer, d->objectId());
+    reportReadRepair(audit, name, auditMessage(database, kMessageLayerId, auditIdText(d->layerId).text()),
+                     auditMessage(database, kMessageInvalid), auditMessage(database, kMessageSetToDefaultLayer, u"0"),
+                     [&] { warnHostForCode(database, eInvalidLayer, d->objectId()); });
     d->layerId = layerZeroRecordId(database);
   }
   if (!isUsableReference(d->linetypeId)) {
-    warnHostForCode(database, eUndefinedLineType, d->objectId());
+    reportReadRepair(audit, name, auditMessage(database, kMessageLinetypeId, auditIdText(d->linetypeId).text()),
+                     auditMessage(database, kMessageInvalid),
+                     auditMessage(database, kMessageSetToDefaultLinetype, kLinetypeByLayerName),
+                     [&] { warnHostForCode(database, eUndefinedLineType, d->objectId()); });
     d->linetypeId = byLayerLinetypeId(database);
   }
 }
@@ -676,4 +681,23 @@ void QvDbEntity::writeDxfR12Data(QvDbDxfFiler* filer) const
     filer->writeHandle(dxfHandleCode(), id.handleOf());
   entityImpl()->fillDefaultIds();
   writeDxfFields<EntityFields>(filer, kDxfR12, std::as_const(*entityImpl()));
+}
+
+namespace {
+
+// The fixed DWG type numbers of the entities an R12 file can hold: TEXT to REGION.
+constexpr int kFirstR12EntityType = 1;
+constexpr int kLastR12EntityType = 37;
+
+}
+
+void QvDbEntity::writeDxf(QvDbDxfFiler* filer) const
+{
+  if (filer->dwgVersion() <= kDwgR12) {
+    const QvDbDwgClassMap* fixed = databaseModule();
+    const int type = fixed ? fixed->typeNumberOf(savingClass()) : 0;
+    if (type < kFirstR12EntityType || type > kLastR12EntityType)
+      return;
+  }
+  QvDbObject::writeDxf(filer);
 }

@@ -326,21 +326,14 @@ void writeFlagWord(const LayerImpl& d, QvDbDwgFiler* filer)
 
 constexpr int kLayerDefaultColor = 7;
 
-// A repair made while reading: an error found and fixed of a recovering load's audit,
-// else the warning given.
+// A repair made while reading, reported under the layer's name.
 template <class Warn>
 void reportReadRepair(const LayerImpl& d, const QvDbFiler* filer, const QvString& value, const QvString& validation,
                       const QvString& fix, Warn warn)
 {
-  QvDbAuditInfo* audit = filer->controller() ? filer->controller()->auditInfo() : nullptr;
-  if (!audit) {
-    warn();
-    return;
-  }
-  audit->addErrorsFound(1);
-  audit->addErrorsFixed(1);
-  audit->printError(QvDbLayerTableRecord::classDescriptor()->className() + auditIdText(d.objectId()), value,
-                    validation, fix);
+  reportReadRepair(filer->controller() ? filer->controller()->auditInfo() : nullptr,
+                   QvDbLayerTableRecord::classDescriptor()->className() + auditIdText(d.objectId()), value, validation,
+                   fix, warn);
 }
 
 // A layer always names its linetype: a file without one is reported and read as ByLayer;

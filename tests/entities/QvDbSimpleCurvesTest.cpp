@@ -6,6 +6,7 @@
 #include "entities/QvDbLine.h"
 #include "entities/QvDbPoint.h"
 #include "entities/QvDbRay.h"
+#include "entities/text/QvDbMText.h"
 #include "EntityTestSupport.h"
 #include "geometry/QvGeAngle.h"
 #include "geometry/QvGeExtents3d.h"
@@ -321,6 +322,33 @@ TEST_F(QvDbSimpleCurvesTest, RaysAndConstructionLinesRunWithoutEnd)
   EXPECT_TRUE(samePoint(ray->basePoint(), QvGePoint3d(2.0, 0.0, 0.0)));
   EXPECT_TRUE(sameVector(ray->unitDir(), QvGeVector3d::zAxisVector));
   EXPECT_EQ(errorCodeOf([&] { ray->putUnitDir(QvGeVector3d::zeroVector); }), eInvalidInput);
+}
+
+// An R12 file holds the entities of that release only: the others are left out of it
+// without a word, and a later release writes them all.
+TEST_F(QvDbSimpleCurvesTest, AnR12FileLeavesOutTheEntitiesItCannotHold)
+{
+  const struct
+  {
+    QvSmartPtr<QvDbEntity> entity;
+    bool inR12;
+  } cases[] = {
+      {QvDbLine::makeObject(), true},
+      {QvDbPoint::makeObject(), true},
+      {QvDbRay::makeObject(), false},
+      {QvDbMText::makeObject(), false},
+  };
+  for (const auto& c : cases) {
+    const std::string name = c.entity->classOf()->dxfClassName().toUtf8();
+    SCOPED_TRACE(name);
+    const QvDbObjectId id = addToModelSpace(c.entity.get());
+    c.entity->close();
+    const QvSmartPtr<QvDbEntity> entity(id.openObjectOrThrow(kForRead));
+    const std::vector<std::string> r12 = groupValues(dxfOf(entity.get(), DxfForm::r12, kDwgR12, true), 0);
+    const std::vector<std::string> expected = c.inR12 ? std::vector<std::string>{name, "EOF"} : std::vector<std::string>{"EOF"};
+    EXPECT_EQ(r12, expected);
+    EXPECT_EQ(groupValues(dxfOf(entity.get(), DxfForm::text, kDwgR14, true), 0).front(), name);
+  }
 }
 
 TEST_F(QvDbSimpleCurvesTest, CurveOperationsOfTheBase)

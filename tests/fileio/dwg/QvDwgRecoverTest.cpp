@@ -5,6 +5,7 @@
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbObjectCounts.h"
 #include "database/tables/QvDbBlockTableRecord.h"
+#include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "entities/dimension/QvDbDimension.h"
 #include "entities/text/QvDbText.h"
@@ -797,8 +798,20 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
        recordEdited(line, lastReferenceEmptied),
        eOk,
        {"Object AcDbLine" + handleText(line) + " has invalid data |  | Recover",
+        "AcDbLine" + handleText(line) + ": LayerId (0) | Invalid | Set to default layer \"0\"",
         "Loaded objects 750 (with errors 1). Invalid objects 0."},
        keptAs(line, "AcDbLine")},
+      // A layer that names no linetype takes ByLayer, counted among the recovery's findings.
+      {"example_2000.dwg",
+       "a layer's linetype emptied",
+       recordEdited(layer, lastReferenceEmptied),
+       eOk,
+       {"AcDbLayerTableRecord" + handleText(layer) + ": LinetypeId (0) | Invalid | Set to default linetype \"ByLayer\""},
+       [&](QvDbDatabase* recovered, QvDbDatabase* intact) {
+         keepsEveryEntity(recovered, intact);
+         const QvSmartPtr<QvDbLayerTableRecord> read(recovered->idFromHandle(layer).openObjectOrThrow(kForRead));
+         EXPECT_EQ(read->linetypeObjectId(), recovered->byLayerLinetypeId());
+       }},
       // An anonymous block the table no longer lists joins it again under its own name.
       {"example_2000.dwg",
        "an anonymous block left out of the block table",

@@ -391,7 +391,10 @@ TEST_F(QvDbDxfDamageTest, NamesHandlesAndViewsSettleWhenTheFileIsRead)
 
   // The unknown linetype is reported and the line is drawn ByLayer.
   EXPECT_EQ(std::count_if(audit.reports.begin(), audit.reports.end(),
-                          [](const std::string& report) { return report.rfind("Linetype NOSUCH|", 0) == 0; }),
+                          [](const std::string& report) {
+                            return report.find("|Linetype name \"NOSUCH\"|Invalid|Set to default linetype \"ByLayer\"") !=
+                                   std::string::npos;
+                          }),
             1);
 
   // Without "*Active" and $SNAPUNIT the active viewport is made with the default spacing.
