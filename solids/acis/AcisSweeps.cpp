@@ -352,18 +352,9 @@ Edge* sideArc(File& model, Vertex& from, Vertex& to, const Axis& axis, const QvG
 // the axis, based on the wider one; a point on the axis is its apex.
 Surface* coneThrough(File& model, const QvGePoint3d& first, const QvGePoint3d& second, const Axis& axis)
 {
-  const bool firstWider = axis.distance(first) >= axis.distance(second);
-  const QvGePoint3d& base = firstWider ? first : second;
-  const QvGePoint3d& other = firstWider ? second : first;
-  const QvGePoint3d baseCentre = axis.foot(base);
-  const QvGeVector3d along = axis.foot(other) - baseCentre;
-  const double height = along.norm();
-  const double radius = axis.distance(base);
-  const QvGeVector3d reference = (base - baseCentre).unitCopy();
-  const QvGeVector3d normal = along / height;
-  const double angle = std::atan2(axis.distance(other) - radius, height);
-  const QvGeEllipArc3d circle(baseCentre, reference, normal.cross(reference), radius, radius, 0.0, kGeTwoPi);
-  return new Cone(model, circle, std::sin(angle), std::cos(angle));
+  const QvGePoint3d& base = axis.distance(first) >= axis.distance(second) ? first : second;
+  return new Cone(model, axis.foot(first), axis.distance(first), axis.foot(second), axis.distance(second),
+                  base - axis.foot(base));
 }
 
 // The edge's ellipse or spline between its vertices as a definition of its own: the
