@@ -153,23 +153,30 @@ bool Pipe_spl_sur::makeApproximation(BS3_Surface& target) const
       !m_spine->getNurbs(spineNurbs, m_spine->range()))
     return false;
   const ABc_NURBSCurve spine = ABc_NURBSCurve::fromNurbCurve(spineNurbs);
-  const ABc_NURBSCurve reference = ABc_NURBSCurve::fromNurbCurve(referenceNurbs);
-  const auto section = [&](double t) -> std::unique_ptr<ABc_NURBSCurve> {
-    QvGePoint3d q, p;
-    if (!reference.pointAt(t, q) || !spine.pointAt(t, p))
-      return nullptr;
-    double lo = -kGePi, hi = kGePi;
-    clipToRange(m_interval, lo, hi);
-    QvGeVector3d tangent = spine.unitTangentAt(t);
-    if (m_radius < 0.0)
-      tangent = -tangent;
-    QvGeCircArc3d circle;
-    circle.assignArc(p, tangent, q - p, std::abs(m_radius), 0.0, kGeTwoPi);
-    auto curve = std::make_unique<ABc_NURBSEllipse>(QvGeEllipArc3d(circle), lo, hi, 1);
-    return curve->isEmpty() ? nullptr : std::move(curve);
-  };
-  const std::unique_ptr<ABc_NURBSSurface> surface = sweepApproximation(section, spine);
+  const std::unique_ptr<ABc_NURBSSurface> surface =
+      sweepApproximation([&](double t) { return makeCrossSection(spine, t); }, spine);
   return surface && store(*surface, target);
+}
+
+std::unique_ptr<ABc_NURBSCurve> Pipe_spl_sur::makeCrossSection(const ABc_NURBSCurve& spine, double t) const
+{
+  QvGeNurbCurve3d referenceNurbs;
+  if (!m_reference || !m_reference->getNurbs(referenceNurbs, m_reference->range()))
+    return nullptr;
+  QvGePoint3d q, p;
+  if (!ABc_NURBSCurve::fromNurbCurve(referenceNurbs).pointAt(t, q) || !spine.pointAt(t, p))
+    return nullptr;
+  double lo = -kGePi, hi = kGePi;
+  clipToRange(m_interval, lo, hi);
+  QvGeVector3d tangent = spine.unitTangentAt(t);
+  if (m_radius < 0.0)
+    tangent = -tangent;
+  QvGeCircArc3d circle;
+  circle.assignArc(p, tangent, q - p, std::abs(m_radius), 0.0, kGeTwoPi);
+  auto curve = std::make_unique<ABc_NURBSEllipse>(QvGeEllipArc3d(circle), lo, hi, 1);
+  if (curve->isEmpty())
+    return nullptr;
+  return curve;
 }
 
 bool Off_spl_sur::makeApproximation(BS3_Surface& target) const
@@ -261,16 +268,21 @@ bool Rb_Blend_spl_sur::makeApproximation(BS3_Surface& target) const
   }
   if (countArcSegments(spineCurve) == 0)
     return false;
-  const auto section = [&](double t) -> std::unique_ptr<ABc_NURBSCurve> {
-    QvGeCircArc3d arc;
-    double a0 = 0.0, a1 = 0.0;
-    if (!crossSectionArc(spineCurve, t, arc, a0, a1))
-      return nullptr;
-    auto curve = std::make_unique<ABc_NURBSEllipse>(QvGeEllipArc3d(arc), a0, a1, 0, 0.0, 0.0, m_arcSegments);
-    return curve->isEmpty() ? nullptr : std::move(curve);
-  };
-  const std::unique_ptr<ABc_NURBSSurface> surface = sweepApproximation(section, spineCurve);
+  const std::unique_ptr<ABc_NURBSSurface> surface =
+      sweepApproximation([&](double t) { return makeCrossSection(spineCurve, t); }, spineCurve);
   return surface && store(*surface, target);
+}
+
+std::unique_ptr<ABc_NURBSCurve> Rb_Blend_spl_sur::makeCrossSection(const ABc_NURBSCurve& spine, double t) const
+{
+  QvGeCircArc3d arc;
+  double a0 = 0.0, a1 = 0.0;
+  if (!crossSectionArc(spine, t, arc, a0, a1))
+    return nullptr;
+  auto curve = std::make_unique<ABc_NURBSEllipse>(QvGeEllipArc3d(arc), a0, a1, 0, 0.0, 0.0, m_arcSegments);
+  if (curve->isEmpty())
+    return nullptr;
+  return curve;
 }
 
 } // namespace ACIS
