@@ -288,6 +288,11 @@ public:
   // The cone through the base ellipse whose half angle has the sine and cosine; its
   // radius grows by the tangent of that angle along the base's normal.
   ConeDef(File* model, const QvGeEllipArc3d& base, double sine, double cosine);
+  // The cylinder over the base ellipse.
+  ConeDef(File* model, const QvGeEllipArc3d& base)
+      : ConeDef(model, base, 0.0, 1.0)
+  {
+  }
   // The cone through two circles, based on the wider one with its normal towards the
   // other's centre. 1359 when they have the same centre and radius.
   ConeDef(File* model, const QvGePoint3d& firstCentre, double firstRadius, const QvGePoint3d& secondCentre,

@@ -486,7 +486,7 @@ void buildExtrusionSides(File& model, Face& bottom, Face& top)
     if (lower.size() == 1 && isArc(kindOf(edgeOf(*lower[0])))) {
       Coedge* onTop = Coedge::make(edgeOf(*upper[0]), upper[0]->isForward());
       Coedge* onBottom = Coedge::make(edgeOf(*lower[0]), lower[0]->isForward());
-      Surface* surface = new Cone(model, ellipseOf(edgeOf(*lower[0]))->arc(), 0.0, 1.0);
+      Surface* surface = new Cone(model, ellipseOf(edgeOf(*lower[0]))->arc());
       Face* face = Face::make(loopPair(onTop, onBottom), surface);
       orientSide(*face, *surface, *upper[0], topNormal);
       top.insertAfter(face);
@@ -529,7 +529,7 @@ void buildExtrusionSides(File& model, Face& bottom, Face& top)
       } else if (kind == ProfileKind::kSpline) {
         surface = extrudedSpline(model, edgeOf(t), edgeOf(*a2), startOf(t).position());
       } else {
-        surface = new Cone(model, ellipseOf(edgeOf(b))->arc(), 0.0, 1.0);
+        surface = new Cone(model, ellipseOf(edgeOf(b))->arc());
       }
       Face* face = Face::make(Loop::make(ring), surface);
       orientSide(*face, *surface, t, topNormal);

@@ -531,6 +531,12 @@ TEST(AcisGeometryTest, ConesThroughTwoCircles)
   EXPECT_LT((fromCurves.base().majorAxisDirection() - QvGeVector3d(0, 1, 0)).norm(), 1e-12);
   EXPECT_EQ(fromCurves.uScale(), 3.0);
   EXPECT_NEAR(fromCurves.sine(), -2.0 / std::sqrt(8.0), 1e-12);
+  // Over one ellipse: the cylinder, scaled by its major radius.
+  const ConeDef cylinder(&model, wide);
+  EXPECT_EQ(cylinder.sine(), 0.0);
+  EXPECT_EQ(cylinder.cosine(), 1.0);
+  EXPECT_EQ(cylinder.uScale(), 3.0);
+  EXPECT_EQ(cylinder.geKind(), kSurfaceCylinder);
   // One circle twice makes no cone.
   EXPECT_EQ(errorCodeOf([&] { ConeDef(&model, QvGePoint3d(), 1.0, QvGePoint3d(), 1.0); }), kAcisInconsistent);
 }
