@@ -522,6 +522,12 @@ TEST(AcisGeometryTest, ConesThroughTwoCircles)
     EXPECT_NEAR(cone.cosine(), c.cosine, 1e-12) << c.firstRadius;
     EXPECT_EQ(cone.uScale(), c.uScale) << c.firstRadius;
     EXPECT_EQ(cone.geKind(), c.kind) << c.firstRadius;
+    // The other circle lies on the surface.
+    QvGePoint3d onOther = c.firstRadius >= c.secondRadius ? c.second : c.first;
+    onOther += cone.base().arc().majorAxisDirection() * std::min(c.firstRadius, c.secondRadius);
+    QvGePoint3d closest;
+    ASSERT_TRUE(cone.closestPoint(onOther, closest)) << c.firstRadius;
+    EXPECT_LT(closest.distance(onOther), 1e-9) << c.firstRadius;
   }
   // From circular curves: the wider curve's major axis stays the base's.
   const QvGeEllipArc3d narrow(QvGePoint3d(0, 0, 2), QvGeVector3d(1, 0, 0), QvGeVector3d(0, 1, 0), 1.0, 1.0, 0.0,
