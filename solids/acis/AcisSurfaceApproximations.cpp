@@ -73,41 +73,6 @@ bool store(const ABc_NURBSSurface& surface, BS3_Surface& target)
   return true;
 }
 
-// The control net moved along the surface normal at each point's Greville parameters.
-bool offsetControlNet(BS3_Surface& surface, double distance)
-{
-  QvGePoint3dArray points;
-  QvGeDoubleArray weights;
-  QvGeKnotSequence uKnots, vKnots;
-  surface.getControlPoints(points);
-  surface.getWeights(weights);
-  surface.getUKnots(uKnots);
-  surface.getVKnots(vKnots);
-  const std::int32_t nu = surface.numControlPointsU(), nv = surface.numControlPointsV();
-  const std::int32_t pu = surface.degreeU(), pv = surface.degreeV();
-  if (nu <= 0 || nv <= 0 || std::int64_t(points.length()) != std::int64_t(nu) * nv)
-    return false;
-  const auto greville = [](const QvGeKnotSequence& knots, std::int32_t i, std::int32_t degree) {
-    double sum = 0.0;
-    for (std::int32_t k = 1; k <= degree; ++k)
-      sum += knots[std::uint32_t(i + k)];
-    return degree > 0 ? sum / degree : knots[std::uint32_t(i)];
-  };
-  QvGePoint3dArray moved = points;
-  for (std::int32_t i = 0; i < nu; ++i)
-    for (std::int32_t j = 0; j < nv; ++j) {
-      QvGeVector3dArray derivatives;
-      QvGeVector3d normal;
-      surface.evaluateWithNormal(QvGePoint2d(greville(uKnots, i, pu), greville(vKnots, j, pv)), 1, derivatives, normal);
-      if (normal.isZeroLength())
-        return false;
-      const std::uint32_t index = std::uint32_t(i * nv + j);
-      moved.setAt(index, points[index] + normal * distance);
-    }
-  surface.set(pu, pv, surface.propertiesU(), surface.propertiesV(), nu, nv, moved, weights, uKnots, vKnots);
-  return true;
-}
-
 } // namespace
 
 bool Rot_spl_sur::makeApproximation(BS3_Surface& target) const
@@ -190,7 +155,7 @@ bool Off_spl_sur::makeApproximation(BS3_Surface& target) const
   } else {
     target.getParamRanges(m_ranges[0], m_ranges[1]);
   }
-  return offsetControlNet(target, m_distance);
+  return target.offsetControlNet(m_distance);
 }
 
 // --- rolling-ball blend ---

@@ -179,6 +179,12 @@ TEST(AcisSplSurfaceTest, RevolutionsSumsPipesAndOffsetsBuildTheirSurfaces)
     EXPECT_EQ(v.upper, 1.5) << when;
   };
   expectSpans("read");
+  // Its poles, rows of one repeated point, move along the surface normal too.
+  BS3_Surface grown;
+  ASSERT_TRUE(sphere->makeApproximation(grown));
+  grown.getParamRanges(u, v);
+  for (double end : {u.lower, u.upper})
+    EXPECT_NEAR(grown.evaluate(QvGePoint2d(end, (v.lower + v.upper) / 2)).distance(QvGePoint3d()), 3.0, 1e-9) << end;
   const std::vector<std::string> older = tokensOf(subtypeText(*sphere, 400));
   const auto distance = std::find(older.begin(), older.end(), "forward") - 6;
   ASSERT_GE(distance - older.begin(), 0) << subtypeText(*sphere, 400);
