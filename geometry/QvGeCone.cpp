@@ -89,7 +89,10 @@ bool QvGeCone::footOfPoint(const QvGePoint3d& p, QvGePoint3d& foot) const
   if (radial.isZeroLength(geGlobalTolerance))
     return false;
   const QvGeVector3d unitRadial = radial.unitCopy(geGlobalTolerance);
-  const double sense = d.dot(m_axis) < 0.0 ? -1.0 : 1.0;
+  // The base point lies on the nappe of p: across the apex from the base circle when
+  // p is. The apex is above the base along the axis when sine and cosine differ in
+  // sign, so the axis alone cannot tell the side.
+  const double sense = d.dot(m_origin - x) < 0.0 ? -1.0 : 1.0;
   const QvGeVector3d across = m_reference.cross(m_axis);
   const QvGePoint3d base = m_origin + m_baseRadius * (sense * unitRadial.dot(m_reference) * m_reference +
                                                       sense * unitRadial.dot(across) * across);

@@ -290,6 +290,71 @@ void BS3_Surface::setRangeV(double lower, double upper)
   setKnotRange(false, lower, upper);
 }
 
+bool BS3_Surface::offsetControlNet(double distance)
+{
+  const std::int32_t nu = numControlPointsU(), nv = numControlPointsV();
+  QvGePoint3dArray points;
+  getControlPoints(points);
+  if (nu <= 0 || nv <= 0 || std::int64_t(points.length()) != std::int64_t(nu) * nv)
+    return false;
+  const auto at = [&](std::int32_t i, std::int32_t j) { return points[std::uint32_t(i * nv + j)]; };
+  // The difference to the nearest point of the row (du) or column (dv) that differs
+  // from the point at (i, j) by more than the squared bound, or by more than the
+  // default tolerance when there is none.
+  const auto towards = [&](std::int32_t i, std::int32_t j, std::int32_t du, std::int32_t dv, double squaredBound,
+                           QvGeVector3d& difference) {
+    for (std::int32_t k = 1;; ++k) {
+      const std::int32_t ni = i + k * du, nj = j + k * dv;
+      if (ni < 0 || ni >= nu || nj < 0 || nj >= nv)
+        return false;
+      difference = at(ni, nj) - at(i, j);
+      if (squaredBound > 0.0 ? difference.normSquared() > squaredBound : !difference.isZeroLength())
+        return true;
+    }
+  };
+  // The quadrants as their two directions: (+u, +v), (+v, -u), (-u, -v), (-v, +u).
+  struct Quadrant
+  {
+    std::int32_t du1, dv1, du2, dv2;
+    double squaredBound;
+  };
+  constexpr Quadrant kQuadrants[] = {{1, 0, 0, 1, 0.0}, {0, 1, -1, 0, 0.0}, {-1, 0, 0, -1, 0.0}, {0, -1, 1, 0, 1e-10}};
+  QvGeDoubleArray weights;
+  QvGeKnotSequence uKnots, vKnots;
+  getWeights(weights);
+  getUKnots(uKnots);
+  getVKnots(vKnots);
+  const auto greville = [](const QvGeKnotSequence& knots, std::int32_t index, std::int32_t degree) {
+    double sum = 0.0;
+    for (std::int32_t k = 1; k <= degree; ++k)
+      sum += knots[std::uint32_t(index + k)];
+    return degree > 0 ? sum / degree : knots[std::uint32_t(index)];
+  };
+  QvGePoint3dArray moved = points;
+  for (std::int32_t i = 0; i < nu; ++i)
+    for (std::int32_t j = 0; j < nv; ++j) {
+      QvGeVector3d sum;
+      for (const Quadrant& q : kQuadrants) {
+        QvGeVector3d first, second;
+        if (towards(i, j, q.du1, q.dv1, q.squaredBound, first) && towards(i, j, q.du2, q.dv2, q.squaredBound, second))
+          sum += first.cross(second).unitCopy();
+      }
+      // A row collapsed into a pole has no distinct neighbour along it: the surface's
+      // own normal at the point's Greville parameters stands in, so offsets of
+      // spheres and cones keep their poles.
+      if (sum.isZeroLength()) {
+        QvGeVector3dArray derivatives;
+        evaluateWithNormal(QvGePoint2d(greville(uKnots, i, degreeU()), greville(vKnots, j, degreeV())), 1, derivatives,
+                           sum);
+      }
+      if (sum.isZeroLength())
+        return false;
+      moved.setAt(std::uint32_t(i * nv + j), at(i, j) + sum.unitCopy() * distance);
+    }
+  set(degreeU(), degreeV(), propertiesU(), propertiesV(), nu, nv, moved, weights, uKnots, vKnots);
+  return true;
+}
+
 void BS3_Surface::setKnotRange(bool alongU, double lower, double upper)
 {
   QvGeKnotSequence knotsU;

@@ -154,6 +154,11 @@ public:
   // The knots of one direction mapped linearly onto [lower, upper].
   void setRangeU(double lower, double upper);
   void setRangeV(double lower, double upper);
+  // Each control point moved by the distance along the normal its net neighbours give:
+  // the sum of the unit normals of the quadrants around it that have a distinct point
+  // in both their directions (the surface normal at a pole). False, and the net
+  // unchanged, when a point has no normal.
+  bool offsetControlNet(double distance);
   std::int32_t formU() const { return m_form[0]; }
   std::int32_t formV() const { return m_form[1]; }
   std::int32_t singularityU() const { return m_singularity[0]; }

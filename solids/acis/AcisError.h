@@ -10,6 +10,7 @@ enum AcisResult : int
   kAcisMalformed = 13, // malformed data: wrong token, bad count, unknown word
   kAcisUnsupported = 50, // a version or an operation the model does not handle
   kAcisInvalidArgument = 87, // e.g. an attribute that is attached already
+  kAcisNoOperation = 120, // an operation the kind does not provide
   kAcisInconsistent = 1359, // an unresolved reference, a missing object
 };
 

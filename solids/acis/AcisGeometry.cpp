@@ -18,11 +18,10 @@ namespace {
 
 constexpr std::int32_t kVersionAxes = 103;
 constexpr std::int32_t kVersionConeScale = 400;
-constexpr int kNoOperation = 120;
 
 [[noreturn]] void lacks()
 {
-  fail(kNoOperation);
+  fail(kAcisNoOperation);
 }
 
 template <class Base> struct DefinitionRow
@@ -91,6 +90,14 @@ void writeHeldSubtype(SUBTYPE_OBJECT* subtype, AUXStreamOut& out)
 QvGeVector3d unitOr(const QvGeVector3d& vector, const QvGeVector3d& fallback)
 {
   return vector.isZeroLength() ? fallback : vector.unitCopy();
+}
+
+// The NURBS form of the arc between two angles.
+QvGeNurbCurve3d nurbsEllipse(const QvGeEllipArc3d& whole, double start, double end)
+{
+  QvGeEllipArc3d arc = whole;
+  arc.assignAngles(start, end);
+  return QvGeNurbCurve3d(arc, 4);
 }
 
 } // namespace
@@ -206,6 +213,16 @@ QvGeCurve3d* StraightDef::makeGeCurve(const QvGeParamRange& range) const
   return segment;
 }
 
+const QvGeNurbCurve3d* StraightDef::nurbsCurve() const
+{
+  lacks();
+}
+
+std::unique_ptr<StraightDef> StraightDef::cloneInto(File& model) const
+{
+  return std::make_unique<StraightDef>(&model, m_root, m_direction);
+}
+
 // --- EllipseDef ---
 
 EllipseDef::EllipseDef(File* model, const QvGeEllipArc3d& arc)
@@ -226,6 +243,7 @@ void EllipseDef::read(AUXStreamIn& in)
   const double major = m_majorAxis.norm();
   const QvGeVector3d minorDirection = m_normal.cross(m_majorAxis);
   m_arc = QvGeEllipArc3d();
+  m_nurbs.reset();
   if (major > 0.0 && !minorDirection.isZeroLength())
     m_arc.assignAxes(centre, m_majorAxis.unitCopy(), minorDirection.unitCopy(), major, std::abs(m_ratio) * major, 0.0,
                      2 * kGePi);
@@ -275,13 +293,27 @@ double EllipseDef::paramOf(const QvGePoint3d& point) const
 
 bool EllipseDef::getNurbs(QvGeNurbCurve3d& curve, const QvGeParamRange& range) const
 {
-  QvGeEllipArc3d arc = m_arc;
-  if (range.isBounded())
-    arc.assignAngles(range.lower, range.upper);
-  else
-    arc.assignAngles(0.0, 2 * kGePi);
-  curve = QvGeNurbCurve3d(arc, 4);
+  curve = range.isBounded() ? nurbsEllipse(m_arc, range.lower, range.upper) : nurbsEllipse(m_arc, 0.0, 2 * kGePi);
   return true;
+}
+
+const QvGeNurbCurve3d* EllipseDef::nurbsCurve() const
+{
+  if (!m_nurbs)
+    m_nurbs = std::make_unique<QvGeNurbCurve3d>(range().isBounded() ? nurbsEllipse(m_arc, range().lower, range().upper)
+                                                                    : nurbsEllipse(m_arc, -kGePi, kGePi));
+  return m_nurbs.get();
+}
+
+std::unique_ptr<EllipseDef> EllipseDef::cloneInto(File& model) const
+{
+  auto copy = std::make_unique<EllipseDef>(&model);
+  copy->m_arc = m_arc;
+  copy->m_normal = m_normal;
+  copy->m_majorAxis = m_majorAxis;
+  copy->m_ratio = m_ratio;
+  copy->setRange(range());
+  return copy;
 }
 
 QvGeCurve3d* EllipseDef::makeGeCurve(const QvGeParamRange& range) const
@@ -318,6 +350,25 @@ void IntcurveDef::setSubtype(SUBTYPE_OBJECT* subtype)
   if (m_subtype)
     fail(kAcisInconsistent);
   m_subtype = subtype;
+}
+
+void IntcurveDef::checkSubtype() const
+{
+  if (!m_subtype)
+    fail(kAcisInconsistent);
+}
+
+bool IntcurveDef::parameterCurves(const BS2_Curve* (&curves)[2], const SurfaceDef* (&surfaces)[2]) const
+{
+  const auto* intCur = dynamic_cast<const Int_cur*>(m_subtype);
+  if (!intCur)
+    return false;
+  const Int_cur::ParameterCurves sides = intCur->parameterCurves();
+  for (int which : {0, 1}) {
+    curves[which] = sides.curves[which];
+    surfaces[which] = sides.surfaces[which];
+  }
+  return true;
 }
 
 const QvGeNurbCurve3d* IntcurveDef::nurbsCurve() const
@@ -449,6 +500,13 @@ void PlaneDef::reverseNormal()
   m_normal = (-m_normal).unitCopy();
 }
 
+void PlaneDef::transformBy(const QvGeMatrix4x4& matrix)
+{
+  m_root.applyMatrix(matrix);
+  m_normal.applyMatrix(matrix);
+  m_uDirection.applyMatrix(matrix);
+}
+
 void PlaneDef::read(AUXStreamIn& in)
 {
   m_root = in.readPosition();
@@ -528,6 +586,41 @@ ConeDef::ConeDef(File* model, const QvGeEllipArc3d& base, double sine, double co
     , m_cosine(cosine)
     , m_uScale(base.majorRadius())
 {
+}
+
+ConeDef::ConeDef(File* model, const QvGePoint3d& firstCentre, double firstRadius, const QvGePoint3d& secondCentre,
+                 double secondRadius)
+    : ConeDef(model, firstCentre, firstRadius, secondCentre, secondRadius, QvGeVector3d())
+{
+}
+
+ConeDef::ConeDef(File* model, const QvGeEllipArc3d& first, const QvGeEllipArc3d& second)
+    : ConeDef(model, first.centerPoint(), first.majorRadius(), second.centerPoint(), second.majorRadius(),
+              (first.majorRadius() >= second.majorRadius() ? first : second).majorAxisDirection())
+{
+}
+
+ConeDef::ConeDef(File* model, const QvGePoint3d& firstCentre, double firstRadius, const QvGePoint3d& secondCentre,
+                 double secondRadius, const QvGeVector3d& reference)
+    : ConeDef(model)
+{
+  const bool firstWider = firstRadius >= secondRadius;
+  const QvGePoint3d& centre = firstWider ? firstCentre : secondCentre;
+  const double wide = firstWider ? firstRadius : secondRadius;
+  const double narrow = firstWider ? secondRadius : firstRadius;
+  const QvGeVector3d along = (firstWider ? secondCentre : firstCentre) - centre;
+  const double height = along.norm();
+  const double slant = std::hypot(wide - narrow, height);
+  if (slant == 0.0)
+    fail(kAcisInconsistent);
+  // Circles about one centre give a flat ring: the axis is then any normal.
+  const QvGeVector3d normal = height > 0.0 ? along / height : QvGeVector3d(0.0, 0.0, 1.0);
+  const QvGeVector3d across = reference - normal * reference.dot(normal);
+  const QvGeVector3d major = across.isZeroLength() ? normal.orthogonalVector().unitCopy() : across.unitCopy();
+  m_base = EllipseDef(model, QvGeEllipArc3d(centre, major, normal.cross(major), wide, wide, 0.0, kGeTwoPi));
+  m_sine = -(wide - narrow) / slant;
+  m_cosine = height / slant;
+  m_uScale = wide;
 }
 
 void ConeDef::read(AUXStreamIn& in)
@@ -665,6 +758,19 @@ QvGeSurface* ConeDef::makeGeSurface() const
 bool ConeDef::closestPoint(const QvGePoint3d& point, QvGePoint3d& closest) const
 {
   return geometry().footOfPoint(point, closest);
+}
+
+Plane* Plane::cloneInto(File& model) const
+{
+  const PlaneDef& source = definition();
+  auto* copy = new Plane(model);
+  PlaneDef& target = copy->definition();
+  target.m_root = source.m_root;
+  target.m_normal = source.m_normal;
+  target.m_uDirection = source.m_uDirection;
+  target.m_reverseV = source.m_reverseV;
+  target.setRanges(source.uRange(), source.vRange());
+  return copy;
 }
 
 // --- SphereDef ---

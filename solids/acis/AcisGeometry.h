@@ -3,6 +3,7 @@
 
 #include "geometry/QvGeEllipArc3d.h"
 #include "geometry/QvGeLine3d.h"
+#include "geometry/QvGeMatrix4x4.h"
 #include "geometry/QvGeNurbCurve3d.h"
 #include "geometry/QvGeParamRange.h"
 #include "geometry/QvGePlane.h"
@@ -17,7 +18,9 @@ class QvGeSurface;
 // embed them.
 namespace ACIS {
 
+class BS2_Curve;
 class BS3_Surface;
+class SurfaceDef;
 
 // Geometry-library kinds a surface definition reports.
 enum SurfaceKind : int
@@ -74,6 +77,8 @@ public:
   // A new curve owned by the caller, bounded to the range when it is bounded; null
   // when the kind has none.
   virtual QvGeCurve3d* makeGeCurve(const QvGeParamRange& range) const;
+  // The kind's own NURBS curve, owned by the definition; null when it has none.
+  virtual const QvGeNurbCurve3d* nurbsCurve() const { return nullptr; }
   QvGePoint3d startPoint() const { return evaluate(startParam()); }
   QvGePoint3d endPoint() const { return evaluate(endParam()); }
 
@@ -104,8 +109,12 @@ public:
   double paramOf(const QvGePoint3d& point) const override;
   bool getNurbs(QvGeNurbCurve3d& curve, const QvGeParamRange& range) const override;
   QvGeCurve3d* makeGeCurve(const QvGeParamRange& range) const override;
+  // An unbounded line has no NURBS curve of its own: 120.
+  const QvGeNurbCurve3d* nurbsCurve() const override;
   const QvGePoint3d& root() const { return m_root; }
   const QvGeVector3d& direction() const { return m_direction; }
+  // The same line in another model, its range unbounded.
+  std::unique_ptr<StraightDef> cloneInto(File& model) const;
 
 private:
   QvGePoint3d m_root;
@@ -128,11 +137,18 @@ public:
   double paramOf(const QvGePoint3d& point) const override;
   bool getNurbs(QvGeNurbCurve3d& curve, const QvGeParamRange& range) const override;
   QvGeCurve3d* makeGeCurve(const QvGeParamRange& range) const override;
+  // Made on first request over the range when it is bounded, else over -pi..pi.
+  const QvGeNurbCurve3d* nurbsCurve() const override;
   const QvGeEllipArc3d& arc() const { return m_arc; }
   QvGeVector3d normal() const;
+  QvGeVector3d majorAxisDirection() const { return m_arc.majorAxisDirection(); }
+  QvGeVector3d minorAxisDirection() const { return m_arc.minorAxisDirection(); }
+  // The same ellipse and range in another model.
+  std::unique_ptr<EllipseDef> cloneInto(File& model) const;
 
 private:
   QvGeEllipArc3d m_arc;
+  mutable std::unique_ptr<QvGeNurbCurve3d> m_nurbs;
   // The normal and major axis as read, written back unchanged.
   QvGeVector3d m_normal;
   QvGeVector3d m_majorAxis;
@@ -156,10 +172,15 @@ public:
   bool getNurbs(QvGeNurbCurve3d& curve, const QvGeParamRange& range) const override;
   QvGeCurve3d* makeGeCurve(const QvGeParamRange& range) const override;
   // The approximation, reversed when the curve is; null without one.
-  const QvGeNurbCurve3d* nurbsCurve() const;
+  const QvGeNurbCurve3d* nurbsCurve() const override;
   SUBTYPE_OBJECT* subtype() const { return m_subtype; }
   // 1359 when one is held already.
   void setSubtype(SUBTYPE_OBJECT* subtype);
+  // 1359 when none is held.
+  void checkSubtype() const;
+  // The subtype's parameter curves and their surfaces; false when it is no
+  // intersection curve.
+  bool parameterCurves(const BS2_Curve* (&curves)[2], const SurfaceDef* (&surfaces)[2]) const;
   bool isReversed() const { return m_reversed; }
 
 private:
@@ -243,8 +264,12 @@ public:
   QvGePlane plane() const;
   // The normal turns round, made unit again.
   void reverseNormal();
+  // The root as a point, the normal and u direction as vectors, none made unit.
+  void transformBy(const QvGeMatrix4x4& matrix);
+  bool reverseV() const { return m_reverseV; }
 
 private:
+  friend class Plane;
   QvGePoint3d m_root;
   QvGeVector3d m_normal{0.0, 0.0, 1.0};
   QvGeVector3d m_uDirection{1.0, 0.0, 0.0};
@@ -263,6 +288,22 @@ public:
   // The cone through the base ellipse whose half angle has the sine and cosine; its
   // radius grows by the tangent of that angle along the base's normal.
   ConeDef(File* model, const QvGeEllipArc3d& base, double sine, double cosine);
+  // The cylinder over the base ellipse.
+  ConeDef(File* model, const QvGeEllipArc3d& base)
+      : ConeDef(model, base, 0.0, 1.0)
+  {
+  }
+  // The cone through two circles, based on the wider one with its normal towards the
+  // other's centre. 1359 when they have the same centre and radius.
+  ConeDef(File* model, const QvGePoint3d& firstCentre, double firstRadius, const QvGePoint3d& secondCentre,
+          double secondRadius);
+  // The same with the base's major axis along the reference's part across the axis
+  // (any perpendicular when it has none).
+  ConeDef(File* model, const QvGePoint3d& firstCentre, double firstRadius, const QvGePoint3d& secondCentre,
+          double secondRadius, const QvGeVector3d& reference);
+  // The same through two circular curves (their centres and major radii); the base
+  // keeps its curve's major axis direction where it lies across the cone's axis.
+  ConeDef(File* model, const QvGeEllipArc3d& first, const QvGeEllipArc3d& second);
   const char* name() const override { return "cone"; }
   void read(AUXStreamIn& in) override;
   void write(AUXStreamOut& out) override;
@@ -481,7 +522,13 @@ private:
 using Straight = CurveOf<StraightDef, 0>;
 using Ellipse = CurveOf<EllipseDef, 1>;
 using Intcurve = CurveOf<IntcurveDef, 2>;
-using Plane = SurfaceOf<PlaneDef>;
+class Plane : public SurfaceOf<PlaneDef>
+{
+public:
+  using SurfaceOf<PlaneDef>::SurfaceOf;
+  // A new plane of the model with the same fields and ranges.
+  Plane* cloneInto(File& model) const;
+};
 using Cone = SurfaceOf<ConeDef>;
 using Sphere = SurfaceOf<SphereDef>;
 using Torus = SurfaceOf<TorusDef>;

@@ -163,11 +163,13 @@ const QvGeNurbCurve2d* PCurve::parameterCurve() const
     return m_cached.get();
   if (m_kind != 0) {
     const auto* intcurve = dynamic_cast<const Intcurve*>(m_curve.isResolved() ? m_curve.get() : nullptr);
-    const auto* curve = intcurve ? dynamic_cast<const Int_cur*>(intcurve->definition().subtype()) : nullptr;
     const int which = m_kind == 1 || m_kind == -1 ? 0 : m_kind == 2 || m_kind == -2 ? 1 : -1;
-    if (!curve || which < 0 || !curve->surface(which) || curve->parameterCurve(which).isNull())
+    const BS2_Curve* curves[2] = {nullptr, nullptr};
+    const SurfaceDef* surfaces[2] = {nullptr, nullptr};
+    if (!intcurve || which < 0 || !intcurve->definition().parameterCurves(curves, surfaces) || !surfaces[which] ||
+        curves[which]->isNull())
       return nullptr;
-    return &curve->parameterCurve(which).curve();
+    return &curves[which]->curve();
   }
   const BS2_Curve* source = m_definition.parCur();
   if (!source || source->isNull())

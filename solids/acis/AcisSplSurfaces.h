@@ -216,6 +216,9 @@ public:
   {
   }
   bool makeApproximation(BS3_Surface& target) const override;
+  // The arc of crossSectionArc with the segment count of countArcSegments, so that
+  // every section has as many control points.
+  std::unique_ptr<ABc_NURBSCurve> makeCrossSection(const ABc_NURBSCurve& spine, double t) const override;
   // The circle about the spine point at t through both contact points, with the
   // angles from the left one to the right; false when a support has no point.
   bool crossSectionArc(const ABc_NURBSCurve& spine, double t, QvGeCircArc3d& arc, double& a0, double& a1) const;
@@ -277,6 +280,10 @@ public:
   explicit Pipe_spl_sur(File* model);
   ~Pipe_spl_sur() override;
   bool makeApproximation(BS3_Surface& target) const override;
+  // The circle of the radius about the spine point at t, across the spine (against it
+  // for a negative radius), its zero angle towards the reference curve at t, over the
+  // pipe interval within -pi..pi.
+  std::unique_ptr<ABc_NURBSCurve> makeCrossSection(const ABc_NURBSCurve& spine, double t) const override;
 
 protected:
   void fileOwnFields(AcisFiler& filer) override;

@@ -63,6 +63,18 @@ void Discontinuity_info::write(AUXStreamOut& out) const
   }
 }
 
+void Discontinuity_info::resizeThird(std::size_t n)
+{
+  m_lists[2].resize(n);
+}
+
+void Discontinuity_info::setThird(std::size_t index, double value)
+{
+  if (index >= m_lists[2].size())
+    fail(kAcisInconsistent);
+  m_lists[2][index] = value;
+}
+
 // --- Spl_sur ---
 
 void Spl_sur::readCommon(AUXStreamIn& in)
@@ -125,6 +137,13 @@ void Spl_sur::writeCommon(AUXStreamOut& out) const
       info.write(out);
 }
 
+BS3_Surface& Spl_sur::newApproximation()
+{
+  m_approximation = std::make_unique<BS3_Surface>();
+  m_level = kApproxFull;
+  return *m_approximation;
+}
+
 void Spl_sur::setApproximation(std::unique_ptr<BS3_Surface> surface)
 {
   if (!surface)
@@ -139,6 +158,11 @@ bool Spl_sur::makeApproximation(BS3_Surface& target) const
     return false;
   target = *m_approximation;
   return true;
+}
+
+std::unique_ptr<ABc_NURBSCurve> Spl_sur::makeCrossSection(const ABc_NURBSCurve&, double) const
+{
+  fail(kAcisNoOperation);
 }
 
 const BS3_Surface* Spl_sur::nurbsSurface() const
@@ -214,6 +238,9 @@ void Int_cur::writeCommon(AUXStreamOut& out) const
 {
   writeLevel(out, m_level);
   const std::int32_t level = out.version() >= kVersionEdgeParams ? m_level : std::int32_t(kApproxFull);
+  // Older readers take only a curve: a summary's is rebuilt from a parameter curve.
+  if (out.version() < kVersionEdgeParams && m_level == kApproxSummary)
+    curveFromParameterCurve();
   if (level == kApproxFull) {
     m_approximation.write(out);
     out.writeDouble(m_fitTolerance);
@@ -246,8 +273,7 @@ void Int_cur::writeCommon(AUXStreamOut& out) const
 
 const BS3_Curve* Int_cur::approximation() const
 {
-  if (m_level == kApproxSummary && m_approximation.isNull() &&
-      !const_cast<Int_cur*>(this)->curveFromParameterCurve())
+  if (m_level == kApproxSummary && m_approximation.isNull() && !curveFromParameterCurve())
     return nullptr;
   return m_approximation.isNull() ? nullptr : &m_approximation;
 }
@@ -260,6 +286,38 @@ double Int_cur::paramOf(const QvGePoint3d& point) const
   return curve->curve().paramAtPoint(point);
 }
 
+BS3_Curve& Int_cur::newApproximation()
+{
+  m_approximation = BS3_Curve();
+  return m_approximation;
+}
+
+void Int_cur::reverseApproximation()
+{
+  if (!m_approximation.isNull())
+    m_approximation.curve().reverseParameter();
+}
+
+bool Int_cur::isApproximationClosed() const
+{
+  const BS3_Curve* approximation = this->approximation();
+  if (!approximation)
+    fail(kAcisInconsistent);
+  QvGeNurbCurve3d curve = approximation->curve();
+  const QvGeKnotSequence& knots = curve.knotSequence();
+  if (knots.length() == 0)
+    return false;
+  QvGeParamRange range;
+  range.setBounded(knots[0], knots[knots.length() - 1]);
+  curve.setParamRange(range);
+  return curve.isClosedCurve(QvGeTolerance(1e-6, 1e-6));
+}
+
+Int_cur::ParameterCurves Int_cur::parameterCurves() const
+{
+  return {{&m_pcurves[0], &m_pcurves[1]}, {m_surfaces[0].get(), m_surfaces[1].get()}};
+}
+
 void Int_cur::setApproximation(const QvGeNurbCurve3d& curve)
 {
   m_approximation.fromNurbCurve(curve);
@@ -270,7 +328,7 @@ void Int_cur::setSurface(int which, std::unique_ptr<SurfaceDef> surface)
   m_surfaces[which] = std::move(surface);
 }
 
-bool Int_cur::curveFromParameterCurve()
+bool Int_cur::curveFromParameterCurve() const
 {
   if (!m_approximation.isNull())
     return true;

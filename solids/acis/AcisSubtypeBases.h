@@ -32,6 +32,10 @@ public:
   // Each list's count is checked against the input before it is sized (13).
   void read(AUXStreamIn& in);
   void write(AUXStreamOut& out) const;
+  // The third list takes n values, the ones it keeps unchanged.
+  void resizeThird(std::size_t n);
+  // 1359 for an index past the third list.
+  void setThird(std::size_t index, double value);
 
 private:
   std::vector<double> m_lists[3];
@@ -45,10 +49,15 @@ public:
   void writeCommon(AUXStreamOut& out) const;
   std::int32_t level() const { return m_level; }
   const BS3_Surface* approximation() const { return m_approximation.get(); }
+  // A new empty approximation in place of the one held; the level becomes full.
+  BS3_Surface& newApproximation();
   void setApproximation(std::unique_ptr<BS3_Surface> surface);
   // Copies the approximation into the target; false without one. Kinds that build
   // their surface from others replace it.
   virtual bool makeApproximation(BS3_Surface& target) const;
+  // The section curve at a spine parameter for kinds that sweep one along their
+  // spine; null when it cannot be made. Other kinds fail with 120.
+  virtual std::unique_ptr<ABc_NURBSCurve> makeCrossSection(const ABc_NURBSCurve& spine, double t) const;
   // Made on first request and kept; null when none can be made. A kind whose
   // approximation leads back to itself (a "ref" loop) gets null, and so does a chain
   // of nested approximations deeper than kMaxApproximationDepth.
@@ -86,6 +95,12 @@ public:
   void setLevel(std::int32_t level) { m_level = level; }
   // The approximating curve unless it is "nullbs"; else null.
   const BS3_Curve* approximation() const;
+  // A new empty ("nullbs") approximation in place of the one held.
+  BS3_Curve& newApproximation();
+  void reverseApproximation();
+  // Whether the approximation over its whole knot range closes within 1e-6; 1359
+  // without one.
+  bool isApproximationClosed() const;
   // The parameter of a point on the approximation; 1359 without one.
   double paramOf(const QvGePoint3d& point) const;
   // Last knot minus first of the approximation; 0 without one.
@@ -100,9 +115,16 @@ public:
   void setSurface(int which, std::unique_ptr<SurfaceDef> surface);
   const BS2_Curve& parameterCurve(int which) const { return m_pcurves[which]; }
   BS2_Curve& parameterCurve(int which) { return m_pcurves[which]; }
+  // Both parameter curves with the surfaces they lie on.
+  struct ParameterCurves
+  {
+    const BS2_Curve* curves[2];
+    const SurfaceDef* surfaces[2];
+  };
+  ParameterCurves parameterCurves() const;
   // Fills a "nullbs" approximation with the iso-line of a surface that a degree-1
   // parameter curve runs along; true when there is one after it.
-  bool curveFromParameterCurve();
+  bool curveFromParameterCurve() const;
 
 private:
   std::int32_t m_level = kApproxFull;

@@ -73,41 +73,6 @@ bool store(const ABc_NURBSSurface& surface, BS3_Surface& target)
   return true;
 }
 
-// The control net moved along the surface normal at each point's Greville parameters.
-bool offsetControlNet(BS3_Surface& surface, double distance)
-{
-  QvGePoint3dArray points;
-  QvGeDoubleArray weights;
-  QvGeKnotSequence uKnots, vKnots;
-  surface.getControlPoints(points);
-  surface.getWeights(weights);
-  surface.getUKnots(uKnots);
-  surface.getVKnots(vKnots);
-  const std::int32_t nu = surface.numControlPointsU(), nv = surface.numControlPointsV();
-  const std::int32_t pu = surface.degreeU(), pv = surface.degreeV();
-  if (nu <= 0 || nv <= 0 || std::int64_t(points.length()) != std::int64_t(nu) * nv)
-    return false;
-  const auto greville = [](const QvGeKnotSequence& knots, std::int32_t i, std::int32_t degree) {
-    double sum = 0.0;
-    for (std::int32_t k = 1; k <= degree; ++k)
-      sum += knots[std::uint32_t(i + k)];
-    return degree > 0 ? sum / degree : knots[std::uint32_t(i)];
-  };
-  QvGePoint3dArray moved = points;
-  for (std::int32_t i = 0; i < nu; ++i)
-    for (std::int32_t j = 0; j < nv; ++j) {
-      QvGeVector3dArray derivatives;
-      QvGeVector3d normal;
-      surface.evaluateWithNormal(QvGePoint2d(greville(uKnots, i, pu), greville(vKnots, j, pv)), 1, derivatives, normal);
-      if (normal.isZeroLength())
-        return false;
-      const std::uint32_t index = std::uint32_t(i * nv + j);
-      moved.setAt(index, points[index] + normal * distance);
-    }
-  surface.set(pu, pv, surface.propertiesU(), surface.propertiesV(), nu, nv, moved, weights, uKnots, vKnots);
-  return true;
-}
-
 } // namespace
 
 bool Rot_spl_sur::makeApproximation(BS3_Surface& target) const
@@ -153,23 +118,30 @@ bool Pipe_spl_sur::makeApproximation(BS3_Surface& target) const
       !m_spine->getNurbs(spineNurbs, m_spine->range()))
     return false;
   const ABc_NURBSCurve spine = ABc_NURBSCurve::fromNurbCurve(spineNurbs);
-  const ABc_NURBSCurve reference = ABc_NURBSCurve::fromNurbCurve(referenceNurbs);
-  const auto section = [&](double t) -> std::unique_ptr<ABc_NURBSCurve> {
-    QvGePoint3d q, p;
-    if (!reference.pointAt(t, q) || !spine.pointAt(t, p))
-      return nullptr;
-    double lo = -kGePi, hi = kGePi;
-    clipToRange(m_interval, lo, hi);
-    QvGeVector3d tangent = spine.unitTangentAt(t);
-    if (m_radius < 0.0)
-      tangent = -tangent;
-    QvGeCircArc3d circle;
-    circle.assignArc(p, tangent, q - p, std::abs(m_radius), 0.0, kGeTwoPi);
-    auto curve = std::make_unique<ABc_NURBSEllipse>(QvGeEllipArc3d(circle), lo, hi, 1);
-    return curve->isEmpty() ? nullptr : std::move(curve);
-  };
-  const std::unique_ptr<ABc_NURBSSurface> surface = sweepApproximation(section, spine);
+  const std::unique_ptr<ABc_NURBSSurface> surface =
+      sweepApproximation([&](double t) { return makeCrossSection(spine, t); }, spine);
   return surface && store(*surface, target);
+}
+
+std::unique_ptr<ABc_NURBSCurve> Pipe_spl_sur::makeCrossSection(const ABc_NURBSCurve& spine, double t) const
+{
+  QvGeNurbCurve3d referenceNurbs;
+  if (!m_reference || !m_reference->getNurbs(referenceNurbs, m_reference->range()))
+    return nullptr;
+  QvGePoint3d q, p;
+  if (!ABc_NURBSCurve::fromNurbCurve(referenceNurbs).pointAt(t, q) || !spine.pointAt(t, p))
+    return nullptr;
+  double lo = -kGePi, hi = kGePi;
+  clipToRange(m_interval, lo, hi);
+  QvGeVector3d tangent = spine.unitTangentAt(t);
+  if (m_radius < 0.0)
+    tangent = -tangent;
+  QvGeCircArc3d circle;
+  circle.assignArc(p, tangent, q - p, std::abs(m_radius), 0.0, kGeTwoPi);
+  auto curve = std::make_unique<ABc_NURBSEllipse>(QvGeEllipArc3d(circle), lo, hi, 1);
+  if (curve->isEmpty())
+    return nullptr;
+  return curve;
 }
 
 bool Off_spl_sur::makeApproximation(BS3_Surface& target) const
@@ -183,7 +155,7 @@ bool Off_spl_sur::makeApproximation(BS3_Surface& target) const
   } else {
     target.getParamRanges(m_ranges[0], m_ranges[1]);
   }
-  return offsetControlNet(target, m_distance);
+  return target.offsetControlNet(m_distance);
 }
 
 // --- rolling-ball blend ---
@@ -261,16 +233,21 @@ bool Rb_Blend_spl_sur::makeApproximation(BS3_Surface& target) const
   }
   if (countArcSegments(spineCurve) == 0)
     return false;
-  const auto section = [&](double t) -> std::unique_ptr<ABc_NURBSCurve> {
-    QvGeCircArc3d arc;
-    double a0 = 0.0, a1 = 0.0;
-    if (!crossSectionArc(spineCurve, t, arc, a0, a1))
-      return nullptr;
-    auto curve = std::make_unique<ABc_NURBSEllipse>(QvGeEllipArc3d(arc), a0, a1, 0, 0.0, 0.0, m_arcSegments);
-    return curve->isEmpty() ? nullptr : std::move(curve);
-  };
-  const std::unique_ptr<ABc_NURBSSurface> surface = sweepApproximation(section, spineCurve);
+  const std::unique_ptr<ABc_NURBSSurface> surface =
+      sweepApproximation([&](double t) { return makeCrossSection(spineCurve, t); }, spineCurve);
   return surface && store(*surface, target);
+}
+
+std::unique_ptr<ABc_NURBSCurve> Rb_Blend_spl_sur::makeCrossSection(const ABc_NURBSCurve& spine, double t) const
+{
+  QvGeCircArc3d arc;
+  double a0 = 0.0, a1 = 0.0;
+  if (!crossSectionArc(spine, t, arc, a0, a1))
+    return nullptr;
+  auto curve = std::make_unique<ABc_NURBSEllipse>(QvGeEllipArc3d(arc), a0, a1, 0, 0.0, 0.0, m_arcSegments);
+  if (curve->isEmpty())
+    return nullptr;
+  return curve;
 }
 
 } // namespace ACIS

@@ -352,18 +352,9 @@ Edge* sideArc(File& model, Vertex& from, Vertex& to, const Axis& axis, const QvG
 // the axis, based on the wider one; a point on the axis is its apex.
 Surface* coneThrough(File& model, const QvGePoint3d& first, const QvGePoint3d& second, const Axis& axis)
 {
-  const bool firstWider = axis.distance(first) >= axis.distance(second);
-  const QvGePoint3d& base = firstWider ? first : second;
-  const QvGePoint3d& other = firstWider ? second : first;
-  const QvGePoint3d baseCentre = axis.foot(base);
-  const QvGeVector3d along = axis.foot(other) - baseCentre;
-  const double height = along.norm();
-  const double radius = axis.distance(base);
-  const QvGeVector3d reference = (base - baseCentre).unitCopy();
-  const QvGeVector3d normal = along / height;
-  const double angle = std::atan2(axis.distance(other) - radius, height);
-  const QvGeEllipArc3d circle(baseCentre, reference, normal.cross(reference), radius, radius, 0.0, kGeTwoPi);
-  return new Cone(model, circle, std::sin(angle), std::cos(angle));
+  const QvGePoint3d& base = axis.distance(first) >= axis.distance(second) ? first : second;
+  return new Cone(model, axis.foot(first), axis.distance(first), axis.foot(second), axis.distance(second),
+                  base - axis.foot(base));
 }
 
 // The edge's ellipse or spline between its vertices as a definition of its own: the
@@ -495,7 +486,7 @@ void buildExtrusionSides(File& model, Face& bottom, Face& top)
     if (lower.size() == 1 && isArc(kindOf(edgeOf(*lower[0])))) {
       Coedge* onTop = Coedge::make(edgeOf(*upper[0]), upper[0]->isForward());
       Coedge* onBottom = Coedge::make(edgeOf(*lower[0]), lower[0]->isForward());
-      Surface* surface = new Cone(model, ellipseOf(edgeOf(*lower[0]))->arc(), 0.0, 1.0);
+      Surface* surface = new Cone(model, ellipseOf(edgeOf(*lower[0]))->arc());
       Face* face = Face::make(loopPair(onTop, onBottom), surface);
       orientSide(*face, *surface, *upper[0], topNormal);
       top.insertAfter(face);
@@ -538,7 +529,7 @@ void buildExtrusionSides(File& model, Face& bottom, Face& top)
       } else if (kind == ProfileKind::kSpline) {
         surface = extrudedSpline(model, edgeOf(t), edgeOf(*a2), startOf(t).position());
       } else {
-        surface = new Cone(model, ellipseOf(edgeOf(b))->arc(), 0.0, 1.0);
+        surface = new Cone(model, ellipseOf(edgeOf(b))->arc());
       }
       Face* face = Face::make(Loop::make(ring), surface);
       orientSide(*face, *surface, t, topNormal);

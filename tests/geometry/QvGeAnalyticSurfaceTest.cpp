@@ -184,6 +184,29 @@ TEST(QvGeAnalyticSurfaceTest, ConeClipsItsHeightToTheApex)
   EXPECT_NEAR((QvGePoint3d(3.0, 0.0, 0.0) - foot).dot(QvGeVector3d(0.6, 0.0, 0.8)), 0.0, 1e-12);
 }
 
+TEST(QvGeAnalyticSurfaceTest, ConePointsAreTheirOwnFeetWhicheverSideTheApexLies)
+{
+  // A negative sine or cosine puts the apex above the base along the axis.
+  const struct
+  {
+    double cosine, sine;
+  } cases[] = {{0.8, 0.6}, {0.8, -0.6}, {-0.8, 0.6}, {-0.8, -0.6}};
+  for (const auto& c : cases) {
+    const QvGeCone cone(c.cosine, c.sine, QvGePoint3d(1.0, 2.0, 3.0), 2.0, QvGeVector3d::zAxisVector,
+                        QvGeVector3d::xAxisVector, QvGeParamRange(), 0.0, kGeTwoPi);
+    const QvGePoint3d apex = cone.apex();
+    for (double angle : {0.3, 2.0, 4.5}) {
+      const QvGePoint3d onBase = QvGePoint3d(1.0, 2.0, 3.0) + QvGeVector3d(std::cos(angle), std::sin(angle), 0.0) * 2.0;
+      const QvGePoint3d halfway = onBase + (apex - onBase) * 0.5;
+      for (const QvGePoint3d& point : {onBase, halfway}) {
+        QvGePoint3d foot;
+        ASSERT_TRUE(cone.footOfPoint(point, foot)) << c.cosine << " " << c.sine << " " << angle;
+        EXPECT_LT(foot.distance(point), 1e-12) << c.cosine << " " << c.sine << " " << angle;
+      }
+    }
+  }
+}
+
 TEST(QvGeAnalyticSurfaceTest, TorusShapes)
 {
   const struct

@@ -149,6 +149,57 @@ TEST(AcisBSplineTest, RecordsGiveTheirGeometry)
     }
 }
 
+TEST(AcisBSplineTest, ControlNetsOffsetAlongTheirQuadrantNormals)
+{
+  // Three rows in u at heights 0, 1 and 3 (quadratic), two columns in v (linear).
+  const auto netOf = [](const std::vector<QvGePoint3d>& rows) {
+    QvGePoint3dArray points;
+    for (const QvGePoint3d& row : rows)
+      for (double y : {0.0, 1.0})
+        points.append(QvGePoint3d(row.x, y, row.z));
+    QvGeDoubleArray knotsU, knotsV;
+    for (double k : {0.0, 0.0, 0.0, 1.0, 1.0, 1.0})
+      knotsU.append(k);
+    for (double k : {0.0, 0.0, 1.0, 1.0})
+      knotsV.append(k);
+    QvGeNurbSurface surface;
+    surface.set(2, 1, 17, 17, 3, 2, points, QvGeDoubleArray(), QvGeKnotSequence(knotsU), QvGeKnotSequence(knotsV));
+    BS3_Surface net;
+    net.assignSurface(surface);
+    return net;
+  };
+  BS3_Surface net = netOf({{0, 0, 0}, {1, 0, 1}, {2, 0, 3}});
+  ASSERT_TRUE(net.offsetControlNet(2.0));
+  QvGePoint3dArray moved;
+  net.getControlPoints(moved);
+  ASSERT_EQ(moved.length(), 6u);
+  // Edge rows have one quadrant on each side in v; the middle row two, whose normals
+  // (from the rows towards 3 and towards 0) are averaged.
+  const QvGeVector3d toHigh = QvGeVector3d(-2, 0, 1).unitCopy();
+  const QvGeVector3d toLow = QvGeVector3d(-1, 0, 1).unitCopy();
+  const QvGePoint3d expected[3] = {QvGePoint3d(0, 0, 0) + toLow * 2.0,
+                                   QvGePoint3d(1, 0, 1) + (toHigh + toLow).unitCopy() * 2.0,
+                                   QvGePoint3d(2, 0, 3) + toHigh * 2.0};
+  for (std::uint32_t i = 0; i < 3; ++i)
+    for (std::uint32_t j = 0; j < 2; ++j)
+      EXPECT_LT(moved[i * 2 + j].distance(expected[i] + QvGeVector3d(0, double(j), 0)), 1e-12) << i << " " << j;
+
+  // A point that repeats its neighbour looks past it.
+  BS3_Surface repeated = netOf({{0, 0, 0}, {0, 0, 0}, {2, 0, 2}});
+  ASSERT_TRUE(repeated.offsetControlNet(1.0));
+  repeated.getControlPoints(moved);
+  EXPECT_LT(moved[0].distance(QvGePoint3d(0, 0, 0) + QvGeVector3d(-1, 0, 1).unitCopy()), 1e-12);
+
+  // A net that has collapsed to a point gives no normal and stays as it was.
+  BS3_Surface collapsed = netOf({{1, 0, 1}, {1, 0, 1}, {1, 0, 1}});
+  QvGePoint3dArray before;
+  collapsed.getControlPoints(before);
+  EXPECT_FALSE(collapsed.offsetControlNet(1.0));
+  collapsed.getControlPoints(moved);
+  for (std::uint32_t k = 0; k < before.length(); ++k)
+    EXPECT_EQ(moved[k].distance(before[k]), 0.0) << k;
+}
+
 TEST(AcisBSplineTest, KnotListsWrittenAndReadBack)
 {
   struct Case

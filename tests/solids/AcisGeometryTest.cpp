@@ -380,3 +380,169 @@ TEST(AcisGeometryTest, DefinitionsByNameAndHostileRecords)
     EXPECT_EQ(readInto(bad, satOf(700, std::string(record) + "\n")), kAcisMalformed) << record;
   }
 }
+
+TEST(AcisGeometryTest, NurbsCurvesOfTheKinds)
+{
+  File model;
+  const QvGeEllipArc3d whole(QvGePoint3d(1, 0, 0), QvGeVector3d(1, 0, 0), QvGeVector3d(0, 1, 0), 2.0, 1.0, 0.0,
+                             2 * kGePi);
+  EllipseDef unbounded(&model, whole);
+  // Its own curve runs -pi..pi; one asked for with no range runs 0..2 pi.
+  const QvGeNurbCurve3d* own = unbounded.nurbsCurve();
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(unbounded.nurbsCurve(), own);
+  EXPECT_LT(own->evaluate(own->startParameter()).distance(QvGePoint3d(-1, 0, 0)), 1e-7);
+  EXPECT_LT(own->evaluate(own->endParameter()).distance(QvGePoint3d(-1, 0, 0)), 1e-7);
+  QvGeNurbCurve3d asked;
+  ASSERT_TRUE(unbounded.getNurbs(asked, unboundedRange()));
+  EXPECT_LT(asked.evaluate(asked.startParameter()).distance(QvGePoint3d(3, 0, 0)), 1e-7);
+  // A bounded range bounds it.
+  EllipseDef bounded(&model, whole);
+  QvGeParamRange range = unboundedRange();
+  range.setBounded(0.5, 1.5);
+  bounded.setRange(range);
+  const QvGeNurbCurve3d* part = bounded.nurbsCurve();
+  ASSERT_NE(part, nullptr);
+  EXPECT_LT(part->evaluate(part->startParameter()).distance(bounded.evaluate(0.5)), 1e-7);
+  EXPECT_LT(part->evaluate(part->endParameter()).distance(bounded.evaluate(1.5)), 1e-7);
+
+  // A line has none to give; the degenerate and null curves have none.
+  StraightDef line(&model, QvGePoint3d(), QvGeVector3d(1, 0, 0));
+  EXPECT_EQ(errorCodeOf([&] { line.nurbsCurve(); }), kAcisNoOperation);
+  EXPECT_EQ(Degenerate_curveDef(&model).nurbsCurve(), nullptr);
+  EXPECT_EQ(Null_curveDef(&model).nurbsCurve(), nullptr);
+  const CurveDef& general = unbounded;
+  EXPECT_EQ(general.nurbsCurve(), own);
+}
+
+TEST(AcisGeometryTest, IntersectionCurvesGiveTheirParameterCurves)
+{
+  File empty;
+  IntcurveDef none(&empty);
+  EXPECT_EQ(errorCodeOf([&] { none.checkSubtype(); }), kAcisInconsistent);
+  const BS2_Curve* curves[2] = {nullptr, nullptr};
+  const SurfaceDef* surfaces[2] = {nullptr, nullptr};
+  EXPECT_FALSE(none.parameterCurves(curves, surfaces));
+
+  File model;
+  ASSERT_EQ(readInto(model, satOf(700, std::string(kRecords[12].record) + "\n")), 0);
+  const IntcurveDef& exact = firstOf<Intcurve>(model)->definition();
+  EXPECT_EQ(errorCodeOf([&] { exact.checkSubtype(); }), 0);
+  ASSERT_TRUE(exact.parameterCurves(curves, surfaces));
+  const auto& intCur = dynamic_cast<const Int_cur&>(*exact.subtype());
+  for (int which : {0, 1}) {
+    EXPECT_EQ(curves[which], &intCur.parameterCurve(which));
+    EXPECT_EQ(surfaces[which], intCur.surface(which));
+    EXPECT_EQ(surfaces[which]->geKind(), kSurfaceNull);
+  }
+}
+
+TEST(AcisGeometryTest, CopiesAndEditsForTheBuilders)
+{
+  File source;
+  ASSERT_EQ(readInto(source, satOf(700, "plane-surface $-1 -1 $-1 1 2 3 0 0 2 3 0 0 reverse_v F 0 F 1 F -1 F 1 #\n"
+                                        "straight-curve $-1 -1 $-1 1 1 1 0 2 0 F 0 F 4 #\n"
+                                        "ellipse-curve $-1 -1 $-1 1 1 1 0 0 1 0 3 0 0.25 F 0 F 1.5 #\n")),
+            0);
+  File target;
+  // The plane keeps its fields as they are, the normal's length too.
+  const Plane& plane = *firstOf<Plane>(source);
+  const Plane* copy = plane.cloneInto(target);
+  EXPECT_EQ(&copy->model(), &target);
+  EXPECT_EQ(target.entityAt(copy->index()), copy);
+  const PlaneDef& fields = copy->definition();
+  EXPECT_EQ(fields.model(), &target);
+  EXPECT_EQ(fields.root().distance(QvGePoint3d(1, 2, 3)), 0.0);
+  EXPECT_EQ(fields.normal(), QvGeVector3d(0, 0, 2));
+  EXPECT_EQ(fields.uDirection(), QvGeVector3d(3, 0, 0));
+  EXPECT_TRUE(fields.reverseV());
+  EXPECT_EQ(fields.uRange().upper, 1.0);
+  EXPECT_EQ(fields.vRange().lower, -1.0);
+
+  // The straight keeps its line but not its range.
+  const std::unique_ptr<StraightDef> line = firstOf<Straight>(source)->definition().cloneInto(target);
+  EXPECT_EQ(line->model(), &target);
+  EXPECT_EQ(line->root().distance(QvGePoint3d(1, 1, 1)), 0.0);
+  EXPECT_EQ(line->direction(), QvGeVector3d(0, 2, 0));
+  EXPECT_FALSE(line->range().boundedBelow || line->range().boundedAbove);
+
+  // The ellipse keeps its arc and its range, and writes the same fields.
+  const EllipseDef& ellipse = firstOf<Ellipse>(source)->definition();
+  const std::unique_ptr<EllipseDef> arc = ellipse.cloneInto(target);
+  EXPECT_EQ(arc->model(), &target);
+  EXPECT_EQ(arc->range().upper, 1.5);
+  EXPECT_NEAR(arc->arc().minorRadius(), 0.75, 1e-15);
+  std::string original, copied;
+  AUXStreamOutTextOD first(original, 700, 1e-7);
+  const_cast<EllipseDef&>(ellipse).write(first);
+  AUXStreamOutTextOD second(copied, 700, 1e-7);
+  arc->write(second);
+  EXPECT_EQ(copied, original);
+
+  // A transform moves the root as a point, the axes as vectors, and makes none unit.
+  const std::vector<std::uint8_t> bytes = bytesOf("1 2 3 0 0 2 3 0 0 forward_v #");
+  ByteSource fieldSource(bytes);
+  AUXStreamInTextOD in(fieldSource, 103);
+  PlaneDef moved(&target);
+  moved.read(in);
+  moved.transformBy(QvGeMatrix4x4::translationOf(QvGeVector3d(10, 0, 0)) *
+                    QvGeMatrix4x4::scalingUniformOf(2.0, QvGePoint3d()));
+  EXPECT_EQ(moved.root().distance(QvGePoint3d(12, 4, 6)), 0.0);
+  EXPECT_EQ(moved.normal(), QvGeVector3d(0, 0, 4));
+  EXPECT_EQ(moved.uDirection(), QvGeVector3d(6, 0, 0));
+}
+
+TEST(AcisGeometryTest, ConesThroughTwoCircles)
+{
+  struct Case
+  {
+    QvGePoint3d first;
+    double firstRadius;
+    QvGePoint3d second;
+    double secondRadius;
+    QvGePoint3d baseCentre;
+    QvGeVector3d axis;
+    double sine, cosine, uScale;
+    int kind;
+  };
+  const Case cases[] = {
+      // Wider first or second: the base is the wider, the axis towards the other.
+      {{0, 0, 0}, 4, {0, 0, 3}, 1, {0, 0, 0}, {0, 0, 1}, -0.707106781186548, 0.707106781186548, 4, kSurfaceCone},
+      {{0, 0, 3}, 1, {0, 0, 0}, 4, {0, 0, 0}, {0, 0, 1}, -0.707106781186548, 0.707106781186548, 4, kSurfaceCone},
+      // Equal radii make a cylinder; a circle of radius 0 is the apex.
+      {{1, 0, 0}, 2, {1, 5, 0}, 2, {1, 0, 0}, {0, 1, 0}, 0.0, 1.0, 2, kSurfaceCylinder},
+      {{0, 0, 0}, 3, {0, 0, -4}, 0, {0, 0, 0}, {0, 0, -1}, -0.6, 0.8, 3, kSurfaceCone},
+  };
+  File model;
+  for (const Case& c : cases) {
+    const ConeDef cone(&model, c.first, c.firstRadius, c.second, c.secondRadius);
+    EXPECT_EQ(cone.base().arc().centerPoint().distance(c.baseCentre), 0.0) << c.firstRadius;
+    EXPECT_LT((cone.axis() - c.axis).norm(), 1e-12) << c.firstRadius;
+    EXPECT_NEAR(cone.sine(), c.sine, 1e-12) << c.firstRadius;
+    EXPECT_NEAR(cone.cosine(), c.cosine, 1e-12) << c.firstRadius;
+    EXPECT_EQ(cone.uScale(), c.uScale) << c.firstRadius;
+    EXPECT_EQ(cone.geKind(), c.kind) << c.firstRadius;
+    // The other circle lies on the surface.
+    QvGePoint3d onOther = c.firstRadius >= c.secondRadius ? c.second : c.first;
+    onOther += cone.base().arc().majorAxisDirection() * std::min(c.firstRadius, c.secondRadius);
+    QvGePoint3d closest;
+    ASSERT_TRUE(cone.closestPoint(onOther, closest)) << c.firstRadius;
+    EXPECT_LT(closest.distance(onOther), 1e-9) << c.firstRadius;
+  }
+  // From circular curves: the wider curve's major axis stays the base's.
+  const QvGeEllipArc3d narrow(QvGePoint3d(0, 0, 2), QvGeVector3d(1, 0, 0), QvGeVector3d(0, 1, 0), 1.0, 1.0, 0.0,
+                              kGeTwoPi);
+  const QvGeEllipArc3d wide(QvGePoint3d(), QvGeVector3d(0, 1, 0), QvGeVector3d(-1, 0, 0), 3.0, 3.0, 0.0, kGeTwoPi);
+  const ConeDef fromCurves(&model, narrow, wide);
+  EXPECT_LT((fromCurves.base().majorAxisDirection() - QvGeVector3d(0, 1, 0)).norm(), 1e-12);
+  EXPECT_EQ(fromCurves.uScale(), 3.0);
+  EXPECT_NEAR(fromCurves.sine(), -2.0 / std::sqrt(8.0), 1e-12);
+  // Over one ellipse: the cylinder, scaled by its major radius.
+  const ConeDef cylinder(&model, wide);
+  EXPECT_EQ(cylinder.sine(), 0.0);
+  EXPECT_EQ(cylinder.cosine(), 1.0);
+  EXPECT_EQ(cylinder.uScale(), 3.0);
+  EXPECT_EQ(cylinder.geKind(), kSurfaceCylinder);
+  // One circle twice makes no cone.
+  EXPECT_EQ(errorCodeOf([&] { ConeDef(&model, QvGePoint3d(), 1.0, QvGePoint3d(), 1.0); }), kAcisInconsistent);
+}

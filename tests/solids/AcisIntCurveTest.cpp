@@ -208,6 +208,16 @@ TEST(AcisIntCurveTest, CurvesFromNurbsAndFromParameterLines)
   auto* other = tripOf<Int_int_cur>(model, slanted, 21200, trip);
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(other->approximation(), nullptr);
+
+  // Older readers take only a curve: a summary curve written for them carries its
+  // iso-line, one that has none an empty curve.
+  File fresh;
+  auto* unasked = tripOf<Int_int_cur>(fresh, summary, 21200, trip);
+  ASSERT_NE(unasked, nullptr);
+  const std::vector<std::string> old = tokensOf(subtypeText(*unasked, 400));
+  ASSERT_GT(old.size(), 3u);
+  EXPECT_EQ(old[2], "nubs") << subtypeText(*unasked, 400);
+  EXPECT_EQ(tokensOf(subtypeText(*other, 400))[2], "nullbs");
 }
 
 TEST(AcisIntCurveTest, HostileRecordsFailWithTheirCodes)

@@ -179,6 +179,12 @@ TEST(AcisSplSurfaceTest, RevolutionsSumsPipesAndOffsetsBuildTheirSurfaces)
     EXPECT_EQ(v.upper, 1.5) << when;
   };
   expectSpans("read");
+  // Its poles, rows of one repeated point, move along the surface normal too.
+  BS3_Surface grown;
+  ASSERT_TRUE(sphere->makeApproximation(grown));
+  grown.getParamRanges(u, v);
+  for (double end : {u.lower, u.upper})
+    EXPECT_NEAR(grown.evaluate(QvGePoint2d(end, (v.lower + v.upper) / 2)).distance(QvGePoint3d()), 3.0, 1e-9) << end;
   const std::vector<std::string> older = tokensOf(subtypeText(*sphere, 400));
   const auto distance = std::find(older.begin(), older.end(), "forward") - 6;
   ASSERT_GE(distance - older.begin(), 0) << subtypeText(*sphere, 400);
@@ -239,6 +245,60 @@ TEST(AcisSplSurfaceTest, RollingBallSectionsTouchBothSupports)
     EXPECT_LT(onSupport(surface->evaluate(QvGePoint2d(u.lower, along))), 1e-6) << s;
     EXPECT_LT(onSupport(surface->evaluate(QvGePoint2d(u.upper, along))), 1e-6) << s;
   }
+}
+
+TEST(AcisSplSurfaceTest, SweptKindsMakeTheirCrossSections)
+{
+  File model;
+  // A rolling-ball section runs from the left contact to the right one, with as many
+  // control points as the swept surface has across.
+  auto* blend = kindOf<Rb_Blend_spl_sur>(model, rollingBall(2.0, 0.5), 20800);
+  ASSERT_NE(blend, nullptr);
+  const BS3_Surface* surface = blend->nurbsSurface();
+  ASSERT_NE(surface, nullptr);
+  const ABc_NURBSCurve line = ABc_NURBSCurve::fromLineSegment(QvGePoint3d(0, 0, 0), QvGePoint3d(0, 0, 10));
+  const std::unique_ptr<ABc_NURBSCurve> arc = blend->makeCrossSection(line, 0.5);
+  ASSERT_NE(arc, nullptr);
+  EXPECT_EQ(arc->controlPointCount(), surface->numControlPointsU());
+  QvGePoint3d start, end;
+  ASSERT_TRUE(arc->pointAt(arc->startParam(), start));
+  ASSERT_TRUE(arc->pointAt(arc->endParam(), end));
+  EXPECT_LT(start.distance(QvGePoint3d(std::cos(2.0), std::sin(2.0), 5)), 1e-6);
+  EXPECT_LT(end.distance(QvGePoint3d(std::cos(0.5), std::sin(0.5), 5)), 1e-6);
+
+  // A pipe's section is its circle about the spine point, its zero angle towards the
+  // reference curve; a negative radius turns it round.
+  QvGeParamRange spineRange = unboundedRange();
+  spineRange.setBounded(0.0, 10.0);
+  QvGeNurbCurve3d spineNurbs;
+  ASSERT_TRUE(StraightDef(&model, QvGePoint3d(), QvGeVector3d(0, 0, 1)).getNurbs(spineNurbs, spineRange));
+  const ABc_NURBSCurve spine = ABc_NURBSCurve::fromNurbCurve(spineNurbs);
+  const double middle = (spine.startParam() + spine.endParam()) / 2;
+  QvGePoint3d centre;
+  ASSERT_TRUE(spine.pointAt(middle, centre));
+  for (double radius : {2.0, -2.0}) {
+    auto* pipeSurface = kindOf<Pipe_spl_sur>(model, pipe(radius), 20800);
+    ASSERT_NE(pipeSurface, nullptr);
+    const std::unique_ptr<ABc_NURBSCurve> circle = pipeSurface->makeCrossSection(spine, middle);
+    ASSERT_NE(circle, nullptr) << radius;
+    const double from = circle->startParam(), to = circle->endParam();
+    QvGePoint3d p;
+    for (double s : {0.0, 0.1, 0.35, 0.8}) {
+      ASSERT_TRUE(circle->pointAt(from + (to - from) * s, p)) << radius << " " << s;
+      EXPECT_NEAR(p.distance(centre), 2.0, 1e-9) << radius << " " << s;
+      EXPECT_NEAR(p.z, centre.z, 1e-12) << radius << " " << s;
+    }
+    ASSERT_TRUE(circle->pointAt(from, p));
+    EXPECT_LT(p.distance(centre + QvGeVector3d(-2, 0, 0)), 1e-9) << radius;
+    ASSERT_TRUE(circle->pointAt((from + to) / 2, p));
+    EXPECT_LT(p.distance(centre + QvGeVector3d(2, 0, 0)), 1e-9) << radius;
+    ASSERT_TRUE(circle->pointAt(from + (to - from) / 4, p));
+    EXPECT_NEAR(p.y, radius > 0 ? -2.0 : 2.0, 1e-9) << radius;
+  }
+  // A tube has no section of its own.
+  auto* tube = kindOf<Tube_spl_sur>(model, "{ tubesur " + kNone + " 2 " + kZAxis + " }", 20800);
+  ASSERT_NE(tube, nullptr);
+  EXPECT_EQ(errorCodeOf([&] { tube->makeCrossSection(spine, middle); }), kAcisNoOperation);
 }
 
 TEST(AcisSplSurfaceTest, HostileRecordsAndLoopsEndWithTheirCodes)

@@ -1,9 +1,11 @@
 // The common part of spline-surface and intersection-curve subtypes: layouts by level
 // and version, approximations made through other subtypes, and hostile counts.
 #include "AcisSamples.h"
+#include "AcisSubtypeFixtures.h"
 #include "QvTestSupport.h"
 
 #include "solids/acis/AcisError.h"
+#include "solids/acis/AcisGeometry.h"
 #include "solids/acis/AcisSubtypeBases.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +159,71 @@ TEST(AcisSubtypeBasesTest, ApproximationsThroughOtherSubtypes)
   EXPECT_EQ(top.calls, 1);
 
   // Loops through "ref" and the depth cap are tested on the kinds read from files.
+}
+
+TEST(AcisSubtypeBasesTest, ApproximationsAreReplacedReversedAndTestedForClosure)
+{
+  File model;
+  CommonSplSur& surface = *new CommonSplSur(&model);
+  std::string back;
+  ASSERT_EQ(roundTrip(surface, kNone, 700, back), 0);
+  EXPECT_EQ(surface.approximation(), nullptr);
+  BS3_Surface& empty = surface.newApproximation();
+  EXPECT_EQ(surface.approximation(), &empty);
+  EXPECT_TRUE(empty.isNull());
+  EXPECT_EQ(surface.level(), kApproxFull);
+  // Only kinds that sweep a section make one.
+  const ABc_NURBSCurve spine;
+  EXPECT_EQ(errorCodeOf([&] { surface.makeCrossSection(spine, 0.0); }), kAcisNoOperation);
+
+  const std::string surfaces = " plane 0 0 0 0 0 1 1 0 0 forward_v I I I I null_surface nullbs nullbs";
+  struct Case
+  {
+    const char* curve;
+    bool closed;
+  };
+  const Case cases[] = {
+      {"nubs 1 open 2 0 1 2 1 0 0 0 1 0 0", false},
+      {"nubs 1 open 3 0 1 1 1 2 1 0 0 0 1 0 0 0 0 0", true},
+      {"nurbs 2 open 2 0 2 1 2 1 0 0 1 1 0 1 0.707106781186548 0 1 0 1", false},
+  };
+  for (const Case& c : cases) {
+    CommonIntCur& curve = *new CommonIntCur(&model);
+    ASSERT_EQ(roundTrip(curve, std::string("full ") + c.curve + " 0.001" + surfaces + " I I 0 0 0", 700, back), 0)
+        << c.curve;
+    EXPECT_EQ(curve.isApproximationClosed(), c.closed) << c.curve;
+    // Reversed, it runs from its old end over the same knots.
+    const QvGeNurbCurve3d& approximation = curve.approximation()->curve();
+    const QvGePoint3d end = approximation.evaluate(approximation.endParameter());
+    curve.reverseApproximation();
+    EXPECT_LT(approximation.evaluate(approximation.startParameter()).distance(end), 1e-8) << c.curve;
+    EXPECT_EQ(curve.isApproximationClosed(), c.closed) << c.curve;
+    // Its parameter curves and surfaces.
+    const Int_cur::ParameterCurves sides = curve.parameterCurves();
+    EXPECT_EQ(sides.curves[1], &curve.parameterCurve(1));
+    EXPECT_EQ(sides.surfaces[0], curve.surface(0));
+    EXPECT_EQ(sides.surfaces[0]->geKind(), kSurfacePlane);
+    // A new approximation is empty, and closure cannot be asked of it.
+    EXPECT_TRUE(curve.newApproximation().isNull());
+    EXPECT_EQ(curve.approximation(), nullptr);
+    EXPECT_EQ(errorCodeOf([&] { curve.isApproximationClosed(); }), kAcisInconsistent);
+  }
+}
+
+TEST(AcisSubtypeBasesTest, ThirdOrderDiscontinuitiesAreSizedAndSet)
+{
+  Discontinuity_info info;
+  info.resizeThird(3);
+  info.setThird(1, 0.5);
+  info.setThird(2, 0.75);
+  EXPECT_EQ(errorCodeOf([&] { info.setThird(3, 1.0); }), kAcisInconsistent);
+  info.resizeThird(2);
+  EXPECT_EQ(info.order(2), (std::vector<double>{0.0, 0.5}));
+  EXPECT_EQ(errorCodeOf([&] { info.setThird(2, 1.0); }), kAcisInconsistent);
+  std::string text;
+  AUXStreamOutTextOD out(text, 700, 1e-7);
+  info.write(out);
+  EXPECT_EQ(tokensOf(text), tokensOf("0 0 2 0 0.5"));
 }
 
 TEST(AcisSubtypeBasesTest, CountsAreCheckedBeforeSizing)
