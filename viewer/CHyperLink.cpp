@@ -169,7 +169,6 @@ CHyperLink& CHyperLink::setTransparent(bool transparent)
 CHyperLink& CHyperLink::setFlash(FlashKind kind, bool flash)
 {
   m_flashTimer.stop();
-  m_flashing = flash;
   // A flash switched off leaves the text shown, whichever kind ran.
   m_flashKind = flash ? kind : kNoFlash;
   if (flash) {

@@ -111,7 +111,6 @@ private:
   COLORREF m_secondColour = 0;
   QTimer m_flashTimer;
   int m_flashPhase = 0;
-  bool m_flashing = false;
   FlashKind m_flashKind = kNoFlash;
   LinkKind m_linkKind = kNoLink;
   bool m_transparent = false;
