@@ -2,8 +2,8 @@
 
 #include "viewer/CColourPicker.h"
 #include "viewer/CInplaceEdit.h"
+#include "viewer/CQuovelApp.h"
 
-#include <QDesktopServices>
 #include <QFontInfo>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,8 +13,6 @@
 #include <cstring>
 
 namespace {
-
-std::function<void(const QUrl&)> urlOpener;
 
 // The face name as UTF-8 in the description's field, cut at a whole character.
 void copyFaceName(LOGFONT& font, const QString& face)
@@ -256,11 +254,6 @@ QUrl CHyperLink::linkUrl() const
   return QUrl();
 }
 
-void CHyperLink::setUrlOpener(std::function<void(const QUrl&)> opener)
-{
-  urlOpener = std::move(opener);
-}
-
 void CHyperLink::mousePressEvent(QMouseEvent* event)
 {
   if (event->button() == Qt::LeftButton) {
@@ -268,10 +261,7 @@ void CHyperLink::mousePressEvent(QMouseEvent* event)
       if (m_notifyParentOfClick)
         m_notifyParentOfClick(*this);
     } else if (const QUrl url = linkUrl(); !url.isEmpty()) {
-      if (urlOpener)
-        urlOpener(url);
-      else
-        QDesktopServices::openUrl(url);
+      openWithDesktop(url);
     }
   }
   QLabel::mousePressEvent(event);

@@ -15,7 +15,7 @@ class QPainter;
 // flashing text) that opens a web address or a new mail message when clicked. A web
 // link opens its target, or its own text when the target is empty; a mail link opens
 // "mailto:" and its text. With notify parent set a click goes to the parent's handler
-// and opens nothing. The setters return the label, so that they chain, and repaint it
+// and opens nothing; links open through the desktop (openWithDesktop). The setters return the label, so that they chain, and repaint it
 // with what lies beneath it.
 //
 // The text is placed by the label's alignment: centred or right-aligned text wraps,
@@ -82,9 +82,6 @@ public:
 
   // Receives the clicks of a label with notify parent set.
   void setParentNotifier(std::function<void(CHyperLink&)> notifier) { m_notifyParentOfClick = std::move(notifier); }
-  // Opens the addresses of every link: the desktop's handler unless replaced; an empty
-  // opener returns to it.
-  static void setUrlOpener(std::function<void(const QUrl&)> opener);
 
 protected:
   void mousePressEvent(QMouseEvent* event) override;

@@ -20,9 +20,9 @@ class CHyperLinkTest : public ::testing::Test
 protected:
   CHyperLinkTest()
   {
-    CHyperLink::setUrlOpener([this](const QUrl& url) { m_opened.push_back(url.toString()); });
+    setDesktopOpener([this](const QUrl& url) { return m_opened.push_back(url.toString()), true; });
   }
-  ~CHyperLinkTest() override { CHyperLink::setUrlOpener({}); }
+  ~CHyperLinkTest() override { setDesktopOpener({}); }
 
   std::vector<QString> m_opened;
 };
@@ -451,7 +451,7 @@ TEST_F(AboutBoxTest, AboutBoxShowsAMailAndAWebLink)
 {
   start();
   std::vector<QUrl> opened;
-  CHyperLink::setUrlOpener([&opened](const QUrl& url) { opened.push_back(url); });
+  setDesktopOpener([&opened](const QUrl& url) { return opened.push_back(url), true; });
   QTimer::singleShot(0, [&] {
     auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(box, nullptr);
@@ -474,7 +474,7 @@ TEST_F(AboutBoxTest, AboutBoxShowsAMailAndAWebLink)
     box->accept();
   });
   ASSERT_TRUE(frame().runCommand(CMainFrame::kAbout));
-  CHyperLink::setUrlOpener({});
+  setDesktopOpener({});
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(opened[0].scheme(), QStringLiteral("mailto"));
   EXPECT_EQ(opened[1].scheme(), QStringLiteral("https"));
