@@ -772,6 +772,20 @@ TEST_F(MainFrameTest, ToolBarsHoldTheirButtonsInOrder)
             (std::vector<int>{32838, 32844, 0, 32860, 0, 32804, 32834, 0, 32798, 32799, 32800, 32801, 32840, 32803}));
 }
 
+// A command's prompt shows in the status bar and after its line feed as the tool tip.
+TEST_F(MainFrameTest, DimensionAndMarkupManagerCommandsPromptInTheStatusBarAndTheirTips)
+{
+  start();
+  for (const int command : {CMainFrame::kAlignedDimension, CMainFrame::kLinearDimension,
+                            CMainFrame::kAngularDimension, CMainFrame::kRadiusDimension, CMainFrame::kMarkupManager}) {
+    const QAction* action = frame().commandAction(command);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->statusTip(), action->text()) << command;
+    EXPECT_EQ(action->toolTip(), action->text()) << command;
+  }
+  EXPECT_EQ(frame().commandAction(CMainFrame::kMarkupManager)->statusTip().toStdString(), "标记管理");
+}
+
 // F1 and the Help menu open the help file beside the program through the desktop; without
 // the file the user is told so.
 TEST_F(MainFrameTest, HelpOpensTheHelpFileBesideTheProgram)
