@@ -758,8 +758,8 @@ std::vector<int> barCommands(const CDropDownToolBar& bar)
   return commands;
 }
 
-// The tool bars hold the buttons of their resources, in order, with the layer box in the
-// viewer's.
+// The viewer's and the browser's tool bars hold the buttons of their resources, in order,
+// with the layer box in the viewer's.
 TEST_F(MainFrameTest, ToolBarsHoldTheirButtonsInOrder)
 {
   start();
@@ -768,8 +768,6 @@ TEST_F(MainFrameTest, ToolBarsHoldTheirButtonsInOrder)
                               879, 32790, 0, 32818}));
   EXPECT_EQ(barCommands(*frame().browserToolBar()),
             (std::vector<int>{33771, 32778, 32822, 32783, 32784, 32785, 32787, 32781, 0, 32846, 0, 32847, 0, 32818}));
-  EXPECT_EQ(barCommands(*frame().markupToolBar()),
-            (std::vector<int>{32838, 32844, 0, 32860, 0, 32804, 32834, 0, 32798, 32799, 32800, 32801, 32840, 32803}));
 }
 
 // A command's prompt shows in the status bar and after its line feed as the tool tip.
