@@ -57,12 +57,6 @@ const ColourPickerColour kColourPickerTable[kColourPickerCount] = {
     {RGB(255, 255, 255), "White"},
 };
 
-namespace {
-
-constexpr int kLastCell = kColourPickerCount - 1;
-// The system edge width.
-constexpr int kEdge = 2;
-
 QColor toQColor(COLORREF colour)
 {
   return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour));
@@ -72,6 +66,12 @@ COLORREF fromQColor(const QColor& colour)
 {
   return RGB(BYTE(colour.red()), BYTE(colour.green()), BYTE(colour.blue()));
 }
+
+namespace {
+
+constexpr int kLastCell = kColourPickerCount - 1;
+// The system edge width.
+constexpr int kEdge = 2;
 
 // The entries form one ring: the default entry, the cells, the custom entry. Forward
 // (Down, Right) and backward (Up, Left) moves that leave the cells go round it.

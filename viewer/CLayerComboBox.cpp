@@ -1,6 +1,7 @@
 #include "viewer/CLayerComboBox.h"
 
 #include "runtime/QvBackgroundPalette.h"
+#include "viewer/CColourPicker.h"
 
 #include <QAbstractItemView>
 #include <QMouseEvent>
@@ -22,8 +23,6 @@ constexpr int kClosedLampTo = 67;
 constexpr int kListTextLeft = 34;
 constexpr int kLampWidth = 16;
 constexpr COLORREF kPureRed = 0x0000FF;
-
-QColor colourOf(COLORREF colour) { return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)); }
 
 }
 
@@ -48,7 +47,7 @@ const QImage& colourSquareImage()
   static const QImage image = [] {
     QImage square(kImageSize, kImageSize, QImage::Format_RGB32);
     square.fill(Qt::black);
-    QPainter(&square).fillRect(QRect(1, 1, kImageSize - 2, kImageSize - 2), colourOf(kPureRed));
+    QPainter(&square).fillRect(QRect(1, 1, kImageSize - 2, kImageSize - 2), toQColor(kPureRed));
     return square;
   }();
   return image;
@@ -78,8 +77,8 @@ QImage replaceBitmapColour(const QImage& image, COLORREF fromColour, COLORREF to
   if (image.isNull())
     return QImage();
   QImage copy = image.convertToFormat(QImage::Format_RGB32);
-  const QRgb from = colourOf(fromColour).rgb();
-  const QRgb to = colourOf(toColour).rgb();
+  const QRgb from = toQColor(fromColour).rgb();
+  const QRgb to = toQColor(toColour).rgb();
   for (int y = 0; y < copy.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(copy.scanLine(y));
     for (int x = 0; x < copy.width(); ++x)

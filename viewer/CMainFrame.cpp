@@ -36,8 +36,10 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QScreen>
+#include <QUrl>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -90,7 +92,7 @@ const struct
 } kAccelerators[] = {
     {"-", CMainFrame::kZoomOut},       {"=", CMainFrame::kZoomIn},           {"Ctrl+B", CMainFrame::kBackToBrowser},
     {"Ctrl+F", CMainFrame::kFontFolders}, {"Ctrl+L", CMainFrame::kLayers}, {"Ctrl+O", CMainFrame::kOpen},
-    {"Ctrl+P", CMainFrame::kPrint},
+    {"Ctrl+P", CMainFrame::kPrint},       {"F1", CMainFrame::kHelp},
     {"PgDown", CMainFrame::kNextDrawing}, {"PgUp", CMainFrame::kPreviousDrawing},
 };
 
@@ -109,7 +111,7 @@ const MenuLayout kBrowserMenus[] = {
       CMainFrame::kBrowserThumbnails,
       CMainFrame::kBrowserDetails, CMainFrame::kBrowserIcons, CMainFrame::kBrowserList, 0, CMainFrame::kFindText,
       CMainFrame::kThumbnailSize, 0, CMainFrame::kEnglish, CMainFrame::kGerman}},
-    {"帮助(&H)", {CMainFrame::kAbout}},
+    {"帮助(&H)", {CMainFrame::kHelp, CMainFrame::kAbout}},
 };
 
 const MenuLayout kViewerMenus[] = {
@@ -129,26 +131,34 @@ const MenuLayout kViewerMenus[] = {
       CMainFrame::kRoundRectMarkup, CMainFrame::kEllipseMarkup, CMainFrame::kCloudMarkup, CMainFrame::kShowMarkups,
       CMainFrame::kMarkupManager, 0, CMainFrame::kAlignedDimension, CMainFrame::kLinearDimension,
       CMainFrame::kAngularDimension, CMainFrame::kRadiusDimension, 0, CMainFrame::kDimensionSettings}},
-    {"帮助(&H)", {CMainFrame::kAbout}},
+    {"帮助(&H)", {CMainFrame::kHelp, CMainFrame::kAbout}},
 };
 
 // The tool bars' buttons, 0 for a separator; the viewer's layer box takes the place of
 // its button kLayerCombo.
 const std::initializer_list<int> kViewerButtons = {
-    CMainFrame::kOpen, 0,
+    CMainFrame::kOpen, CMainFrame::kPrint, 0,
     CMainFrame::kPan, CMainFrame::kZoomWindow, CMainFrame::kZoomOut, CMainFrame::kZoomIn, CMainFrame::kZoomExtents,
-    CMainFrame::kPreviousDrawing, CMainFrame::kNextDrawing, 0,
-    CMainFrame::kLayerCombo, CMainFrame::kBackToBrowser};
+    CMainFrame::kRotate, CMainFrame::kPreviousDrawing, CMainFrame::kNextDrawing, 0,
+    CMainFrame::kFontFolders, CMainFrame::kLayers, CMainFrame::kLayerCombo, CMainFrame::kBackToBrowser, 0,
+    CMainFrame::kHelp};
 const std::initializer_list<int> kBrowserButtons = {
-    CMainFrame::kFolderBar, CMainFrame::kOpen, 0,
+    CMainFrame::kFolderBar, CMainFrame::kOpen, CMainFrame::kFindText,
     CMainFrame::kBrowserThumbnails, CMainFrame::kBrowserDetails, CMainFrame::kBrowserIcons, CMainFrame::kBrowserList,
     CMainFrame::kBrowserViewDrop, 0,
-    CMainFrame::kViewerMode};
+    CMainFrame::kViewerMode, 0,
+    CMainFrame::kThumbnailSize, 0,
+    CMainFrame::kHelp};
 const std::initializer_list<int> kMarkupButtons = {
     CMainFrame::kMeasureDistance, CMainFrame::kMeasureArea, 0,
+    CMainFrame::kDimensionDrop, 0,
     CMainFrame::kRedLine, CMainFrame::kTextBoxMarkup, 0,
     CMainFrame::kRectangleMarkup, CMainFrame::kRoundRectMarkup, CMainFrame::kEllipseMarkup, CMainFrame::kCloudMarkup,
-    CMainFrame::kShowMarkups};
+    CMainFrame::kMarkupManager, CMainFrame::kShowMarkups};
+
+// The dimension commands by the dimension type the drop-down repeats.
+constexpr int kDimensionCommands[] = {CMainFrame::kLinearDimension, CMainFrame::kAlignedDimension,
+                                      CMainFrame::kAngularDimension, CMainFrame::kRadiusDimension};
 
 constexpr int kLayerComboWidth = 120;
 constexpr int kLayerComboDropHeight = 150;
@@ -236,10 +246,10 @@ const CMainFrame::CommandInfo* CMainFrame::commandInfo(int command)
       {kRedLine, "红线", "红线\n红线", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::startRedLine},
       {kRedLineEnd, "红线终点", "", Enable::DrawingRedLine, Check::None, nullptr, &CPQDwgCtrl::OnRedLineEnd},
       {kDimensionSettings, "标注设置", "", Enable::Always, Check::None, nullptr, &CPQDwgCtrl::editDimensionSettings},
-      {kAlignedDimension, "排列", "", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::beginAlignedDimension},
-      {kLinearDimension, "直线", "", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::beginLinearDimension},
-      {kAngularDimension, "角度", "", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::beginAngularDimension},
-      {kRadiusDimension, "半径", "", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::beginRadiusDimension},
+      {kAlignedDimension, "排列", "排列\n排列", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::beginAlignedDimension},
+      {kLinearDimension, "直线", "直线\n直线", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::beginLinearDimension},
+      {kAngularDimension, "角度", "角度\n角度", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::beginAngularDimension},
+      {kRadiusDimension, "半径", "半径\n半径", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::beginRadiusDimension},
       {kRectangleMarkup, "矩形标记", "矩形标记\n矩形标记", Enable::LoadedMarkupsShown, Check::None, nullptr,
        &CPQDwgCtrl::startRectangleMarkup},
       {kRoundRectMarkup, "圆角矩形标记", "圆角矩形标记\n圆角矩形标记", Enable::LoadedMarkupsShown, Check::None,
@@ -253,7 +263,7 @@ const CMainFrame::CommandInfo* CMainFrame::commandInfo(int command)
       {kShowMarkups, "显示标记", "显示标记\n显示标记", Enable::Always, Check::MarkupsShown, nullptr,
        &CPQDwgCtrl::toggleMarkupDisplay},
       {kDeleteMarkups, "删除", "", Enable::Always, Check::None, nullptr, &CPQDwgCtrl::deleteSelectedMarkups},
-      {kMarkupManager, "标记管理", "", Enable::Always, Check::MarkupManager, &CMainFrame::toggleMarkupManager, nullptr},
+      {kMarkupManager, "标记管理", "标记管理\n标记管理", Enable::Always, Check::MarkupManager, &CMainFrame::toggleMarkupManager, nullptr},
       {kMail, "邮寄到", "", Enable::Always, Check::None, &CMainFrame::mailDrawing, nullptr},
       {kRotate, "旋转", "旋转\n旋转", Enable::Loaded, Check::None, nullptr, &CPQDwgCtrl::rotateView},
       {kXrefManager, "外部参照管理", "外部引用管理", Enable::Always, Check::None, &CMainFrame::manageXrefs, nullptr},
@@ -283,6 +293,9 @@ const CMainFrame::CommandInfo* CMainFrame::commandInfo(int command)
       {kBrowserList, "列表", "显示列表\n显示列表", Enable::BrowserMode, Check::BrowserViewMode,
        &CMainFrame::browserListMode, nullptr},
       {kBrowserViewDrop, "", "", Enable::BrowserMode, Check::None, nullptr, nullptr},
+      {kHelp, "帮助\tF1", "帮助", Enable::Always, Check::None, &CMainFrame::openHelp, nullptr},
+      // The drop-down takes the text of the dimension command it repeats.
+      {kDimensionDrop, "", "", Enable::Loaded, Check::None, nullptr, nullptr},
   };
   for (const CommandInfo& info : commands)
     if (info.id == command)
@@ -446,6 +459,13 @@ void CMainFrame::createToolBars()
     viewModes->addAction(commandAction(command));
   m_browserToolBar->addDropDownButton(CDropDownToolBar::CommandHandler(), kBrowserViewDrop, viewModes, false,
                                       kBrowserThumbnails);
+  // The dimension drop-down opens the dimension commands, the one it repeats checked.
+  auto* dimensions = new QMenu(this);
+  for (int command : {kAlignedDimension, kLinearDimension, kAngularDimension, kRadiusDimension})
+    dimensions->addAction(translated(commandInfo(command)->text))->setData(command);
+  m_markupToolBar->addDropDownButton([this](int command) { runCommand(command); }, kDimensionDrop, dimensions, true,
+                                     kAlignedDimension);
+  setDimensionType(m_dimensionType);
   CLayerComboBox& combo = m_viewerToolBar->layerCombo();
   const int comboIndex = int(m_viewerToolBar->actions().indexOf(m_viewerToolBar->buttonAction(kLayerCombo)));
   m_viewerToolBar->insertComboBox(&combo, comboIndex, kLayerCombo, kLayerComboWidth, kLayerComboDropHeight);
@@ -466,6 +486,7 @@ void CMainFrame::retranslate()
     action->setToolTip(prompt.contains(QLatin1Char('\n')) ? prompt.section(QLatin1Char('\n'), 1)
                                                           : action->iconText());
   }
+  setDimensionType(m_dimensionType);
   for (QMenu* menu : m_browserMenus + m_viewerMenus)
     menu->setTitle(translated(menu->objectName().toUtf8().constData()));
 }
@@ -586,12 +607,37 @@ bool CMainFrame::runCommand(int command)
   const CommandInfo* info = commandInfo(command);
   if (!info || !commandEnabled(command))
     return false;
+  if (command == kDimensionDrop)
+    return runCommand(kDimensionCommands[m_dimensionType]);
   if (info->handler)
     (this->*info->handler)();
   else if (CPQDwgCtrl* control = activeControl(); control && info->controlCommand)
     (control->*info->controlCommand)();
+  if (const int* chosen = std::find(std::begin(kDimensionCommands), std::end(kDimensionCommands), command);
+      chosen != std::end(kDimensionCommands))
+    setDimensionType(int(chosen - std::begin(kDimensionCommands)));
   updateCommands();
   return true;
+}
+
+void CMainFrame::setDimensionType(int type)
+{
+  m_dimensionType = type;
+  const int command = kDimensionCommands[type];
+  m_markupToolBar->setDropDownChecked(kDimensionDrop, command);
+  // Text stands for the picture of the chosen kind.
+  if (QAction* drop = m_markupToolBar->buttonAction(kDimensionDrop)) {
+    drop->setIconText(translated(commandInfo(command)->text));
+    drop->setToolTip(drop->iconText());
+  }
+}
+
+void CMainFrame::openHelp()
+{
+  // The help file lies beside the program.
+  const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Quovel.chm"));
+  if (!QFileInfo::exists(path) || !openWithDesktop(QUrl::fromLocalFile(path)))
+    showMessageBox(translated("The help file %1 cannot be opened.").arg(QDir::toNativeSeparators(path)));
 }
 
 void CMainFrame::registerView(CQuovel2005View* view)

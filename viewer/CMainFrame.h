@@ -85,6 +85,9 @@ public:
     kBrowserViewDrop = 32781,
     kFolderBar = 33771,
     kPrintSetup = 57606,
+    kHelp = 32818,
+    // The markup tool bar's drop-down button: repeats the dimension command last chosen.
+    kDimensionDrop = 32860,
     // The first of the four entries of the recent-file list.
     kRecentFile1 = 57616,
   };
@@ -201,6 +204,10 @@ private:
   void switchToEnglish();
   void switchToGerman();
   void toggleMarkupManager();
+  // The drop-down repeats the type: 0 linear, 1 aligned, 2 angular, 3 radius.
+  void setDimensionType(int type);
+  // Opens the help file beside the program; a message when it cannot.
+  void openHelp();
   void mailDrawing();
   void editLayerStates();
   void editFontFolders();
@@ -232,6 +239,9 @@ private:
   bool m_viewerToolBarShown = false;
   bool m_statusBarShown = true;
   bool m_toolBarShown = true;
+  // The dimension command the markup tool bar's drop-down repeats; the aligned one, which
+  // its menu shows checked, until one is chosen.
+  int m_dimensionType = 1;
   bool m_viewerMenusActive = false;
   int m_fullScreen = 0;
 };

@@ -3,6 +3,7 @@
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "import/dwf/DwfImporter.h"
+#include "runtime/QvError.h"
 #include "viewer/CQuovelApp.h"
 #include "viewer/QtStrings.h"
 #include "viewer/WaitCursor.h"
@@ -50,6 +51,21 @@ bool CPQDwgViewCtrl::openDrawing(const QString& path)
   return true;
 }
 
+void forEachTabbedLayout(QvDbDatabase& database, const std::function<void(const QString& name, bool active)>& visit)
+{
+  const QvDbObjectId activeBlock = database.activeLayoutBlockId();
+  const QvSmartPtr<QvDbDictionary> layouts(database.layoutDictionaryId(false).openObjectOrThrow(kForRead));
+  for (QvSmartPtr<QvDbDictionaryIterator> it = layouts->makeIterator(true); !it->done(); it->next()) {
+    const QvSmartPtr<QvDbLayout> layout = QvDbLayout::cast(it->getObject(kForRead).get());
+    if (!layout)
+      continue;
+    const QvString name = layout->getLayoutName();
+    if (name.compareNoCase(u"Model") == 0 || layout->firstViewportId().wasErased())
+      continue;
+    visit(toQString(name), layout->ownedBlockId() == activeBlock);
+  }
+}
+
 void CPQDwgViewCtrl::buildLayoutTabs()
 {
   m_tabs.DeleteAllItems();
@@ -58,26 +74,15 @@ void CPQDwgViewCtrl::buildLayoutTabs()
     return;
   m_tabs.InsertItem(0, kModelTab, 0);
   int count = 1;
+  // Only a layout that has a tab can be the selected one.
   int selected = 0;
   try {
-    const QvDbObjectId activeBlock = database->activeLayoutBlockId();
-    const QvSmartPtr<QvDbDictionary> layouts(database->layoutDictionaryId(false).openObjectOrThrow(kForRead));
-    for (QvSmartPtr<QvDbDictionaryIterator> it = layouts->makeIterator(false); !it->done(); it->next()) {
-      const QvSmartPtr<QvDbLayout> layout = QvDbLayout::cast(it->getObject(kForRead).get());
-      if (!layout)
-        continue;
-      const QvString name = layout->getLayoutName();
-      if (name.compareNoCase(u"Model") == 0)
-        continue;
-      const QvDbObjectId overall = layout->firstViewportId();
-      if (overall.wasErased())
-        continue;
-      // Only a layout that has a tab can be the selected one.
-      if (layout->ownedBlockId() == activeBlock)
+    forEachTabbedLayout(*database, [&](const QString& name, bool active) {
+      if (active)
         selected = count;
-      m_tabs.InsertItem(count, toQString(name), 0);
+      m_tabs.InsertItem(count, name, 0);
       ++count;
-    }
+    });
   }
   catch (const QvError&) {
     showMessageBox(QStringLiteral("选择错误"));

@@ -5,6 +5,16 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
+class QvDbDatabase;
+
+// The paper layouts that get a tab, in the order of the layout dictionary's entries:
+// those whose overall viewport exists, each told with whether it is the active layout.
+// The stored tab positions play no part. Toolkit errors pass to the caller, after the
+// layouts visited so far.
+void forEachTabbedLayout(QvDbDatabase& database, const std::function<void(const QString& name, bool active)>& visit);
+
 // The window of viewer mode: the drawing control above a strip of layout tabs.
 class CPQDwgViewCtrl : public QWidget
 {

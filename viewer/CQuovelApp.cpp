@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,6 +31,7 @@ namespace {
 CQuovelApp* theApp = nullptr;
 MessageBoxHook messageBoxHook;
 QuestionHook questionHook;
+DesktopOpener desktopOpener;
 
 // The single-key shortcuts on the active drawing control.
 struct KeyCommand
@@ -74,6 +76,13 @@ DialogOpenScope::~DialogOpenScope()
 }
 
 void setMessageBoxHook(MessageBoxHook hook) { messageBoxHook = std::move(hook); }
+
+void setDesktopOpener(DesktopOpener opener) { desktopOpener = std::move(opener); }
+
+bool openWithDesktop(const QUrl& url)
+{
+  return desktopOpener ? desktopOpener(url) : QDesktopServices::openUrl(url);
+}
 
 void showMessageBox(const QString& text, const QString& caption)
 {

@@ -5,6 +5,7 @@
 #include <QPointF>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -96,6 +97,11 @@ enum class QuestionAnswer { Yes, No, Cancel };
 QuestionAnswer askYesNoCancel(const QString& text);
 using QuestionHook = std::function<bool(const QString& text)>;
 void setQuestionHook(QuestionHook hook);
+// Opens a file or an address with the desktop's handler; false when none takes it. While
+// an opener is set it receives the address instead; an empty one returns to the desktop.
+bool openWithDesktop(const QUrl& url);
+using DesktopOpener = std::function<bool(const QUrl& url)>;
+void setDesktopOpener(DesktopOpener opener);
 // A report of many lines under its heading: in a scrolling, copyable text area of some 80
 // columns and 25 lines (at most two thirds of the screen), with OK and Copy buttons; the
 // hook, while set, receives the heading and the lines as one text.

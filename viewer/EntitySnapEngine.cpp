@@ -71,15 +71,12 @@ public:
 
   bool selected(const QvGiPathNode& drawable) override
   {
-    const QvGiPathNode* below = nullptr;
-    for (const QvGiPathNode* node = &drawable; node; node = node->parentNode()) {
-      if (node->persistentId() == m_block) {
-        if (below && !below->persistentId().isNullId())
-          m_selection.appendId(below->persistentId(), nullptr);
-        return true;
-      }
-      below = node;
-    }
+    // The vectorizer hands its own descriptors on as const; the marks go into them.
+    auto* hit = const_cast<QvGiLocalDrawableDesc*>(dynamic_cast<const QvGiLocalDrawableDesc*>(&drawable));
+    if (!hit)
+      return true;
+    if (const QvDbObjectId member = EntitySnapEngine::markPickedPath(*hit, m_block); !member.isNullId())
+      m_selection.appendId(member, nullptr);
     return true;
   }
 
@@ -99,6 +96,21 @@ EntitySnapEngine::EntitySnapEngine(ToWindow toWindow, ToWorld toWorld)
 POINT EntitySnapEngine::window(const QvGePoint3d& point) const
 {
   return m_toWindow(point);
+}
+
+QvDbObjectId EntitySnapEngine::markPickedPath(QvGiLocalDrawableDesc& hit, const QvDbObjectId& container)
+{
+  QvGiLocalDrawableDesc* node = &hit;
+  while (node->parent && node->parent->id != container) {
+    node->setPicked(true);
+    node = node->parent;
+  }
+  if (node->id.isNullId())
+    return QvDbObjectId();
+  node->setPicked(true);
+  // Only a direct member of the container is picked; a path outside it marks but
+  // reports nothing.
+  return node->parent ? node->id : QvDbObjectId();
 }
 
 void EntitySnapEngine::selectInPickBox(QvGsBaseVectorizeView* view, const QvDbObjectId& layoutId, RECT box,

@@ -10,6 +10,7 @@
 
 class QvDbEntity;
 class QvDbSelectionSet;
+class QvGiLocalDrawableDesc;
 class QvGsBaseVectorizeView;
 
 // The last snap the pointer found: kind -1 none, 0 end point, 1 centre, 2 mid point.
@@ -53,6 +54,10 @@ public:
   // through the rectangle, by crossing.
   static void selectInPickBox(QvGsBaseVectorizeView* view, const QvDbObjectId& layoutId, RECT box,
                               QvDbSelectionSet& selection);
+  // Marks the drawables from a hit up to the container's direct member that holds it as
+  // picked, so that the rest of each is not tested, and returns that member's id; null
+  // when the container is not on the path.
+  static QvDbObjectId markPickedPath(QvGiLocalDrawableDesc& hit, const QvDbObjectId& container);
   // The entities that selectInPickBox finds, opened for read, in the set's order.
   static std::vector<QvSmartPtr<QvDbEntity>> entitiesInPickBox(QvGsBaseVectorizeView* view,
                                                                const QvDbObjectId& layoutId, const RECT& box);

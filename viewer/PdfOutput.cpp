@@ -1,12 +1,12 @@
 #include "viewer/PdfOutput.h"
 
 #include "database/drawing/QvDbDatabase.h"
-#include "database/dictionaries/QvDbDictionary.h"
 #include "platform/win32/WinGdi.h"
 #include "platform/win32/WinGdiPdf.h"
+#include "runtime/QvError.h"
 #include "viewer/CPQDwgCtrl.h"
+#include "viewer/CPQDwgViewCtrl.h"
 #include "viewer/QtStrings.h"
-#include "views/QvDbLayout.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -81,12 +81,7 @@ QStringList drawingLayoutNames(CPQDwgCtrl& control)
     return names;
   names << QStringLiteral("Model");
   try {
-    const QvSmartPtr<QvDbDictionary> layouts(database->layoutDictionaryId(false).openObjectOrThrow(kForRead));
-    for (QvSmartPtr<QvDbDictionaryIterator> it = layouts->makeIterator(false); !it->done(); it->next()) {
-      const QvSmartPtr<QvDbLayout> layout = QvDbLayout::cast(it->getObject(kForRead).get());
-      if (layout && layout->getLayoutName().compareNoCase(u"Model") != 0 && !layout->firstViewportId().wasErased())
-        names << toQString(layout->getLayoutName());
-    }
+    forEachTabbedLayout(*database, [&names](const QString& name, bool) { names << name; });
   } catch (const QvError&) {
   }
   return names;

@@ -2,6 +2,7 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "DwgCtrlTestSupport.h"
 #include "viewer/CPQDwgViewCtrl.h"
+#include "viewer/PdfOutput.h"
 #include "views/QvDbLayout.h"
 
 #include <QCoreApplication>
@@ -25,12 +26,13 @@ std::vector<std::string> tabLabels(CCustomTabCtrl& strip)
   return labels;
 }
 
-// The paper layouts of the drawing that hold viewports, by the dictionary's name order.
+// The paper layouts of the drawing that hold viewports, in the order of the dictionary's
+// entries.
 std::vector<std::string> paperLayoutsWithViewports(QvDbDatabase* drawing)
 {
   std::vector<std::string> names;
   const QvSmartPtr<QvDbDictionary> layouts(drawing->layoutDictionaryId(false).openObjectOrThrow(kForRead));
-  for (QvSmartPtr<QvDbDictionaryIterator> it = layouts->makeIterator(false); !it->done(); it->next()) {
+  for (QvSmartPtr<QvDbDictionaryIterator> it = layouts->makeIterator(true); !it->done(); it->next()) {
     const QvSmartPtr<QvDbLayout> layout = QvDbLayout::cast(it->getObject(kForRead).get());
     if (layout && layout->ownedBlockId() != drawing->modelSpaceRecordId() && !layout->firstViewportId().wasErased())
       names.push_back(layout->getLayoutName().toUtf8());
@@ -90,6 +92,25 @@ TEST_F(ViewCtrlTest, EachLayoutTabShowsItsLayout)
     EXPECT_EQ(view.tabStrip().GetCurSel(), 0);
   }
   EXPECT_EQ(withPaperTabs, 3);
+}
+
+// The drawing's paper layouts were made as Layout1, Layout2, then A4 to A0: the tabs, and
+// the PDF wizard's list of layouts, keep that order rather than the names'.
+TEST_F(ViewCtrlTest, TabsKeepTheOrderOfTheDrawingsLayouts)
+{
+  CPQDwgViewCtrl view;
+  place(view, kWidth, kHeight + CPQDwgViewCtrl::kTabStripHeight);
+  ASSERT_TRUE(view.openDrawing(samplePath("2000/PolyLine2D.dwg")));
+  const std::vector<std::string> expected{"Model", "Layout1", "Layout2", "A4", "A3", "A2", "A1", "A0"};
+  EXPECT_EQ(tabLabels(view.tabStrip()), expected);
+  std::vector<std::string> listed;
+  for (const QString& name : drawingLayoutNames(view.drawingControl()))
+    listed.push_back(name.toStdString());
+  EXPECT_EQ(listed, expected);
+  clickTab(view, 3);
+  EXPECT_EQ(view.drawingControl().layoutName(), QStringLiteral("A4"));
+  view.buildLayoutTabs();
+  EXPECT_EQ(view.tabStrip().GetCurSel(), 3);
 }
 
 TEST_F(ViewCtrlTest, OpeningChoosesTheReaderByExtensionAndKeepsCase)

@@ -7,9 +7,12 @@
 #include "entities/QvDbCircle.h"
 #include "entities/QvDbLine.h"
 #include "entities/QvDbPolyline.h"
+#include "database/core/QvDbSelectionSet.h"
+#include "graphics/gi/QvGiPathNode.h"
 #include "geometry/QvGePoint2d.h"
 #include "viewer/EntitySnapEngine.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -147,6 +150,102 @@ TEST_F(SnapEngineTest, ExplodesNestedReferencesUpToTheCap)
   // The loop holds nothing but itself: only the cap ends the explode.
   EXPECT_EQ(engine.snapToEntity(POINT{100 + 10 * (EntitySnapEngine::kMaxBlockDepth + 5), 100}, looping.get(), state),
             0);
+}
+
+// A path container > reference > nested reference > line: a hit marks the path up to the
+// container's direct member, which it picks; the container itself is left unmarked.
+TEST(PickedPathTest, MarksThePathUpToTheContainersMember)
+{
+  static QvIdStub stubs[] = {{nullptr, 0x10}, {nullptr, 0x11}, {nullptr, 0x12}, {nullptr, 0x13}};
+  const QvDbObjectId container(&stubs[0]);
+  const struct
+  {
+    int top;      // the path's top node: 0 the container, 1 the reference
+    int hit;      // the node hit: 3 the line, 2 the nested reference, 1 the reference
+    bool nullId;  // the hit node and all between have no id
+    int expected; // the node whose id is returned, -1 none
+    std::array<bool, 4> picked;
+  } cases[] = {
+      {0, 3, false, 1, {false, true, true, true}},
+      {0, 2, false, 1, {false, true, true, false}},
+      {0, 1, false, 1, {false, true, false, false}},
+      // Outside the container: marked, nothing picked.
+      {1, 3, false, -1, {false, true, true, true}},
+      {0, 1, true, -1, {false, false, false, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(&c - cases));
+    std::array<QvGiLocalDrawableDesc, 4> path;
+    for (int i = 0; i < 4; ++i) {
+      path[i].id = c.nullId && i > 0 ? QvDbObjectId() : QvDbObjectId(&stubs[i]);
+      path[i].parent = i > c.top ? &path[i - 1] : nullptr;
+      path[i].status = 0x2;
+    }
+    const QvDbObjectId picked = EntitySnapEngine::markPickedPath(path[c.hit], container);
+    EXPECT_EQ(picked, c.expected < 0 ? QvDbObjectId() : path[c.expected].id);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(path[i].status, c.picked[i] ? 0x3u : 0x2u) << i;
+  }
+}
+
+// Every id the selection reports, duplicates too.
+class CountingSelection : public QvDbSelectionSetImpl
+{
+public:
+  explicit CountingSelection(QvDbDatabase* database)
+      : QvDbSelectionSetImpl(database)
+  {
+  }
+  void appendId(const QvDbObjectId& id, QvRxObject* method) override
+  {
+    reported.push_back(id);
+    QvDbSelectionSetImpl::appendId(id, method);
+  }
+  std::vector<QvDbObjectId> reported;
+};
+
+// Once one line of a block reference is hit, the reference's other lines are not tested:
+// the hit reports the reference once, and the reference once more when it is done.
+TEST_F(SnapEngineTest, AHitInsideAReferenceEndsTheTestsOfItsOtherParts)
+{
+  CPQDwgCtrl control;
+  place(control);
+  ASSERT_EQ(control.OpenDwg(samplePath("2000/Line.dwg")), 1);
+  QvDbDatabase* database = control.database();
+  QvDbObjectId referenceId;
+  {
+    const QvSmartPtr<QvDbSymbolTable> blocks(database->blockTableId().openObjectOrThrow(kForWrite));
+    const QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::makeObject();
+    block->setName(u"STAR");
+    blocks->add(block.get());
+    for (int i = 0; i < 6; ++i) {
+      const double angle = i * std::numbers::pi / 6;
+      const QvSmartPtr<QvDbLine> line =
+          makeLine(QvGePoint3d(-std::cos(angle), -std::sin(angle), 0), QvGePoint3d(std::cos(angle), std::sin(angle), 0));
+      block->appendEntity(line.get());
+      line->close();
+    }
+    const QvSmartPtr<QvDbBlockTableRecord> owner(database->modelSpaceRecordId().openObjectOrThrow(kForWrite));
+    const QvSmartPtr<QvDbBlockReference> reference = QvDbBlockReference::makeObject();
+    owner->appendEntity(reference.get());
+    reference->setBlockTableRecord(block->drawableId());
+    reference->setPosition(QvGePoint3d(30, 10, 0));
+    referenceId = reference->drawableId();
+    reference->close();
+    block->close();
+    owner->close();
+  }
+  control.rebuildDeviceKeepingView(1);
+  control.zoomExtents();
+  shownPicture(control);
+  auto* view = dynamic_cast<QvGsBaseVectorizeView*>(control.activeView());
+  ASSERT_NE(view, nullptr);
+  const POINT centre = control.worldToWindow(QvGePoint3d(30, 10, 0));
+  QvStaticRxObject<CountingSelection> selection(database);
+  EntitySnapEngine::selectInPickBox(view, database->currentLayoutId(),
+                                    RECT{centre.x - 3, centre.y - 3, centre.x + 3, centre.y + 3}, selection);
+  EXPECT_EQ(selection.reported, (std::vector<QvDbObjectId>{referenceId, referenceId}));
+  EXPECT_EQ(selection.memberIds().length(), 1u);
 }
 
 // Line.dwg runs from (21.6078, 2.81192) to (11.0307, 16.6375).

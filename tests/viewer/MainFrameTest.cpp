@@ -7,6 +7,7 @@
 #include "viewer/CLayerComboBox.h"
 #include "viewer/ColorIndexValues.h"
 #include "viewer/CPQDwgViewCtrl.h"
+#include "viewer/DimInputTool.h"
 #include "viewer/CProgStatusBar.h"
 #include "viewer/CSortListCtrl.h"
 #include "viewer/SettingsFile.h"
@@ -740,3 +741,134 @@ TEST_F(MainFrameTest, MenuTextsAcceleratorsFolderItemAndLockPanes)
     }
   }
 }
+
+namespace {
+
+// The commands of a tool bar's entries in order: 0 for a separator, a box by its id.
+std::vector<int> barCommands(const CDropDownToolBar& bar)
+{
+  std::vector<int> commands;
+  for (QAction* action : bar.actions()) {
+    const QWidget* box = bar.widgetForAction(action);
+    commands.push_back(action->isSeparator()     ? 0
+                       : action->data().isValid() ? action->data().toInt()
+                       : box                      ? box->objectName().toInt()
+                                                  : -1);
+  }
+  return commands;
+}
+
+// The viewer's and the browser's tool bars hold the buttons of their resources, in order,
+// with the layer box in the viewer's.
+TEST_F(MainFrameTest, ToolBarsHoldTheirButtonsInOrder)
+{
+  start();
+  EXPECT_EQ(barCommands(*frame().viewerToolBar()),
+            (std::vector<int>{32778, 57607, 0, 33772, 33773, 33775, 33774, 32777, 32820, 32779, 32780, 0, 32786, 32789,
+                              879, 32790, 0, 32818}));
+  EXPECT_EQ(barCommands(*frame().browserToolBar()),
+            (std::vector<int>{33771, 32778, 32822, 32783, 32784, 32785, 32787, 32781, 0, 32846, 0, 32847, 0, 32818}));
+}
+
+// A command's prompt shows in the status bar and after its line feed as the tool tip.
+TEST_F(MainFrameTest, DimensionAndMarkupManagerCommandsPromptInTheStatusBarAndTheirTips)
+{
+  start();
+  for (const int command : {CMainFrame::kAlignedDimension, CMainFrame::kLinearDimension,
+                            CMainFrame::kAngularDimension, CMainFrame::kRadiusDimension, CMainFrame::kMarkupManager}) {
+    const QAction* action = frame().commandAction(command);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->statusTip(), action->text()) << command;
+    EXPECT_EQ(action->toolTip(), action->text()) << command;
+  }
+  EXPECT_EQ(frame().commandAction(CMainFrame::kMarkupManager)->statusTip().toStdString(), "标记管理");
+}
+
+// F1 and the Help menu open the help file beside the program through the desktop; without
+// the file the user is told so.
+TEST_F(MainFrameTest, HelpOpensTheHelpFileBesideTheProgram)
+{
+  start();
+  std::vector<QUrl> opened;
+  setDesktopOpener([&opened](const QUrl& url) { return opened.push_back(url), true; });
+  const QString help = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Quovel.chm"));
+  ASSERT_FALSE(QFileInfo::exists(help));
+  EXPECT_EQ(frame().commandAction(CMainFrame::kHelp)->text().toStdString(), "帮助\tF1");
+  ASSERT_TRUE(frame().runCommand(CMainFrame::kHelp));
+  EXPECT_TRUE(opened.empty());
+  ASSERT_EQ(m_messages.size(), 1u);
+  EXPECT_TRUE(m_messages[0].contains(QDir::toNativeSeparators(help)));
+  {
+    QFile file(help);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  frame().activateWindow();
+  QTest::keyClick(&frame(), Qt::Key_F1);
+  settle();
+  QFile::remove(help);
+  setDesktopOpener({});
+  EXPECT_EQ(opened, std::vector<QUrl>{QUrl::fromLocalFile(help)});
+  EXPECT_EQ(m_messages.size(), 1u);
+}
+
+// The markup tool bar's dimension button repeats the dimension command last chosen, whose
+// name it shows and which its drop-down menu shows checked.
+TEST_F(MainFrameTest, DimensionButtonRepeatsTheDimensionLastChosen)
+{
+  TempFolder folder;
+  start(copySample(folder, "2000/Line.dwg", "a.dwg"));
+  CDropDownToolBar& bar = *frame().markupToolBar();
+  QToolButton* drop = bar.button(CMainFrame::kDimensionDrop);
+  ASSERT_NE(drop, nullptr);
+  ASSERT_NE(drop->menu(), nullptr);
+  EXPECT_EQ(drop->popupMode(), QToolButton::MenuButtonPopup);
+  const auto checkedEntries = [drop] {
+    QMetaObject::invokeMethod(drop->menu(), "aboutToShow");
+    std::set<int> checked;
+    for (QAction* entry : drop->menu()->actions())
+      if (entry->isChecked())
+        checked.insert(entry->data().toInt());
+    return checked;
+  };
+  CPQDwgCtrl& control = view().drawingControl();
+  const struct
+  {
+    int command; // 0: the drop-down's button
+    int mode;
+    int shown;
+    const char* text;
+  } steps[] = {
+      {0, DimensionInput::kAligned, CMainFrame::kAlignedDimension, "排列"},
+      {CMainFrame::kRadiusDimension, DimensionInput::kRadius, CMainFrame::kRadiusDimension, "半径"},
+      {0, DimensionInput::kRadius, CMainFrame::kRadiusDimension, "半径"},
+      {CMainFrame::kLinearDimension, DimensionInput::kStraight, CMainFrame::kLinearDimension, "直线"},
+      {0, DimensionInput::kStraight, CMainFrame::kLinearDimension, "直线"},
+  };
+  EXPECT_EQ(drop->text().toStdString(), "排列");
+  EXPECT_EQ(checkedEntries(), std::set<int>{CMainFrame::kAlignedDimension});
+  std::vector<std::string> entries;
+  for (QAction* entry : drop->menu()->actions())
+    entries.push_back(entry->text().toStdString());
+  EXPECT_EQ(entries, (std::vector<std::string>{"排列", "直线", "角度", "半径"}));
+  for (const auto& step : steps) {
+    SCOPED_TRACE(int(&step - steps));
+    if (step.command) {
+      // Chosen from the drop-down's menu.
+      for (QAction* entry : drop->menu()->actions())
+        if (entry->data().toInt() == step.command)
+          entry->trigger();
+    } else {
+      drop->click();
+    }
+    EXPECT_EQ(control.dimensionMode(), step.mode);
+    EXPECT_EQ(drop->text().toStdString(), step.text);
+    EXPECT_EQ(checkedEntries(), std::set<int>{step.shown});
+    control.cancelDimension();
+  }
+  // The menu's own items choose as well; without a drawing the button is off.
+  ASSERT_TRUE(frame().runCommand(CMainFrame::kAngularDimension));
+  EXPECT_EQ(drop->text().toStdString(), "角度");
+  control.cancelDimension();
+}
+
+} // namespace

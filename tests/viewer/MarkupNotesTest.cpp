@@ -478,7 +478,7 @@ TEST_F(MarkupNotesTest, TheMarkupToolBarHoldsTheNoteCommandsAndKeepsItsRectangle
   std::vector<int> commands;
   for (const QAction* action : bar->actions())
     commands.push_back(action->isSeparator() ? 0 : action->data().toInt());
-  const std::vector<int> expected{32838, 32844, 0, 32804, 32834, 0, 32798, 32799, 32800, 32801, 32803};
+  const std::vector<int> expected{32838, 32844, 0, 32860, 0, 32804, 32834, 0, 32798, 32799, 32800, 32801, 32840, 32803};
   EXPECT_EQ(commands, expected);
   // Its window rectangle goes to "Markbar" when the window goes.
   const QRect where = bar->frameGeometry();
