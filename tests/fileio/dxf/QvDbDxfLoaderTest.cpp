@@ -796,14 +796,71 @@ TEST_F(QvDbDxfDamageTest, HeaderNumbersBeyondTheirTypeKeepTheDefault)
   ReportKeeper audit;
   QvSmartPtr<QvDbDatabase> drawing;
   ASSERT_EQ(errorCodeOf([&] { drawing = read(bytes, &audit); }), eOk);
-  EXPECT_TRUE(audit.holds("Header: $LUNITS | Out of range | Ignored")) << audit.all();
-  EXPECT_TRUE(audit.holds("Header: $DIMALTTZ | Out of range | Ignored")) << audit.all();
-  EXPECT_TRUE(audit.holds("Header: $LUPREC | Out of range | Ignored")) << audit.all();
-  EXPECT_TRUE(audit.holds("Header: $SNAPMODE | Invalid value | Ignored")) << audit.all();
+  EXPECT_TRUE(audit.holds("Database header: System Variable \"LUNITS\" | Not 1..5 | Ignored")) << audit.all();
+  EXPECT_TRUE(audit.holds("Database header: System Variable \"DIMALTTZ\" | Not 0..15 | Ignored")) << audit.all();
+  EXPECT_TRUE(audit.holds("Database header: System Variable \"LUPREC\" | Not 0..8 | Ignored")) << audit.all();
+  EXPECT_TRUE(audit.holds("Database header: System Variable \"SNAPMODE\" | Invalid | Ignored")) << audit.all();
   const QvSmartPtr<QvDbDatabase> fresh = m_host.makeDatabase(true, 0);
   EXPECT_EQ(drawing->currentLUNITS(), fresh->currentLUNITS());
   EXPECT_EQ(drawing->currentDIMALTTZ(), fresh->currentDIMALTTZ());
   EXPECT_EQ(drawing->currentLUPREC(), fresh->currentLUPREC());
+}
+
+// Keeps the warnings a drawing gives its host.
+class WarningHost : public QvDbHostAppServices
+{
+public:
+  void warningText(const QvString& text) const override { warnings.push_back(text.toUtf8()); }
+  mutable std::vector<std::string> warnings;
+};
+
+// A header variable that is unknown or whose value is rejected keeps the drawing's
+// value: a recovery reports it under "Database header", a plain read warns the host.
+TEST_F(QvDbDxfDamageTest, RejectedHeaderVariablesAreReportedUnderTheDatabaseHeader)
+{
+  const struct
+  {
+    const char* variable;
+    const char* reported;
+    const char* warning;
+  } cases[] = {
+      {"9\n$lunits\n70\n7\n", "System Variable \"LUNITS\" | Not 1..5 | Ignored", "System Variable \"LUNITS\" - Invalid"},
+      {"9\n$FACETRES\n40\n20\n", "System Variable \"FACETRES\" | Not 0.01..10 | Ignored",
+       "System Variable \"FACETRES\" - Invalid"},
+      {"9\n $CLAYER\n8\n0\n", "Unknown System Variable  $CLAYER | Invalid | Ignored",
+       "Unknown System Variable  $CLAYER"},
+      {"9\n$CeColor\n62\n257\n", "System Variable \"$CeColor\" | Not 0..256 | Ignored",
+       "System Variable \"$CeColor\" = Not 257 - Invalid"},
+  };
+  // The header's findings among the texts.
+  const auto headerTexts = [](const std::vector<std::string>& texts) {
+    std::vector<std::string> found;
+    std::copy_if(texts.begin(), texts.end(), std::back_inserter(found),
+                 [](const std::string& text) { return text.starts_with("Database header"); });
+    return found;
+  };
+  ReportKeeper clean;
+  read(kSmallDrawing, &clean);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variable);
+    const std::string bytes = replaced(kSmallDrawing, "9\n$LUNITS\n70\n3\n", c.variable);
+    ReportKeeper audit;
+    ASSERT_EQ(errorCodeOf([&] { read(bytes, &audit); }), eOk);
+    std::vector<std::string> reported = headerTexts(clean.lines);
+    reported.insert(reported.begin(), std::string("Database header: ") + c.reported);
+    EXPECT_EQ(headerTexts(audit.lines), reported);
+    EXPECT_EQ(audit.errorsFound(), clean.errorsFound() + 1);
+    EXPECT_EQ(audit.errorsFixed(), clean.errorsFixed() + 1);
+
+    QvStaticRxObject<WarningHost> host;
+    QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
+    stream->writeBlock(bytes.data(), std::uint32_t(bytes.size()));
+    stream->toStart();
+    const QvSmartPtr<QvDbDatabase> drawing = host.makeDatabase(false, 0);
+    drawing->readFromStream(stream.get(), false, nullptr, QvString());
+    EXPECT_EQ(headerTexts(host.warnings), std::vector<std::string>{std::string("Database header: ") + c.warning});
+    EXPECT_EQ(drawing->currentLUNITS(), m_host.makeDatabase(true, 0)->currentLUNITS());
+  }
 }
 
 // The drawing properties of the header come into the drawing's properties; a custom
