@@ -370,6 +370,26 @@ const std::map<std::u16string, HeaderReader>& headerReaders()
     rows[u"$3DDWFPREC"] = [](HeaderContext& c, const QvString& name) {
       store(c, name, c.database->databaseImpl()->header().DWFPREC3D, QV_RANGE(1, 6));
     };
+    // These dimension flags are true by the low byte of their value alone.
+#define QV_LOW_BYTE_FLAG(Name)                                                                    \
+  rows[u"$" #Name] = [](HeaderContext& c, const QvString&) {                                      \
+    static_cast<QvDimensionInfo*>(c.database->databaseImpl())->Name = (valueOf<std::int16_t>(c) & 0xFF) != 0; \
+  };
+    QV_LOW_BYTE_FLAG(DIMALT)
+    QV_LOW_BYTE_FLAG(DIMLIM)
+    QV_LOW_BYTE_FLAG(DIMSAH)
+    QV_LOW_BYTE_FLAG(DIMSD1)
+    QV_LOW_BYTE_FLAG(DIMSD2)
+    QV_LOW_BYTE_FLAG(DIMSE1)
+    QV_LOW_BYTE_FLAG(DIMSE2)
+    QV_LOW_BYTE_FLAG(DIMSOXD)
+    QV_LOW_BYTE_FLAG(DIMTIH)
+    QV_LOW_BYTE_FLAG(DIMTIX)
+    QV_LOW_BYTE_FLAG(DIMTOFL)
+    QV_LOW_BYTE_FLAG(DIMTOH)
+    QV_LOW_BYTE_FLAG(DIMTOL)
+    QV_LOW_BYTE_FLAG(DIMUPT)
+#undef QV_LOW_BYTE_FLAG
     for (const char16_t* name : kPendingNames)
       rows[std::u16string(u"$") + name] = &holdName;
     for (const SpecialRow& row : kSpecialRows)

@@ -806,6 +806,18 @@ TEST_F(QvDbDxfDamageTest, HeaderNumbersBeyondTheirTypeKeepTheDefault)
   EXPECT_EQ(drawing->currentLUPREC(), fresh->currentLUPREC());
 }
 
+// Some dimension flags are true by their low byte alone, the others by any bit.
+TEST_F(QvDbDxfDamageTest, HeaderDimensionFlagsReadTheirLowByte)
+{
+  const std::string bytes = replaced(kSmallDrawing, "9\n$LUNITS\n70\n3\n",
+                                     "9\n$DIMTOL\n70\n256\n9\n$DIMSAH\n70\n257\n9\n$DIMASO\n70\n256\n");
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = read(bytes); }), eOk);
+  EXPECT_FALSE(drawing->currentDIMTOL());
+  EXPECT_TRUE(drawing->currentDIMSAH());
+  EXPECT_TRUE(drawing->currentDIMASO());
+}
+
 // Keeps the warnings a drawing gives its host.
 class WarningHost : public QvDbHostAppServices
 {
