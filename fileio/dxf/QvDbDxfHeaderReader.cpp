@@ -191,6 +191,12 @@ void store(HeaderContext& context, const QvString& name, T& field, const QvSysVa
   }
 }
 
+// Variables of the host's settings and of older releases: their values are passed over.
+constexpr const char16_t* kDroppedVariables[] = {
+    u"ATTDIA", u"ATTREQ", u"AXISMODE", u"BLIPMODE", u"COORDS", u"DELOBJ", u"DRAGMODE", u"HANDLING", u"OSMODE",
+    u"PICKSTYLE", u"SAVEIMAGES",
+};
+
 // Variables whose value names a record: held until the tables are read.
 constexpr const char16_t* kPendingNames[] = {
     u"CLAYER",  u"CELTYPE",  u"CMLSTYLE", u"DIMBLK",   u"DIMBLK1",     u"DIMBLK2",  u"DIMLDRBLK",
@@ -392,6 +398,9 @@ const std::map<std::u16string, HeaderReader>& headerReaders()
 #undef QV_LOW_BYTE_FLAG
     for (const char16_t* name : kPendingNames)
       rows[std::u16string(u"$") + name] = &holdName;
+    for (const char16_t* name : kDroppedVariables)
+      rows[std::u16string(u"$") + name] = &skipValue;
+    rows[u"$AXISUNIT"] = [](HeaderContext& c, const QvString&) { valueOf<QvGePoint2d>(c); };
     for (const SpecialRow& row : kSpecialRows)
       rows[row.name] = row.read;
     return rows;
@@ -449,9 +458,12 @@ std::int32_t QvDbDxfLoader::scanHeaderVersion(int& version, QvDbHandleValue& han
       if (name.compareNoCase(u"$ACADVER") == 0) {
         const QvString text = m_filer->readString();
         version = dwgVersionFromName(text);
+        m_newerRelease = false;
         for (const char* newer : kNewerDxfReleases)
-          if (text.compareNarrow(newer) == 0)
+          if (text.compareNarrow(newer) == 0) {
             version = kDwgVersionAC1021;
+            m_newerRelease = true;
+          }
       }
       else if (name.compareNoCase(u"$HANDSEED") == 0) {
         handseed = m_filer->readHandle();
@@ -490,7 +502,8 @@ void QvDbDxfLoader::readHeaderSection()
         reportRejected(context, name, auditMessage(database(), kMessageInvalid));
       }
     }
-    else {
+    else if (!m_newerRelease) {
+      // A newer release has variables of its own: they are passed over unreported.
       const QvString unknown = auditMessage(database(), kMessageUnknownSystemVariable, context.nameAsRead.text());
       reportHeader(context, unknown, auditMessage(database(), kMessageInvalid), unknown);
     }

@@ -284,6 +284,8 @@ private:
     QvString inferred;
   };
   std::optional<DamagedName> m_damagedHeaderName;
+  // The header names a release newer than the latest one the system knows, read as that.
+  bool m_newerRelease = false;
   // The first OBJECTS section gave the root dictionary.
   bool m_rootRead = false;
   // The block record that records between blocks went to last.

@@ -875,6 +875,37 @@ TEST_F(QvDbDxfDamageTest, RejectedHeaderVariablesAreReportedUnderTheDatabaseHead
   }
 }
 
+// Settings of the host and of older releases are known and passed over, points whole;
+// a variable of a release newer than the system knows is passed over unreported.
+TEST_F(QvDbDxfDamageTest, DroppedAndNewerReleaseVariablesAreNotReported)
+{
+  const std::string variables = "9\n$DRAGMODE\n70\n2\n9\n$AXISUNIT\n10\n0.5\n20\n0.5\n9\n$NEWERSTYLE\n70\n1\n";
+  const struct
+  {
+    const char* release;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"AC1015", {"Database header: Unknown System Variable $NEWERSTYLE"}},
+      {"AC1027", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.release);
+    const std::string bytes =
+        replaced(replaced(kSmallDrawing, "9\n$LUNITS\n70\n3\n", variables), "AC1015", c.release);
+    QvStaticRxObject<WarningHost> host;
+    QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
+    stream->writeBlock(bytes.data(), std::uint32_t(bytes.size()));
+    stream->toStart();
+    const QvSmartPtr<QvDbDatabase> drawing = host.makeDatabase(false, 0);
+    ASSERT_EQ(errorCodeOf([&] { drawing->readFromStream(stream.get(), false, nullptr, QvString()); }), eOk);
+    std::vector<std::string> header;
+    for (const std::string& text : host.warnings)
+      if (text.starts_with("Database header"))
+        header.push_back(text);
+    EXPECT_EQ(header, c.warnings);
+  }
+}
+
 // The drawing properties of the header come into the drawing's properties; a custom
 // value takes the tag before it, one before any tag an empty key.
 TEST_F(QvDbDxfDamageTest, HeaderDrawingPropertiesBecomeTheDrawings)
