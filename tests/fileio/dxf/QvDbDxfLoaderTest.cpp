@@ -266,13 +266,16 @@ const std::string kSmallDrawing =
 class QvDbDxfDamageTest : public DwgLoadingTest
 {
 protected:
-  // Reads the bytes as a drawing, recovering when an audit is given.
-  QvSmartPtr<QvDbDatabase> read(const std::string& bytes, QvDbAuditInfo* audit = nullptr)
+  // Reads the bytes as a drawing of the host (the test's own by default), recovering
+  // when an audit is given.
+  QvSmartPtr<QvDbDatabase> read(const std::string& bytes, QvDbAuditInfo* audit = nullptr,
+                                QvDbHostAppServices* host = nullptr)
   {
     QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
     stream->writeBlock(bytes.data(), std::uint32_t(bytes.size()));
     stream->toStart();
-    QvSmartPtr<QvDbDatabase> drawing = m_host.makeDatabase(false, 0);
+    QvDbHostAppServices& services = host ? *host : m_host;
+    QvSmartPtr<QvDbDatabase> drawing = services.makeDatabase(false, 0);
     drawing->readFromStream(stream.get(), false, audit, QvString());
     return drawing;
   }
@@ -865,11 +868,7 @@ TEST_F(QvDbDxfDamageTest, RejectedHeaderVariablesAreReportedUnderTheDatabaseHead
     EXPECT_EQ(audit.errorsFixed(), clean.errorsFixed() + 1);
 
     QvStaticRxObject<WarningHost> host;
-    QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
-    stream->writeBlock(bytes.data(), std::uint32_t(bytes.size()));
-    stream->toStart();
-    const QvSmartPtr<QvDbDatabase> drawing = host.makeDatabase(false, 0);
-    drawing->readFromStream(stream.get(), false, nullptr, QvString());
+    const QvSmartPtr<QvDbDatabase> drawing = read(bytes, nullptr, &host);
     EXPECT_EQ(headerTexts(host.warnings), std::vector<std::string>{std::string("Database header: ") + c.warning});
     EXPECT_EQ(drawing->currentLUNITS(), m_host.makeDatabase(true, 0)->currentLUNITS());
   }
@@ -893,11 +892,7 @@ TEST_F(QvDbDxfDamageTest, DroppedAndNewerReleaseVariablesAreNotReported)
     const std::string bytes =
         replaced(replaced(kSmallDrawing, "9\n$LUNITS\n70\n3\n", variables), "AC1015", c.release);
     QvStaticRxObject<WarningHost> host;
-    QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
-    stream->writeBlock(bytes.data(), std::uint32_t(bytes.size()));
-    stream->toStart();
-    const QvSmartPtr<QvDbDatabase> drawing = host.makeDatabase(false, 0);
-    ASSERT_EQ(errorCodeOf([&] { drawing->readFromStream(stream.get(), false, nullptr, QvString()); }), eOk);
+    ASSERT_EQ(errorCodeOf([&] { read(bytes, nullptr, &host); }), eOk);
     std::vector<std::string> header;
     for (const std::string& text : host.warnings)
       if (text.starts_with("Database header"))
