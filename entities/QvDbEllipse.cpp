@@ -23,7 +23,6 @@ constexpr double kDrawDeviation = 1e-4;
 // Ends this close (relative to a turn) make a whole ellipse.
 constexpr double kClosedSweepTolerance = 1e-10;
 
-constexpr int kMessageNotInRealRange = 184;
 
 // DWG: centre, major axis and normal as plain 3BD, then ratio and end parameters. R12
 // has no ellipse.

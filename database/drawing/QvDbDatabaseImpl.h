@@ -223,6 +223,8 @@ public:
   QvDbSecurityRecord securityRecord;
   // The preview image a loader kept from the file (a DXF file's thumbnail).
   QvDwgPreviewImage previewImage;
+  // Whether a DXF load keeps the file's thumbnail in the preview image.
+  bool keepsPreviewImage = false;
   // The drawing's properties (a QvDbDatabaseSummaryInfo), null until first needed.
   QvRxObjectPtr summaryInfo;
 

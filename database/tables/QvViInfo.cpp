@@ -15,7 +15,6 @@ constexpr double kTurn = 2.0 * std::numbers::pi;
 constexpr double kDefaultLength = 1.0;
 constexpr double kDefaultLens = 50.0;
 
-constexpr int kMessageNotInRealRange = 184;
 constexpr int kMessageSetToZAxis = 200;
 
 template <class Io, class Info>

@@ -196,5 +196,6 @@ int QvDbLeader::firstDerivative(double parameter, QvGeVector3d& derivative) cons
 
 int QvDbLeader::secondDerivative(double, QvGeVector3d&) const
 {
+  requireReadAccess();
   return eNotApplicable;
 }

@@ -365,6 +365,9 @@ class QvDbTable : public QvDbBlockReference
   // Only conformal matrices (eCannotScaleNonUniformly otherwise, nothing changed); a
   // scale scales sizes, margins and text heights.
   int transformInPlace(const QvGeMatrix4x4& matrix) override;
+  // A clone moved as transformInPlace moves the table; its result, and no clone, for a
+  // matrix that does not scale uniformly.
+  int transformedCopy(const QvGeMatrix4x4& matrix, QvSmartPtr<QvDbEntity>& copy) const override;
   // The drawing's current table style, made when missing.
   int databaseDefaultsHook(QvDbDatabase* database, bool doSubents) override;
   // After a change of the graphics, outside saving, undo and erasure, the flag words

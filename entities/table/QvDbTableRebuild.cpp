@@ -67,6 +67,7 @@ void measureCell(const QvDbTable* table, std::uint32_t row, std::uint32_t column
   if (cell->cellType == kTableTextCell) {
     QvTableTextCell text;
     text.text = QvDbTableImpl::cellValueText(*cell);
+    text.fieldId = cell->contentId;
     text.textStyleId = table->cellTextStyle(row, column);
     text.textHeight = table->cellTextHeight(row, column);
     text.contentColor = table->cellContentColor(row, column);

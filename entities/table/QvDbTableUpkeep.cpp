@@ -126,6 +126,20 @@ int QvDbTable::transformInPlace(const QvGeMatrix4x4& matrix)
   return eOk;
 }
 
+int QvDbTable::transformedCopy(const QvGeMatrix4x4& matrix, QvSmartPtr<QvDbEntity>& copy) const
+{
+  requireReadAccess();
+  const QvRxObjectPtr made = cloneObject();
+  const QvSmartPtr<QvDbTable> clone = QvDbTable::cast(made.get());
+  if (!clone)
+    throw QvError_NotThatKindOfClass(made ? made->classOf() : nullptr, QvDbTable::classDescriptor());
+  // The table's own transform moves its extended data along.
+  if (const int result = clone->transformInPlace(matrix))
+    return result;
+  copy = clone;
+  return eOk;
+}
+
 int QvDbTable::databaseDefaultsHook(QvDbDatabase* database, bool)
 {
   tableImpl()->tableStyleId = currentTableStyle(database);

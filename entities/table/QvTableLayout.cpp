@@ -7,6 +7,8 @@
 #include "entities/text/QvDbAttribute.h"
 #include "entities/text/QvDbAttributeDefinition.h"
 #include "entities/text/QvDbMText.h"
+#include "entities/text/QvTextFields.h"
+#include "objects/fields/QvDbField.h"
 #include "runtime/QvError.h"
 
 #include <algorithm>
@@ -136,7 +138,7 @@ void measureTextCell(const QvTableTextCell& cell, const QvTableCellRoom& room, Q
 {
   const double th = cell.textHeight, hm = room.horzMargin, vm = room.vertMargin;
   const bool across = cell.quarterTurns == 1 || cell.quarterTurns == 3;
-  if (cell.text.isEmpty()) {
+  if (cell.text.isEmpty() && cell.fieldId.isNullId()) {
     record.neededWidth = 2.0 * hm + (across ? th * 4.0 / 3.0 : th);
     record.neededHeight = 2.0 * vm + (across ? th : th * 4.0 / 3.0);
     return;
@@ -152,7 +154,9 @@ void measureTextCell(const QvTableTextCell& cell, const QvTableCellRoom& room, Q
     text->putAttachment(std::uint8_t(cell.alignment));
   // A room of no size (or smaller than the margins) leaves the text unwrapped.
   text->putWidth(std::max(0.0, across ? room.height - 2.0 * vm : room.width - 2.0 * hm));
-  text->putContents(cell.text);
+  // The field stays with the table, which owns it: the text takes the field's composed
+  // text as its contents (its own text when the field cannot compose).
+  text->putContents(composedFieldText(cell.fieldId, kFieldTextForContents).value_or(cell.text));
   text->computeActualSize();
   const double a = text->actualHeight();
   record.neededWidth = 2.0 * hm + (across ? a : th);

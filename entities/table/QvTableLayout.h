@@ -77,6 +77,8 @@ struct QvTableCellRoom
 struct QvTableTextCell
 {
   QvString text;
+  // The field whose text the cell shows in place of its own; null for none.
+  QvDbObjectId fieldId;
   QvDbObjectId textStyleId;
   double textHeight = 0.0;
   QvCmColor contentColor;
@@ -99,7 +101,7 @@ struct QvTableBlockCell
 // A text cell's place by its alignment, turned by its quarter turns.
 QvGeVector3d textCellOffset(int alignment, int quarterTurns, const QvTableCellRoom& room);
 // The multiline text of the cell wrapped to its room and the room it needs; an empty
-// text gives no entity and the room of one line of its height.
+// text without a field gives no entity and the room of one line of its height.
 void measureTextCell(const QvTableTextCell& cell, const QvTableCellRoom& room, QvDbDatabase* database,
                      QvTableCellContent& record);
 // The block's place by its alignment from its box, whatever the box's size.

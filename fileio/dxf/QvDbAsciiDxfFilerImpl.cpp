@@ -207,8 +207,17 @@ std::string_view QvDbAsciiDxfFilerImpl::readLine(QvStreamBuf* input, std::uint32
     input->readBlock(piece, count);
     const char* end = piece + count;
     const char* stop = dxfLineEnd(piece, end);
-    if (m_lineBuffer.size() + std::size_t(stop - piece) > limit)
-      throw lineError(tooLongCode);
+    if (m_lineBuffer.size() + std::size_t(stop - piece) > limit) {
+      if (tooLongCode != eOk)
+        throw lineError(tooLongCode);
+      // Cut at the limit: the rest is read as the next line, on the same line of the file.
+      const std::size_t kept = limit - m_lineBuffer.size();
+      m_lineBuffer.append(piece, kept);
+      position += std::uint32_t(kept);
+      if (m_line != kUnknownLine)
+        --m_line;
+      break;
+    }
     m_lineBuffer.append(piece, std::size_t(stop - piece));
     position += std::uint32_t(stop - piece);
     if (stop == end)
@@ -295,9 +304,9 @@ void QvDbAsciiDxfFilerImpl::takeGroupAt(QvStreamBuf* input, std::uint32_t& posit
     if (!m_scanAsked)
       startScan(inPlace, size, position);
     QvDxfTextGroup& parsed = m_parsed[parsedGroupSlot(position)];
-    int lines = 2;
     if (parsed.start != std::int32_t(position) && !(m_scanner && m_scanner->groupAt(position, parsed))) {
       QvDxfTextGroup group;
+      int lines = 2;
       const int failed = readDxfTextGroup(inPlace, size, position, group, lines);
       if (m_line != kUnknownLine)
         m_line += lines;
@@ -306,7 +315,7 @@ void QvDbAsciiDxfFilerImpl::takeGroupAt(QvStreamBuf* input, std::uint32_t& posit
       parsed = group;
     }
     else if (m_line != kUnknownLine) {
-      m_line += lines;
+      m_line += parsed.lines;
     }
     m_code = parsed.code;
     valueLine = parsed.value;
@@ -320,7 +329,7 @@ void QvDbAsciiDxfFilerImpl::takeGroupAt(QvStreamBuf* input, std::uint32_t& posit
     // no value rather than one in a buffer that moved.
     m_value = {};
     const std::optional<std::int16_t> code =
-        dxfGroupCode(readLine(input, position, kDxfCodeLineLimit, eInvalidGroupCode));
+        dxfGroupCode(readLine(input, position, kDxfCodeLineLimit, eOk));
     if (!code)
       throw lineError(eInvalidGroupCode);
     m_code = *code;

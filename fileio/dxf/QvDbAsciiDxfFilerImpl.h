@@ -100,7 +100,8 @@ private:
   void takeGroupAt(QvStreamBuf* input, std::uint32_t& position);
   // The line at the position of a stream that does not hold the whole file, without its
   // end, read into the line buffer; moves the position behind the end. A line longer
-  // than limit bytes throws tooLongCode.
+  // than limit bytes throws tooLongCode, or with tooLongCode eOk is cut at the limit,
+  // the rest of it left as the next line.
   std::string_view readLine(QvStreamBuf* input, std::uint32_t& position, std::size_t limit, int tooLongCode);
   // The bytes of a stream that holds the whole file in memory, else null. Another stream
   // or other bytes make the groups parsed lately forgotten and stop their scan.

@@ -1,6 +1,8 @@
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbDate.h"
 #include "database/core/QvDxfGroupCodes.h"
+#include "database/core/QvDbHostWarnings.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
@@ -49,6 +51,8 @@ struct HeaderContext
   QvDbDxfLoader::PendingHeader& pending;
   // The key of the custom drawing properties that follow, until the next tag.
   QvString customPropertyKey;
+  // The name of the variable being read as the file holds it.
+  QvString nameAsRead;
 };
 
 using HeaderReader = void (*)(HeaderContext& context, const QvString& name);
@@ -130,13 +134,43 @@ T valueOf(HeaderContext& context)
   }
 }
 
-void reportValue(HeaderContext& context, const QvString& name, const QvString& validation)
+// A finding of the header: with an audit record counted, found and fixed, and printed
+// under "Database header"; without one the warning goes to the host.
+void reportHeader(HeaderContext& context, const QvString& value, const QvString& validation,
+                  const QvString& warning)
 {
+  const QvDbDatabase* database = context.database;
+  const QvString section = auditMessage(database, kMessageDatabaseHeader);
   if (QvDbAuditInfo* audit = context.loader.auditInfo()) {
     audit->addErrorsFound(1);
     audit->addErrorsFixed(1);
-    audit->printError(u"Header", name, validation, u"Ignored");
+    audit->printError(section, value, validation, auditMessage(database, kMessageIgnored));
   }
+  else {
+    warnHost(database, section + u": " + warning);
+  }
+}
+
+// A value the variable (its name with "$") cannot take: it keeps its value.
+void reportRejected(HeaderContext& context, const QvString& name, const QvString& validation)
+{
+  const QvString variable = auditMessage(context.database, kMessageSystemVariable, name.text() + 1);
+  reportHeader(context, variable, validation, variable + u" - " + auditMessage(context.database, kMessageInvalid));
+}
+
+// Why a number is outside the range: its limits as the field's type gives them.
+template <class T>
+QvString rangeText(const QvDbDatabase* database, const QvSysVarRange& range)
+{
+  if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+    if (range.limited)
+      return auditMessage(database, kMessageNotInRange, int(range.minimum), int(range.maximum));
+  }
+  else if constexpr (std::is_floating_point_v<T>) {
+    if (range.limited)
+      return auditMessage(database, kMessageNotInRealRange, range.minimum, range.maximum);
+  }
+  return auditMessage(database, kMessageInvalid);
 }
 
 // Stores the value as read; a number outside the variable's range, or one its type
@@ -147,7 +181,7 @@ void store(HeaderContext& context, const QvString& name, T& field, const QvSysVa
   if constexpr (std::is_arithmetic_v<T>) {
     const double value = numberOf(valueItem(context.filer).get());
     if ((range.limited && !(value >= range.minimum && value <= range.maximum)) || !fitsType<T>(value)) {
-      reportValue(context, name, u"Out of range");
+      reportRejected(context, name, rangeText<T>(context.database, range));
       return;
     }
     field = numberAs<T>(value);
@@ -156,6 +190,12 @@ void store(HeaderContext& context, const QvString& name, T& field, const QvSysVa
     field = valueOf<T>(context);
   }
 }
+
+// Variables of the host's settings and of older releases: their values are passed over.
+constexpr const char16_t* kDroppedVariables[] = {
+    u"ATTDIA", u"ATTREQ", u"AXISMODE", u"BLIPMODE", u"COORDS", u"DELOBJ", u"DRAGMODE", u"HANDLING", u"OSMODE",
+    u"PICKSTYLE", u"SAVEIMAGES",
+};
 
 // Variables whose value names a record: held until the tables are read.
 constexpr const char16_t* kPendingNames[] = {
@@ -198,8 +238,13 @@ void readIndexColor(HeaderContext& context, const QvString& name, QvCmColor& fie
     color.setColorIndex(index);
     field = color;
   }
-  else if (reported)
-    reportValue(context, name, u"Out of range");
+  else if (reported) {
+    const QvDbDatabase* database = context.database;
+    const QvString variable = auditMessage(database, kMessageSystemVariable, context.nameAsRead.text());
+    reportHeader(context, variable, auditMessage(database, kMessageNotInRange, 0, 256),
+                 variable + u" = " + auditMessage(database, kMessageNotValue, int(index)) + u" - " +
+                     auditMessage(database, kMessageInvalid));
+  }
 }
 
 // The maintenance version goes to the three version records of the drawing and to the
@@ -331,8 +376,31 @@ const std::map<std::u16string, HeaderReader>& headerReaders()
     rows[u"$3DDWFPREC"] = [](HeaderContext& c, const QvString& name) {
       store(c, name, c.database->databaseImpl()->header().DWFPREC3D, QV_RANGE(1, 6));
     };
+    // These dimension flags are true by the low byte of their value alone.
+#define QV_LOW_BYTE_FLAG(Name)                                                                    \
+  rows[u"$" #Name] = [](HeaderContext& c, const QvString&) {                                      \
+    static_cast<QvDimensionInfo*>(c.database->databaseImpl())->Name = (valueOf<std::int16_t>(c) & 0xFF) != 0; \
+  };
+    QV_LOW_BYTE_FLAG(DIMALT)
+    QV_LOW_BYTE_FLAG(DIMLIM)
+    QV_LOW_BYTE_FLAG(DIMSAH)
+    QV_LOW_BYTE_FLAG(DIMSD1)
+    QV_LOW_BYTE_FLAG(DIMSD2)
+    QV_LOW_BYTE_FLAG(DIMSE1)
+    QV_LOW_BYTE_FLAG(DIMSE2)
+    QV_LOW_BYTE_FLAG(DIMSOXD)
+    QV_LOW_BYTE_FLAG(DIMTIH)
+    QV_LOW_BYTE_FLAG(DIMTIX)
+    QV_LOW_BYTE_FLAG(DIMTOFL)
+    QV_LOW_BYTE_FLAG(DIMTOH)
+    QV_LOW_BYTE_FLAG(DIMTOL)
+    QV_LOW_BYTE_FLAG(DIMUPT)
+#undef QV_LOW_BYTE_FLAG
     for (const char16_t* name : kPendingNames)
       rows[std::u16string(u"$") + name] = &holdName;
+    for (const char16_t* name : kDroppedVariables)
+      rows[std::u16string(u"$") + name] = &skipValue;
+    rows[u"$AXISUNIT"] = [](HeaderContext& c, const QvString&) { valueOf<QvGePoint2d>(c); };
     for (const SpecialRow& row : kSpecialRows)
       rows[row.name] = row.read;
     return rows;
@@ -390,9 +458,12 @@ std::int32_t QvDbDxfLoader::scanHeaderVersion(int& version, QvDbHandleValue& han
       if (name.compareNoCase(u"$ACADVER") == 0) {
         const QvString text = m_filer->readString();
         version = dwgVersionFromName(text);
+        m_newerRelease = false;
         for (const char* newer : kNewerDxfReleases)
-          if (text.compareNarrow(newer) == 0)
+          if (text.compareNarrow(newer) == 0) {
             version = kDwgVersionAC1021;
+            m_newerRelease = true;
+          }
       }
       else if (name.compareNoCase(u"$HANDSEED") == 0) {
         handseed = m_filer->readHandle();
@@ -413,6 +484,7 @@ void QvDbDxfLoader::readHeaderSection()
       continue;
     }
     QvString name = m_filer->readString();
+    context.nameAsRead = name;
     m_filer->nextCode();
     name.stripTrailingBlanks();
     name.toUpperInPlace();
@@ -427,11 +499,13 @@ void QvDbDxfLoader::readHeaderSection()
         if (error.resultCode() != eInvalidGroupCode && error.resultCode() != eNotThatKindOfClass &&
             error.resultCode() != eInvalidInput)
           throw;
-        reportValue(context, name, u"Invalid value");
+        reportRejected(context, name, auditMessage(database(), kMessageInvalid));
       }
     }
-    else {
-      reportValue(context, name, u"Unknown variable");
+    else if (!m_newerRelease) {
+      // A newer release has variables of its own: they are passed over unreported.
+      const QvString unknown = auditMessage(database(), kMessageUnknownSystemVariable, context.nameAsRead.text());
+      reportHeader(context, unknown, auditMessage(database(), kMessageInvalid), unknown);
     }
     skipToNextVariable();
   }

@@ -180,7 +180,6 @@ constexpr QvDbObjectId QvDbDatabaseImpl::*kBoundTables[] = {
     &QvDbDatabaseImpl::regAppTableId, &QvDbDatabaseImpl::dimStyleTableId,
 };
 
-constexpr int kByteCountCode = 90;
 constexpr int kThumbnailChunkCode = 310;
 // The thumbnail's bitmap: an information header of at least 40 bytes (its size, the
 // signed width and height, planes, bits per pixel, compression, image size, two
@@ -1231,14 +1230,16 @@ void QvDbDxfLoader::readObjectsSection()
 
 void QvDbDxfLoader::keepThumbnail()
 {
-  std::vector<std::uint8_t>& bitmap = database()->databaseImpl()->previewImage.bitmap;
+  QvDbDatabaseImpl* data = database()->databaseImpl();
+  if (!data->keepsPreviewImage)
+    return;
   try {
-    bitmap = readThumbnail();
+    const std::vector<std::uint8_t> chunks = readThumbnail();
+    data->previewImage.bitmap.insert(data->previewImage.bitmap.end(), chunks.begin(), chunks.end());
   }
   catch (const QvError& error) {
     if (error.resultCode() != eDwgNeedsRecovery)
       throw;
-    bitmap.clear();
     report(u"THUMBNAILIMAGE", QvString(), u"Invalid", u"Ignored");
   }
 }
@@ -1246,22 +1247,18 @@ void QvDbDxfLoader::keepThumbnail()
 std::vector<std::uint8_t> QvDbDxfLoader::readThumbnail()
 {
   const auto* text = dynamic_cast<const QvDbAsciiDxfFilerImpl*>(m_filer.get());
-  std::int64_t count = -1;
   std::vector<std::uint8_t> bitmap;
   QvBinaryData chunk;
+  // The byte count (90) is not trusted: the bitmap's own header says what it needs.
   while (!m_filer->atFieldsEnd()) {
-    const int code = m_filer->nextCode();
-    if (code == kByteCountCode) {
-      count = m_filer->readInt32();
-    }
-    else if (code == kThumbnailChunkCode) {
+    if (m_filer->nextCode() == kThumbnailChunkCode) {
       if (text && !text->valueIsHexadecimal())
         throw QvError(eDwgNeedsRecovery);
       m_filer->readBinaryChunk(chunk);
       bitmap.insert(bitmap.end(), chunk.begin(), chunk.end());
     }
   }
-  if (count != std::int64_t(bitmap.size()) || !holdsWholeBitmap(bitmap))
+  if (!holdsWholeBitmap(bitmap))
     throw QvError(eDwgNeedsRecovery);
   return bitmap;
 }

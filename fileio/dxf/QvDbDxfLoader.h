@@ -181,12 +181,12 @@ private:
   void makeLostBlockRecord();
   void readEntitiesSection();
   void readObjectsSection();
-  // The THUMBNAILIMAGE section into the database's preview image; a damaged one leaves
-  // none and is reported.
+  // The THUMBNAILIMAGE section appended to the database's preview image when the
+  // database keeps it; a damaged one adds nothing and is reported.
   void keepThumbnail();
   // The bitmap of a THUMBNAILIMAGE section, the filer after the section's name: its
-  // chunks (310) joined. Chunks that are not whole hexadecimal text, bytes that differ
-  // from the count (90), or a bitmap shorter than its information header states throw
+  // chunks (310) joined, the byte count (90) passed over. Chunks that are not whole
+  // hexadecimal text, or a bitmap shorter than its information header states, throw
   // eDwgNeedsRecovery.
   std::vector<std::uint8_t> readThumbnail();
   // The tables, and the model and paper space, that a file left out.
@@ -284,6 +284,8 @@ private:
     QvString inferred;
   };
   std::optional<DamagedName> m_damagedHeaderName;
+  // The header names a release newer than the latest one the system knows, read as that.
+  bool m_newerRelease = false;
   // The first OBJECTS section gave the root dictionary.
   bool m_rootRead = false;
   // The block record that records between blocks went to last.

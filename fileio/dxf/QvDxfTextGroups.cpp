@@ -19,19 +19,23 @@ std::atomic<std::uint32_t> g_scanMinimum{std::uint32_t(4) << 20};
 
 // The line at the position, without its end, moving the position behind the end: eOk,
 // eEndOfFile past the end, or tooLongCode for a line longer than limit bytes (one past
-// the limit is found without scanning the rest of the bytes).
+// the limit is found without scanning the rest of the bytes). With tooLongCode eOk such
+// a line is cut at the limit instead, the rest of it left as the next line, and cut set.
 int takeLine(const char* bytes, std::uint32_t size, std::uint32_t& position, std::size_t limit, int tooLongCode,
-             std::string_view& line)
+             std::string_view& line, bool& cut)
 {
   if (position >= size)
     return eEndOfFile;
   const char* begin = bytes + position;
   const char* end = begin + std::min<std::uint64_t>(size - position, limit + 1);
   const char* stop = dxfLineEnd(begin, end);
-  if (std::size_t(stop - begin) > limit)
+  cut = std::size_t(stop - begin) > limit;
+  if (cut && tooLongCode != eOk)
     return tooLongCode;
+  if (cut)
+    stop = begin + limit;
   position += std::uint32_t(stop - begin);
-  if (position < size)
+  if (position < size && !cut)
     position += dxfLineEndLength(stop[0], position + 1 < size ? stop[1] : '\0');
   line = std::string_view(begin, std::size_t(stop - begin));
   return eOk;
@@ -134,17 +138,19 @@ int readDxfTextGroup(const char* bytes, std::uint32_t size, std::uint32_t& posit
 {
   const std::uint32_t start = position;
   std::string_view codeLine;
+  bool cut = false;
   lines = 1;
-  if (const int failed = takeLine(bytes, size, position, kDxfCodeLineLimit, eInvalidGroupCode, codeLine))
+  // A code line past its limit is cut there; the rest of it is the value line.
+  if (const int failed = takeLine(bytes, size, position, kDxfCodeLineLimit, eOk, codeLine, cut))
     return failed;
   const std::optional<std::int16_t> code = dxfGroupCode(codeLine);
   if (!code)
     return eInvalidGroupCode;
-  lines = 2;
+  lines = cut ? 1 : 2;
   std::string_view value;
-  if (const int failed = takeLine(bytes, size, position, kDxfValueLineLimit, eStringTooLong, value))
+  if (const int failed = takeLine(bytes, size, position, kDxfValueLineLimit, eStringTooLong, value, cut))
     return failed;
-  group = QvDxfTextGroup{std::int32_t(start), position, *code, false, -1, value, 0.0};
+  group = QvDxfTextGroup{std::int32_t(start), position, *code, false, -1, value, 0.0, std::int8_t(lines)};
   return eOk;
 }
 

@@ -62,6 +62,8 @@ struct QvDxfTextGroup
   std::int8_t plain = -1;
   std::string_view value;
   double real = 0.0;
+  // The lines of the file the group takes: 1 when its code line was cut at the limit.
+  std::int8_t lines = 2;
 };
 
 // Reads the group at the position of the size bytes into group and moves the position

@@ -581,9 +581,17 @@ std::optional<QvString> heldFieldText(const QvDbObject& holder, std::int32_t mod
   if (holder.extensionDictionaryId().isNullId())
     return std::nullopt;
   try {
-    const QvDbObjectId fieldId = holder.fieldIdByName(u"TEXT");
-    if (fieldId.isNullId())
-      return std::nullopt;
+    return composedFieldText(holder.fieldIdByName(u"TEXT"), mode);
+  } catch (const QvError&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<QvString> composedFieldText(const QvDbObjectId& fieldId, std::int32_t mode)
+{
+  if (fieldId.isNullId())
+    return std::nullopt;
+  try {
     const QvSmartPtr<QvDbField> field = QvDbField::cast(fieldId.fetchObject(kForRead).get());
     return field ? std::optional(field->composeFieldText(mode)) : std::nullopt;
   } catch (const QvError&) {

@@ -155,5 +155,8 @@ protected:
 // dictionary) composed in the mode; none without such a field, or when it cannot compose
 // (a damaged chain).
 std::optional<QvString> heldFieldText(const QvDbObject& holder, std::int32_t mode);
+// The text of the field of the id composed in the mode; none for a null id, an object
+// that is no field, or a field that cannot compose.
+std::optional<QvString> composedFieldText(const QvDbObjectId& fieldId, std::int32_t mode);
 // The text a text entity draws: its field's text, else the contents themselves.
 QvString fieldTextForDrawing(const QvDbObject& holder, const QvString& contents);

@@ -296,6 +296,12 @@ TEST_F(LeaderTest, StraightAndSplineCurveQueries)
   const QvSmartPtr<QvDbLeader> doubled = leaderThrough({{0, 0, 0}, {0, 0, 0}, {5, 0, 0}});
   EXPECT_EQ(doubled->parameterForPoint(QvGePoint3d(0, 0, 0), value), eDegenerateGeometry);
   EXPECT_EQ(doubled->parameterForDistance(0.0, value), eDegenerateGeometry);
+
+  // Every query but the start parameter asks for read access.
+  doubled->objectImpl()->setOpenMode(-1);
+  EXPECT_EQ(doubled->startParameter(value), eOk);
+  EXPECT_EQ(errorCodeOf([&] { doubled->secondDerivative(0.5, vector); }), eNotOpenForRead);
+  EXPECT_EQ(errorCodeOf([&] { doubled->endParameter(value); }), eNotOpenForRead);
 }
 
 TEST_F(LeaderTest, DxfHookPointsAndDwgHooklines)

@@ -132,7 +132,10 @@ TEST_F(BlockReferenceTest, R12AndOlderFilesLoadTheirInsertsWithAttributes)
     }
     EXPECT_EQ(withAttributes, c.withAttributes);
   }
-  EXPECT_TRUE(m_warnings.empty()) << m_warnings.front();
+  // Only the header's variables that later releases dropped are warned about.
+  EXPECT_EQ(m_warnings, (std::vector<std::string>{"Database header: Unknown System Variable $FLATLAND",
+                                                  "Database header: Unknown System Variable $UCSXORI",
+                                                  "Database header: Unknown System Variable $UCSYORI"}));
 }
 
 // The entities drawings of every release place BLOCK1 at (6, 1) at half scale turned

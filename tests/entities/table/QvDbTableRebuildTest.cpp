@@ -4,6 +4,7 @@
 #include "entities/QvDbTrace.h"
 #include "entities/table/TableTestSupport.h"
 #include "entities/text/QvDbMText.h"
+#include "objects/fields/QvDbField.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,6 +139,30 @@ TEST_F(TableTest, ATwoByTwoTableDrawsTwelveLinesAndItsTexts)
   table->objectImpl()->setStatus(kStatusGraphicsChanged, false);
   ASSERT_EQ(table->rebuildBlock(false), eOk);
   EXPECT_EQ(contentsOf(table.get()).texts.size(), 2u);
+}
+
+// A text cell holding a field shows the field's text, also when its own value is empty;
+// the field stays the table's.
+TEST_F(TableTest, FieldCellsShowTheirFieldsText)
+{
+  QvSmartPtr<QvDbTable> table = newTable(1, 2, 3.0, 1.0);
+  const auto fieldOf = [&](const char16_t* shown) {
+    QvSmartPtr<QvDbField> field = QvDbField::makeObject();
+    field->setEvaluatorId(u"AcVar");
+    field->setFieldCode(u"\\AcVar Author");
+    field->setValueString(shown);
+    return m_database->addObject(field.get(), table->selfId());
+  };
+  const QvDbObjectId ann = fieldOf(u"Ann");
+  table->putCellFieldId(0, 0, ann);
+  table->putCellText(0, 1, u"own text");
+  table->putCellFieldId(0, 1, fieldOf(u"Bea"));
+  ASSERT_EQ(table->rebuildBlock(true), eOk);
+  std::vector<std::string> shown;
+  for (const BlockText& text : contentsOf(table.get()).texts)
+    shown.push_back(text.contents);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Ann", "Bea"}));
+  EXPECT_EQ(QvSmartPtr<QvDbField>(ann.openObjectOrThrow(kForRead))->objectImpl()->ownerId(), table->selfId());
 }
 
 TEST_F(TableTest, AMergedCellDrawsOneBackgroundAcrossItsRange)

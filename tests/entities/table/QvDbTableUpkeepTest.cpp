@@ -93,6 +93,29 @@ TEST_F(TableUpkeepTest, ATransformScalesSizesMarginsAndTextHeights)
   EXPECT_TRUE(table->tableImpl()->cellAt(1, 1)->cellOverrides.empty());
 }
 
+// A transformed copy moves as the table itself would; the table stays as it was.
+TEST_F(TableUpkeepTest, ATransformedCopyMovesAsTheTableWould)
+{
+  QvSmartPtr<QvDbTable> table = gridTable();
+  QvSmartPtr<QvDbEntity> copy;
+  EXPECT_EQ(table->transformedCopy(QvGeMatrix4x4::scalingOf({2.0, 1.0, 1.0}, QvGePoint3d::originPoint), copy),
+            eCannotScaleNonUniformly);
+  EXPECT_FALSE(copy);
+
+  const QvGeMatrix4x4 move = QvGeMatrix4x4::translationOf({3, 4, 0}) *
+                             QvGeMatrix4x4::rotationOf(std::numbers::pi / 2, QvGeVector3d::zAxisVector,
+                                                       QvGePoint3d::originPoint) *
+                             QvGeMatrix4x4::scalingUniformOf(2.0, QvGePoint3d::originPoint);
+  ASSERT_EQ(table->transformedCopy(move, copy), eOk);
+  const QvSmartPtr<QvDbTable> moved = QvDbTable::cast(copy.get());
+  ASSERT_TRUE(moved);
+  EXPECT_LE(moved->position().distance({3, 4, 0}), 1e-9);
+  EXPECT_LE((moved->direction() - QvGeVector3d(0, 1, 0)).norm(), 1e-9);
+  EXPECT_EQ(widthsOf(moved.get()), (std::vector<double>{20.0, 40.0}));
+  EXPECT_EQ(widthsOf(table.get()), (std::vector<double>{10.0, 20.0}));
+  EXPECT_LE((table->direction() - QvGeVector3d(1, 0, 0)).norm(), 1e-9);
+}
+
 TEST_F(TableUpkeepTest, ANewTableTakesTheDrawingsCurrentStyle)
 {
   QvSmartPtr<QvDbTable> table = QvDbTable::makeObject();

@@ -974,6 +974,22 @@ TEST_F(DwgRecoverTest, ATableTheHeaderLosesMovesUnderTheHeadersId)
   EXPECT_EQ(entityCounts(drawing.get())["AcDbLine"], entityCounts(intact.get())["AcDbLine"]);
 }
 
+// The header names no layer table: the table the map finds is the drawing's, whole and
+// without a finding.
+TEST_F(DwgRecoverTest, ATableTheHeaderDoesNotNameIsTheMapsWithoutAFinding)
+{
+  const QvSmartPtr<QvDbDatabase> intact = readSample("example_2000.dwg");
+  const std::uint64_t layers = intact->layerTableId().handleOf().value();
+  std::vector<std::uint8_t> bytes = fileBytes(sampleFile("example_2000.dwg"));
+  headerReferenceChanged(3, layers, 0)(bytes);
+  ReportKeeper report;
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
+  EXPECT_FALSE(report.holds("Root object")) << report.all();
+  EXPECT_EQ(drawing->layerTableId().handleOf().value(), layers);
+  EXPECT_EQ(layerNames(drawing.get()), layerNames(intact.get()));
+}
+
 // The header's model space names a lost handle: the block table's record stands in, and
 // the finding is reported all the same.
 TEST_F(DwgRecoverTest, AModelSpaceTheHeaderLosesIsTheTablesAgain)

@@ -179,7 +179,7 @@ std::string errorTextOf(Action action)
 }
 
 // A damaged code line fails with the number of its line: a letter or a sign before the
-// digits, and a line longer than any code; blanks around the number are fine.
+// digits; blanks around the number are fine.
 TEST_P(AsciiDxfReadingTest, DamagedCodeLinesFailNamingTheLine)
 {
   struct Case
@@ -190,7 +190,6 @@ TEST_P(AsciiDxfReadingTest, DamagedCodeLinesFailNamingTheLine)
   const Case cases[] = {
       {"x8", eInvalidGroupCode},
       {"+8", eInvalidGroupCode},
-      {std::string(300, '1'), eInvalidGroupCode},
       {" 32767 ", eOk},
   };
   for (const Case& entry : cases) {
@@ -208,6 +207,25 @@ TEST_P(AsciiDxfReadingTest, DamagedCodeLinesFailNamingTheLine)
     EXPECT_EQ(errorCodeOf([&] { reader(entry.codeLine + "\nvalue\n")->nextCode(); }), entry.result);
     EXPECT_NE(text.find("(line 5)"), std::string::npos) << text;
   }
+}
+
+// A code line is read up to 256 characters; the rest of that line is the group's value
+// line, and the lines after it keep their numbers in errors.
+TEST_P(AsciiDxfReadingTest, ACodeLinePastItsLimitIsCutAndItsRestIsTheValue)
+{
+  const std::string padded = "10" + std::string(254, ' ') + "1.5";
+  auto filer = reader("0\nSECTION\n" + padded + "\n20\n2.5\n" + std::string(300, '1') + "\n7\nseven\nx8\nvalue\n");
+  EXPECT_EQ(filer->nextCode(), 0);
+  EXPECT_EQ(filer->nextCode(), 10);
+  EXPECT_EQ(filer->readString().toUtf8(), "1.5");
+  EXPECT_EQ(filer->nextCode(), 20);
+  EXPECT_EQ(filer->readDouble(), 2.5);
+  // The low 16 bits of the first 256 digits; the other 44 are the value.
+  EXPECT_EQ(filer->nextCode(), 29127);
+  EXPECT_EQ(filer->readString().toUtf8(), std::string(44, '1'));
+  EXPECT_EQ(filer->nextCode(), 7);
+  const std::string text = errorTextOf([&] { filer->nextCode(); });
+  EXPECT_NE(text.find("(line 9)"), std::string::npos) << text;
 }
 
 // Groups read again after a seek back (as records are after a look ahead) come as they

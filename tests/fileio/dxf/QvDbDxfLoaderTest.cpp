@@ -266,13 +266,16 @@ const std::string kSmallDrawing =
 class QvDbDxfDamageTest : public DwgLoadingTest
 {
 protected:
-  // Reads the bytes as a drawing, recovering when an audit is given.
-  QvSmartPtr<QvDbDatabase> read(const std::string& bytes, QvDbAuditInfo* audit = nullptr)
+  // Reads the bytes as a drawing of the host (the test's own by default), recovering
+  // when an audit is given.
+  QvSmartPtr<QvDbDatabase> read(const std::string& bytes, QvDbAuditInfo* audit = nullptr,
+                                QvDbHostAppServices* host = nullptr)
   {
     QvSmartPtr<QvMemoryStream> stream = QvMemoryStream::makeStream();
     stream->writeBlock(bytes.data(), std::uint32_t(bytes.size()));
     stream->toStart();
-    QvSmartPtr<QvDbDatabase> drawing = m_host.makeDatabase(false, 0);
+    QvDbHostAppServices& services = host ? *host : m_host;
+    QvSmartPtr<QvDbDatabase> drawing = services.makeDatabase(false, 0);
     drawing->readFromStream(stream.get(), false, audit, QvString());
     return drawing;
   }
@@ -799,14 +802,106 @@ TEST_F(QvDbDxfDamageTest, HeaderNumbersBeyondTheirTypeKeepTheDefault)
   ReportKeeper audit;
   QvSmartPtr<QvDbDatabase> drawing;
   ASSERT_EQ(errorCodeOf([&] { drawing = read(bytes, &audit); }), eOk);
-  EXPECT_TRUE(audit.holds("Header: $LUNITS | Out of range | Ignored")) << audit.all();
-  EXPECT_TRUE(audit.holds("Header: $DIMALTTZ | Out of range | Ignored")) << audit.all();
-  EXPECT_TRUE(audit.holds("Header: $LUPREC | Out of range | Ignored")) << audit.all();
-  EXPECT_TRUE(audit.holds("Header: $SNAPMODE | Invalid value | Ignored")) << audit.all();
+  EXPECT_TRUE(audit.holds("Database header: System Variable \"LUNITS\" | Not 1..5 | Ignored")) << audit.all();
+  EXPECT_TRUE(audit.holds("Database header: System Variable \"DIMALTTZ\" | Not 0..15 | Ignored")) << audit.all();
+  EXPECT_TRUE(audit.holds("Database header: System Variable \"LUPREC\" | Not 0..8 | Ignored")) << audit.all();
+  EXPECT_TRUE(audit.holds("Database header: System Variable \"SNAPMODE\" | Invalid | Ignored")) << audit.all();
   const QvSmartPtr<QvDbDatabase> fresh = m_host.makeDatabase(true, 0);
   EXPECT_EQ(drawing->currentLUNITS(), fresh->currentLUNITS());
   EXPECT_EQ(drawing->currentDIMALTTZ(), fresh->currentDIMALTTZ());
   EXPECT_EQ(drawing->currentLUPREC(), fresh->currentLUPREC());
+}
+
+// Some dimension flags are true by their low byte alone, the others by any bit.
+TEST_F(QvDbDxfDamageTest, HeaderDimensionFlagsReadTheirLowByte)
+{
+  const std::string bytes = replaced(kSmallDrawing, "9\n$LUNITS\n70\n3\n",
+                                     "9\n$DIMTOL\n70\n256\n9\n$DIMSAH\n70\n257\n9\n$DIMASO\n70\n256\n");
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] { drawing = read(bytes); }), eOk);
+  EXPECT_FALSE(drawing->currentDIMTOL());
+  EXPECT_TRUE(drawing->currentDIMSAH());
+  EXPECT_TRUE(drawing->currentDIMASO());
+}
+
+// Keeps the warnings a drawing gives its host.
+class WarningHost : public QvDbHostAppServices
+{
+public:
+  void warningText(const QvString& text) const override { warnings.push_back(text.toUtf8()); }
+  mutable std::vector<std::string> warnings;
+};
+
+// A header variable that is unknown or whose value is rejected keeps the drawing's
+// value: a recovery reports it under "Database header", a plain read warns the host.
+TEST_F(QvDbDxfDamageTest, RejectedHeaderVariablesAreReportedUnderTheDatabaseHeader)
+{
+  const struct
+  {
+    const char* variable;
+    const char* reported;
+    const char* warning;
+  } cases[] = {
+      {"9\n$lunits\n70\n7\n", "System Variable \"LUNITS\" | Not 1..5 | Ignored", "System Variable \"LUNITS\" - Invalid"},
+      {"9\n$FACETRES\n40\n20\n", "System Variable \"FACETRES\" | Not 0.01..10 | Ignored",
+       "System Variable \"FACETRES\" - Invalid"},
+      {"9\n $CLAYER\n8\n0\n", "Unknown System Variable  $CLAYER | Invalid | Ignored",
+       "Unknown System Variable  $CLAYER"},
+      {"9\n$CeColor\n62\n257\n", "System Variable \"$CeColor\" | Not 0..256 | Ignored",
+       "System Variable \"$CeColor\" = Not 257 - Invalid"},
+  };
+  // The header's findings among the texts.
+  const auto headerTexts = [](const std::vector<std::string>& texts) {
+    std::vector<std::string> found;
+    std::copy_if(texts.begin(), texts.end(), std::back_inserter(found),
+                 [](const std::string& text) { return text.starts_with("Database header"); });
+    return found;
+  };
+  ReportKeeper clean;
+  read(kSmallDrawing, &clean);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variable);
+    const std::string bytes = replaced(kSmallDrawing, "9\n$LUNITS\n70\n3\n", c.variable);
+    ReportKeeper audit;
+    ASSERT_EQ(errorCodeOf([&] { read(bytes, &audit); }), eOk);
+    std::vector<std::string> reported = headerTexts(clean.lines);
+    reported.insert(reported.begin(), std::string("Database header: ") + c.reported);
+    EXPECT_EQ(headerTexts(audit.lines), reported);
+    EXPECT_EQ(audit.errorsFound(), clean.errorsFound() + 1);
+    EXPECT_EQ(audit.errorsFixed(), clean.errorsFixed() + 1);
+
+    QvStaticRxObject<WarningHost> host;
+    const QvSmartPtr<QvDbDatabase> drawing = read(bytes, nullptr, &host);
+    EXPECT_EQ(headerTexts(host.warnings), std::vector<std::string>{std::string("Database header: ") + c.warning});
+    EXPECT_EQ(drawing->currentLUNITS(), m_host.makeDatabase(true, 0)->currentLUNITS());
+  }
+}
+
+// Settings of the host and of older releases are known and passed over, points whole;
+// a variable of a release newer than the system knows is passed over unreported.
+TEST_F(QvDbDxfDamageTest, DroppedAndNewerReleaseVariablesAreNotReported)
+{
+  const std::string variables = "9\n$DRAGMODE\n70\n2\n9\n$AXISUNIT\n10\n0.5\n20\n0.5\n9\n$NEWERSTYLE\n70\n1\n";
+  const struct
+  {
+    const char* release;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"AC1015", {"Database header: Unknown System Variable $NEWERSTYLE"}},
+      {"AC1027", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.release);
+    const std::string bytes =
+        replaced(replaced(kSmallDrawing, "9\n$LUNITS\n70\n3\n", variables), "AC1015", c.release);
+    QvStaticRxObject<WarningHost> host;
+    ASSERT_EQ(errorCodeOf([&] { read(bytes, nullptr, &host); }), eOk);
+    std::vector<std::string> header;
+    for (const std::string& text : host.warnings)
+      if (text.starts_with("Database header"))
+        header.push_back(text);
+    EXPECT_EQ(header, c.warnings);
+  }
 }
 
 // The drawing properties of the header come into the drawing's properties; a custom

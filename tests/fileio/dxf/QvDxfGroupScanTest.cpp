@@ -154,7 +154,8 @@ TEST(DxfGroupScannerTest, ReadsAGroupOrNamesTheLineThatFails)
       {"x\nvalue\n", eInvalidGroupCode, 1, 2},
       {"40000\nvalue\n", eOk, 2, 12},
       {"-1\nvalue\n", eInvalidGroupCode, 1, 3},
-      {std::string(kDxfCodeLineLimit + 1, '1') + "\nvalue\n", eInvalidGroupCode, 1, 0},
+      // A code line past its limit is cut: its last digit is the value, on the same line.
+      {std::string(kDxfCodeLineLimit + 1, '1') + "\nvalue\n", eOk, 1, std::uint32_t(kDxfCodeLineLimit + 2)},
       {"1\n" + tooLong + "\n", eStringTooLong, 2, 2},
   };
   for (const Case& test : cases) {

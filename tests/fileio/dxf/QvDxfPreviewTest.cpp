@@ -53,11 +53,15 @@ protected:
     const QvSmartPtr<QvStreamBuf> stream = QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size()));
     return errorCodeOf([&] { preview = readDrawingPreview(stream.get()); });
   }
-  // The drawing loaded from the bytes, recovering when an audit is given.
-  QvSmartPtr<QvDbDatabase> load(std::vector<std::uint8_t>& bytes, QvDbAuditInfo* audit = nullptr)
+  // The drawing loaded from the bytes, recovering when an audit is given, into a
+  // database that keeps the thumbnail unless told otherwise.
+  QvSmartPtr<QvDbDatabase> load(std::vector<std::uint8_t>& bytes, QvDbAuditInfo* audit = nullptr,
+                                bool keepsPreview = true, const std::vector<std::uint8_t>& heldBefore = {})
   {
     const QvSmartPtr<QvStreamBuf> stream = QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size()));
     QvSmartPtr<QvDbDatabase> drawing = m_host.makeDatabase(false, 0);
+    drawing->databaseImpl()->keepsPreviewImage = keepsPreview;
+    drawing->databaseImpl()->previewImage.bitmap = heldBefore;
     drawing->readFromStream(stream.get(), false, audit, QvString());
     return drawing;
   }
@@ -178,7 +182,6 @@ TEST_F(DxfPreviewTest, DamagedThumbnailsGiveNoPreviewAndTheDrawingLoads)
   } damaged[] = {
       {"a digit that is no hexadecimal digit", std::string(text).replace(chunk + 7, 1, "G")},
       {"an odd count of digits", std::string(text).erase(chunk + 7, 1)},
-      {"a count beyond the chunks", std::string(text).replace(count + 5, countEnd - count - 7, "    28969")},
       {"a bitmap cut short of its rows",
        std::string(text)
            .erase(lastChunk, lastLine.size() + 7)
@@ -201,6 +204,29 @@ TEST_F(DxfPreviewTest, DamagedThumbnailsGiveNoPreviewAndTheDrawingLoads)
     ASSERT_EQ(errorCodeOf([&] { load(bytes, &audit); }), eOk);
     EXPECT_EQ(std::count(audit.reports.begin(), audit.reports.end(), "THUMBNAILIMAGE||Invalid|Ignored"), 1);
   }
+}
+
+// A load keeps the thumbnail only when the database asks for it, appends its chunks to
+// what the preview holds and passes over the byte count, even a wrong one.
+TEST_F(DxfPreviewTest, ALoadAppendsTheThumbnailWhenAskedWhateverItsCount)
+{
+  const std::vector<std::uint8_t> original = fileBytes(sampleFile("2000/PolyLine3D.dxf"));
+  const std::vector<std::uint8_t> thumbnail = thumbnailOf(original).bytes;
+  std::string text(original.begin(), original.end());
+  const std::size_t count = text.find(" 90\r\n", text.find("THUMBNAILIMAGE\r\n"));
+  ASSERT_NE(count, std::string::npos);
+  const std::size_t countEnd = text.find("\r\n", count + 5) + 2;
+  text.replace(count + 5, countEnd - count - 7, "    28969");
+  std::vector<std::uint8_t> bytes(text.begin(), text.end());
+
+  QvDwgPreviewImage preview;
+  ASSERT_EQ(readPreview(bytes, preview), eOk);
+  EXPECT_EQ(preview.bitmap, thumbnail);
+  EXPECT_EQ(load(bytes)->databaseImpl()->previewImage.bitmap, thumbnail);
+  EXPECT_TRUE(load(bytes, nullptr, false)->databaseImpl()->previewImage.bitmap.empty());
+  std::vector<std::uint8_t> appended = {1, 2, 3};
+  appended.insert(appended.end(), thumbnail.begin(), thumbnail.end());
+  EXPECT_EQ(load(bytes, nullptr, true, {1, 2, 3})->databaseImpl()->previewImage.bitmap, appended);
 }
 
 // One entry gives the preview of either kind of drawing: a DWG file's preview block
