@@ -229,6 +229,7 @@ constexpr ClassStep kExtensionClasses[] = {
     QvDbProxyExt::classRow(),
     &attachProxyExtensions,
     QvDbEntityWithGrDataPE::classRow(),
+    &attachStoredGraphicsDrawing,
     &startHyperlinkExtension,
     QvDbGripPointsPE::classRow(),
     QvDbEvalWatcherPE::classRow(),
@@ -260,8 +261,9 @@ constexpr ClassStep kClassesToStop[] = {
     QvDbCurvePE::classRow(),
     &stopDimensionExtensions,
     QvDbEvalWatcherPE::classRow(),
-    QvDbEntityWithGrDataPE::classRow(),
     &detachProxyExtensions,
+    &detachStoredGraphicsDrawing,
+    QvDbEntityWithGrDataPE::classRow(),
     QvDbProxyExt::classRow(),
     &stopHyperlinkExtension,
     QvTrueTypeFont::classRow(),
@@ -457,13 +459,11 @@ void QvAcadModule::startModule()
   startSteps(kExtensionClasses);
   attachViewProtocols();
   attachLeaderWatcher();
-  attachStoredGraphicsDrawing();
   registerDimSysVars();
 }
 
 void QvAcadModule::stopModule()
 {
-  detachStoredGraphicsDrawing();
   detachLeaderWatcher();
   detachViewProtocols();
   unregisterSysVarDictionaries();
