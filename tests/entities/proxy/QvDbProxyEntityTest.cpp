@@ -223,6 +223,14 @@ TEST_F(ProxyEntityTest, ProxyObjectsAreKeptAndWrittenBackUnchanged)
       expectSameKept(throughCopyFiler<QvDbProxyObject>(id)->keptData(), kept);
     }
   }
+  // An R12 record in proxy form is read by the proxy reader too.
+  const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("example_r13.dwg");
+  for (const QvDbObjectId& id : idsOf<QvDbProxyObject>(drawing.get())) {
+    const QvProxyStuff kept = QvSmartPtr<QvDbProxyObject>(id.openObjectOrThrow(kForRead))->keptData();
+    const QvSmartPtr<QvDbProxyObject> copy = throughDxf<QvDbProxyObject>(id, kDwgR12);
+    EXPECT_EQ(copy->keptData().proxiedClass.get(), kept.proxiedClass.get());
+    EXPECT_EQ(copy->keptData().references.size(), kept.references.size());
+  }
 }
 
 TEST_F(ProxyEntityTest, TheProxyEntityIsWrittenBackWithItsGraphics)
