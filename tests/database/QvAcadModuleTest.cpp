@@ -466,7 +466,7 @@ TEST_F(DatabaseModuleTest, ClassesWithAConstructorAreMadeThroughTheirDescriptors
   }
   for (const char* name : {"AcDbDictionary", "AcDbBlockBegin", "AcDbLayerTableRecord", "AcDbViewportTable",
                            "AcDbGroup", "AcDbXrecord", "AcDbColor", "QvResBuf", "QvDbDatabase", "QvEditorImpl",
-                           "QvStreamWithCrc16", "QvStreamWithCrc32"})
+                           "QvStreamWithCrc16", "QvStreamWithCrc32", "QvDbIdMapping"})
     EXPECT_EQ(made.count(name), 1u) << name;
 }
 
