@@ -452,6 +452,8 @@ void QvAcadModule::startModule()
   startSteps(kEventClasses);
   publishRxEventSource();
   registryRoot()->setItem(QvString(kRegisteredCommandsKey), QvEdCommandStack::makeThroughClass().get());
+  registryRoot()->setItem(QvDbDatabaseCollection::classDescriptor()->className(),
+                          QvDbDatabaseCollection::makeThroughClass().get());
   startSteps(kTableParents);
   registerClassTable();
   startSteps(kClasses);
@@ -471,6 +473,7 @@ void QvAcadModule::stopModule()
   stopAreaClasses();
   unregisterClassTable();
   stopSteps(kTableParentsToStop);
+  registryRoot()->removeByName(QvDbDatabaseCollection::classDescriptor()->className());
   registryRoot()->removeByName(QvString(kRegisteredCommandsKey));
   withdrawRxEventSource();
   stopSteps(kEventClassesToStop);

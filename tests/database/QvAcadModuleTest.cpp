@@ -3,6 +3,7 @@
 #include "database/classes/QvDbDwgClassMap.h"
 #include "database/classes/QvDbPendingClasses.h"
 #include "database/classes/QvProxyStuff.h"
+#include "database/core/QvDbDatabaseCollection.h"
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvRxEvent.h"
 #include "database/dictionaries/QvDbDictionary.h"
@@ -513,6 +514,7 @@ TEST_F(DatabaseModuleTest, StopLeavesTheRuntimeAsBeforeTheStart)
 {
   EXPECT_FALSE(registryRoot()->itemByName(QvString(kRegisteredCommandsKey)).isNull());
   EXPECT_FALSE(registryRoot()->itemByName(QvString(u"QVDB_SYSVARDICT")).isNull());
+  EXPECT_TRUE(QvDbDatabaseCollection::cast(registryRoot()->itemByName(QvString(u"QvDbDatabaseCollection")).get()));
   const QvSmartPtr<QvRxEvent> events = rxEventInstance();
   ASSERT_TRUE(events);
   EXPECT_EQ(registryRoot()->itemByName(QvString(kEditorRegistryKey)).get(), events.get());
@@ -524,6 +526,7 @@ TEST_F(DatabaseModuleTest, StopLeavesTheRuntimeAsBeforeTheStart)
   EXPECT_EQ(currentDatabaseModule(), nullptr);
   EXPECT_TRUE(registryRoot()->itemByName(QvString(kRegisteredCommandsKey)).isNull());
   EXPECT_TRUE(registryRoot()->itemByName(QvString(u"QVDB_SYSVARDICT")).isNull());
+  EXPECT_TRUE(registryRoot()->itemByName(QvString(u"QvDbDatabaseCollection")).isNull());
 }
 
 // A module deleted with its table registered, as the linker deletes one whose start
