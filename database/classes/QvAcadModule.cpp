@@ -249,8 +249,7 @@ constexpr ClassStep kExtensionClasses[] = {
 // Shut-down, in this order: the module's own classes but the table, its parents and
 // the event classes; the areas' other classes; the table; its parents; the event classes.
 constexpr ClassStep kClassesToStop[] = {
-    QvDbUnbuiltEntity::classRow(),
-    QvDbUnbuiltObject::classRow(),
+    &withdrawFieldEngine,
     qvpending::QvDbParametrizedSFilter::classRow(),
     qvpending::QvDbSelectionFilter::classRow(),
     qvpending::QvDbVisualSelection::classRow(),
@@ -259,6 +258,8 @@ constexpr ClassStep kClassesToStop[] = {
     QvDbMentalRayRenderSettings::classRow(),
     &stopFieldEngine,
     QvDbCurvePE::classRow(),
+    QvDbUnbuiltEntity::classRow(),
+    QvDbUnbuiltObject::classRow(),
     &stopDimensionExtensions,
     QvDbEvalWatcherPE::classRow(),
     &detachProxyExtensions,
@@ -466,9 +467,9 @@ void QvAcadModule::startModule()
 
 void QvAcadModule::stopModule()
 {
+  unregisterSysVarDictionaries();
   detachLeaderWatcher();
   detachViewProtocols();
-  unregisterSysVarDictionaries();
   stopSteps(kClassesToStop);
   stopAreaClasses();
   unregisterClassTable();

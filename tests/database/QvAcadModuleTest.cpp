@@ -13,6 +13,7 @@
 #include "runtime/QvEdCommandStack.h"
 #include "runtime/QvRuntimeFixture.h"
 #include "runtime/QvRxDictionary.h"
+#include "runtime/QvRxDictionaryImpl.h"
 #include "runtime/QvRxDynamicLinker.h"
 
 #include <gtest/gtest.h>
@@ -433,7 +434,13 @@ TEST_F(DatabaseModuleTest, StartingTwiceAndStoppingTwiceFailAndAStopThenAStartWo
   EXPECT_EQ(QvDbEntity::classDescriptor(), nullptr);
   EXPECT_EQ(errorCodeOf([] { QvDbEntity::unregisterClass(); }), eNotInitializedYet);
   EXPECT_EQ(errorCodeOf([] { QvDbDictionary::unregisterClass(); }), eNotInitializedYet);
+  // A stop without a start takes the system-variable dictionary and the field engine out
+  // of the registry before it fails at the first class.
+  for (const char16_t* key : {u"QVDB_SYSVARDICT", u"FieldEngine"})
+    registryRoot()->setItem(QvString(key), makePlainDictionary().get());
   EXPECT_EQ(errorCodeOf([&] { module->stopModule(); }), eNotInitializedYet);
+  for (const char16_t* key : {u"QVDB_SYSVARDICT", u"FieldEngine"})
+    EXPECT_TRUE(registryRoot()->itemByName(QvString(key)).isNull()) << QvString(key).toUtf8();
 
   module->startModule();
   EXPECT_EQ(classNames(), started);
