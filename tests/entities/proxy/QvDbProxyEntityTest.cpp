@@ -217,6 +217,7 @@ TEST_F(ProxyEntityTest, ProxyObjectsAreKeptAndWrittenBackUnchanged)
     for (const QvDbObjectId& id : ids) {
       const QvSmartPtr<QvDbProxyObject> proxy(id.openObjectOrThrow(kForRead));
       ASSERT_NE(proxy->keptData().proxiedClass.get(), nullptr);
+      EXPECT_TRUE(proxy->objectImpl()->status() & kStatusProxy);
       const QvProxyStuff kept = proxy->keptData();
       proxy->close();
       expectSameKept(throughDxf<QvDbProxyObject>(id)->keptData(), kept);
