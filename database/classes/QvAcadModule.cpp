@@ -229,6 +229,7 @@ constexpr ClassStep kExtensionClasses[] = {
     QvDbProxyExt::classRow(),
     &attachProxyExtensions,
     QvDbEntityWithGrDataPE::classRow(),
+    &attachStoredGraphicsDrawing,
     &startHyperlinkExtension,
     QvDbGripPointsPE::classRow(),
     QvDbEvalWatcherPE::classRow(),
@@ -248,8 +249,7 @@ constexpr ClassStep kExtensionClasses[] = {
 // Shut-down, in this order: the module's own classes but the table, its parents and
 // the event classes; the areas' other classes; the table; its parents; the event classes.
 constexpr ClassStep kClassesToStop[] = {
-    QvDbUnbuiltEntity::classRow(),
-    QvDbUnbuiltObject::classRow(),
+    &withdrawFieldEngine,
     qvpending::QvDbParametrizedSFilter::classRow(),
     qvpending::QvDbSelectionFilter::classRow(),
     qvpending::QvDbVisualSelection::classRow(),
@@ -258,10 +258,13 @@ constexpr ClassStep kClassesToStop[] = {
     QvDbMentalRayRenderSettings::classRow(),
     &stopFieldEngine,
     QvDbCurvePE::classRow(),
+    QvDbUnbuiltEntity::classRow(),
+    QvDbUnbuiltObject::classRow(),
     &stopDimensionExtensions,
     QvDbEvalWatcherPE::classRow(),
-    QvDbEntityWithGrDataPE::classRow(),
     &detachProxyExtensions,
+    &detachStoredGraphicsDrawing,
+    QvDbEntityWithGrDataPE::classRow(),
     QvDbProxyExt::classRow(),
     &stopHyperlinkExtension,
     QvTrueTypeFont::classRow(),
@@ -450,6 +453,8 @@ void QvAcadModule::startModule()
   startSteps(kEventClasses);
   publishRxEventSource();
   registryRoot()->setItem(QvString(kRegisteredCommandsKey), QvEdCommandStack::makeThroughClass().get());
+  registryRoot()->setItem(QvDbDatabaseCollection::classDescriptor()->className(),
+                          QvDbDatabaseCollection::makeThroughClass().get());
   startSteps(kTableParents);
   registerClassTable();
   startSteps(kClasses);
@@ -457,20 +462,19 @@ void QvAcadModule::startModule()
   startSteps(kExtensionClasses);
   attachViewProtocols();
   attachLeaderWatcher();
-  attachStoredGraphicsDrawing();
   registerDimSysVars();
 }
 
 void QvAcadModule::stopModule()
 {
-  detachStoredGraphicsDrawing();
+  unregisterSysVarDictionaries();
   detachLeaderWatcher();
   detachViewProtocols();
-  unregisterSysVarDictionaries();
   stopSteps(kClassesToStop);
   stopAreaClasses();
   unregisterClassTable();
   stopSteps(kTableParentsToStop);
+  registryRoot()->removeByName(QvDbDatabaseCollection::classDescriptor()->className());
   registryRoot()->removeByName(QvString(kRegisteredCommandsKey));
   withdrawRxEventSource();
   stopSteps(kEventClassesToStop);

@@ -1,8 +1,19 @@
 #include "database/conversion/QvDbIdMapping.h"
 
 #include "database/core/QvDbObject.h"
+#include "runtime/QvRxObject.h"
 
-QV_DEFINE_RTTI_MEMBERS(QvDbIdMapping, QvRxObject, u"QvDbIdMapping")
+namespace {
+
+// A mapping made by the interface's name is one of the implementation's class.
+void makeIdMapping(QvRxObjectPtr* result)
+{
+  *result = qvdetail::makeThroughDescriptor(QvDbIdMappingImpl::classDescriptor());
+}
+
+} // namespace
+
+QV_DEFINE_MEMBERS_WITH(QvDbIdMapping, QvRxObject, u"QvDbIdMapping", &makeIdMapping, QvClassFilingData{})
 QV_DEFINE_MEMBERS(QvDbIdMappingImpl, QvDbIdMapping, u"QvDbIdMappingImpl")
 QV_DEFINE_RTTI_MEMBERS(QvDbIdMappingIter, QvRxObject, u"QvDbIdMappingIter")
 QV_DEFINE_RTTI_MEMBERS(QvDbIdMappingIterImpl, QvDbIdMappingIter, u"QvDbIdMappingIterImpl")

@@ -1,3 +1,6 @@
 #include "database/core/QvDbEntityWithGrDataPE.h"
 
-QV_DEFINE_RTTI_MEMBERS(QvDbEntityWithGrDataPE, QvRxObject, u"QvDbEntityWithGrDataPE")
+#include "database/graphics/QvGrDataDrawer.h"
+
+QV_DEFINE_MEMBERS_WITH(QvDbEntityWithGrDataPE, QvRxObject, u"QvDbEntityWithGrDataPE", &makeStoredGraphicsDrawing,
+                       QvClassFilingData{})

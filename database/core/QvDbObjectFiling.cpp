@@ -514,7 +514,7 @@ int QvDbObject::detachField(const QvDbObjectId& fieldId)
   if (QvDbDatabase* database = m_impl->database()) {
     const QvSmartPtr<QvDbDictionary> named(database->namedObjectsDictionaryId().openObjectOrThrow(kForRead));
     if (const QvSmartPtr<QvDbFieldList> list = openFieldList(*named))
-      list->detachFieldId(fieldId);
+      list->detachField(fieldId);
   }
   return eOk;
 }

@@ -21,6 +21,7 @@
 #include "graphics/gi/QvGiGeometry.h"
 #include "graphics/gi/QvGiTextStyle.h"
 #include "runtime/QvCodePageMapper.h"
+#include "runtime/QvRxObject.h"
 
 #include <cstring>
 #include <limits>
@@ -798,7 +799,7 @@ void drawEntityOutlineBox(const QvGiDrawable* drawable, QvGiWorldDraw* worldDraw
 namespace {
 
 // The drawing of the entity classes that keep their graphics.
-class StoredGraphicsDrawing final : public QvStaticRxObject<QvDbEntityWithGrDataPE>
+class StoredGraphicsDrawing : public QvDbEntityWithGrDataPE
 {
 public:
   bool drawStoredGraphics(const QvDbEntity* entity, QvGiWorldDraw* worldDraw) const override
@@ -820,18 +821,19 @@ public:
   }
 };
 
-StoredGraphicsDrawing& storedGraphicsDrawing()
-{
-  static StoredGraphicsDrawing drawing;
-  return drawing;
-}
-
 } // namespace
+
+void makeStoredGraphicsDrawing(QvRxObjectPtr* result)
+{
+  qvdetail::pseudoConstruct<StoredGraphicsDrawing>(result);
+}
 
 void attachStoredGraphicsDrawing()
 {
+  // Each class gets an object of its own, made through the extension's descriptor.
   for (QvRxClass* keeping : {QvDbProxyEntity::classDescriptor(), QvDbRText::classDescriptor()})
-    keeping->setProtocolExtension(QvDbEntityWithGrDataPE::classDescriptor(), &storedGraphicsDrawing());
+    keeping->setProtocolExtension(QvDbEntityWithGrDataPE::classDescriptor(),
+                                  QvDbEntityWithGrDataPE::makeThroughClass().get());
 }
 
 void detachStoredGraphicsDrawing()

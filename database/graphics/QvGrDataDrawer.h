@@ -1,5 +1,6 @@
 #pragma once
 #include "database/core/QvResBuf.h"
+#include "runtime/QvRxObject.h"
 
 #include <cstdint>
 
@@ -91,9 +92,12 @@ private:
 // Nothing when the drawable has no extents.
 void drawEntityOutlineBox(const QvGiDrawable* drawable, QvGiWorldDraw* worldDraw, QvDbDatabase* database);
 
-// Attaches to the proxy entity and RText classes the QvDbEntityWithGrDataPE through
-// which the entity base draws their stored graphics, as the host's "PROXYSHOW" asks: 1
-// (and whenever the drawing is for explode, recording or extents) replays them, 2
-// draws the outline box, 0 nothing. The detach leaves classes that are gone.
+// Makes the QvDbEntityWithGrDataPE through which the entity base draws stored
+// graphics, as the host's "PROXYSHOW" asks: 1 (and whenever the drawing is for explode,
+// recording or extents) replays them, 2 draws the outline box, 0 nothing.
+void makeStoredGraphicsDrawing(QvRxObjectPtr* result);
+
+// Attaches a new such object to each of the proxy entity and RText classes. The detach
+// leaves classes that are gone.
 void attachStoredGraphicsDrawing();
 void detachStoredGraphicsDrawing();

@@ -15,8 +15,8 @@ namespace {
 
 using Form = QvSysVarForm;
 
-// The registry holds the dictionary's only reference. Its entries are made when it is
-// first asked for: most runs of the program never look a variable up by name.
+// The registry holds the dictionary's only reference; its entries go in when the
+// dictionary is registered.
 QvRxDictionary* g_sysVarDictionary = nullptr;
 
 // ---- Stored forms ----

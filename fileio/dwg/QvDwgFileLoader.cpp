@@ -14,6 +14,8 @@
 #include "database/tables/QvDbSymbolTable.h"
 #include "entities/QvDimArrowheads.h"
 #include "fileio/dwg/QvDwgFileSplitStream.h"
+#include "runtime/QvError.h"
+#include "runtime/QvStreamBuf.h"
 
 #include <algorithm>
 #include <atomic>
@@ -49,6 +51,19 @@ constexpr std::uint32_t kSizeWordRange = 0x8000;
 constexpr int kModelSpaceMode = 2;
 constexpr int kPaperSpaceMode = 1;
 constexpr std::uint64_t kBitsPerByte = 8;
+
+// The name the reactors are told of the file: a stream without a name (one in memory)
+// gives an empty one rather than failing the read.
+QvString fileNameOf(const QvStreamBuf* stream)
+{
+  try {
+    return stream->streamName();
+  } catch (const QvError& error) {
+    if (error.resultCode() != eNotApplicable)
+      throw;
+    return QvString();
+  }
+}
 
 bool matches(const std::vector<std::uint8_t>& bytes, const Sentinel& sentinel)
 {
@@ -96,7 +111,8 @@ void QvDwgFileLoader::attachDatabase(QvDbDatabase* database, QvDbHostAppProgress
   startMeter(u"Loading drawing structure...");
   readFileStructure();
   stopMeter();
-  raiseRxEvent([&](QvRxEventReactor* reactor) { reactor->dwgFileOpened(database, stream()->streamName()); });
+  const QvString fileName = fileNameOf(stream());
+  raiseRxEvent([&](QvRxEventReactor* reactor) { reactor->dwgFileOpened(database, fileName); });
 }
 
 void QvDwgFileLoader::readFileStructure()

@@ -513,12 +513,13 @@ void QvDbFieldList::addFieldIdOnce(const QvDbObjectId& id)
     ids.push_back(id);
 }
 
-void QvDbFieldList::detachFieldId(const QvDbObjectId& id)
+int QvDbFieldList::detachField(const QvDbObjectId& fieldId)
 {
   requireWriteAccess();
   std::vector<QvDbObjectId>& ids = fieldListImpl()->fieldIds;
-  if (const auto at = std::find(ids.begin(), ids.end(), id); at != ids.end())
+  if (const auto at = std::find(ids.begin(), ids.end(), fieldId); at != ids.end())
     *at = QvDbObjectId();
+  return eOk;
 }
 
 int QvDbFieldList::readDwgData(QvDbDwgFiler* filer)

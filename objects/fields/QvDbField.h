@@ -134,8 +134,8 @@ class QvDbFieldList : public QvDbObject
   std::vector<QvDbObjectId> fieldIds() const;
   // Appends the id unless it is listed.
   void addFieldIdOnce(const QvDbObjectId& id);
-  // Nulls the first entry of the id; the list keeps its length.
-  void detachFieldId(const QvDbObjectId& id);
+  // Nulls the first entry of the id; the list keeps its length. Always eOk.
+  int detachField(const QvDbObjectId& fieldId) override;
 
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;

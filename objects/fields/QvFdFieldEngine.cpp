@@ -89,9 +89,13 @@ void startFieldEngine()
   registryRoot()->setItem(QvString(kRegistryKey), engine.get());
 }
 
-void stopFieldEngine()
+void withdrawFieldEngine()
 {
   registryRoot()->removeByName(QvString(kRegistryKey));
+}
+
+void stopFieldEngine()
+{
   QvFdFieldEvaluator::unregisterClass();
   QvFdFieldEvaluatorLoader::unregisterClass();
   QvFdFieldReactor::unregisterClass();

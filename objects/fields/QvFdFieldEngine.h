@@ -59,7 +59,9 @@ private:
   std::vector<QvFdFieldReactor*> m_reactors;
 };
 
-// The engine's classes, then one engine under "FieldEngine" in the system registry; and
-// back.
+// The engine's classes, then one engine under "FieldEngine" in the system registry. At
+// shut-down the engine leaves the registry first (a missing one is no error), and the
+// classes go later.
 void startFieldEngine();
+void withdrawFieldEngine();
 void stopFieldEngine();

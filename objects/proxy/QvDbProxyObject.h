@@ -6,6 +6,9 @@
 class QvDbProxyObjectImpl : public QvDbObjectImpl
 {
 public:
+  // A proxy object carries the proxy bit of the status word from the start.
+  QvDbProxyObjectImpl() { setStatus(kStatusProxy, true); }
+
   QvProxyStuff kept;
   // After the object's own, the kept record's round trip through older files.
   void writeRoundTripData(QvDbObject* object, int mode, int version) override;

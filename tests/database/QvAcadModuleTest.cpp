@@ -3,6 +3,7 @@
 #include "database/classes/QvDbDwgClassMap.h"
 #include "database/classes/QvDbPendingClasses.h"
 #include "database/classes/QvProxyStuff.h"
+#include "database/core/QvDbDatabaseCollection.h"
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvRxEvent.h"
 #include "database/dictionaries/QvDbDictionary.h"
@@ -12,6 +13,7 @@
 #include "runtime/QvEdCommandStack.h"
 #include "runtime/QvRuntimeFixture.h"
 #include "runtime/QvRxDictionary.h"
+#include "runtime/QvRxDictionaryImpl.h"
 #include "runtime/QvRxDynamicLinker.h"
 
 #include <gtest/gtest.h>
@@ -432,7 +434,13 @@ TEST_F(DatabaseModuleTest, StartingTwiceAndStoppingTwiceFailAndAStopThenAStartWo
   EXPECT_EQ(QvDbEntity::classDescriptor(), nullptr);
   EXPECT_EQ(errorCodeOf([] { QvDbEntity::unregisterClass(); }), eNotInitializedYet);
   EXPECT_EQ(errorCodeOf([] { QvDbDictionary::unregisterClass(); }), eNotInitializedYet);
+  // A stop without a start takes the system-variable dictionary and the field engine out
+  // of the registry before it fails at the first class.
+  for (const char16_t* key : {u"QVDB_SYSVARDICT", u"FieldEngine"})
+    registryRoot()->setItem(QvString(key), makePlainDictionary().get());
   EXPECT_EQ(errorCodeOf([&] { module->stopModule(); }), eNotInitializedYet);
+  for (const char16_t* key : {u"QVDB_SYSVARDICT", u"FieldEngine"})
+    EXPECT_TRUE(registryRoot()->itemByName(QvString(key)).isNull()) << QvString(key).toUtf8();
 
   module->startModule();
   EXPECT_EQ(classNames(), started);
@@ -466,7 +474,7 @@ TEST_F(DatabaseModuleTest, ClassesWithAConstructorAreMadeThroughTheirDescriptors
   }
   for (const char* name : {"AcDbDictionary", "AcDbBlockBegin", "AcDbLayerTableRecord", "AcDbViewportTable",
                            "AcDbGroup", "AcDbXrecord", "AcDbColor", "QvResBuf", "QvDbDatabase", "QvEditorImpl",
-                           "QvStreamWithCrc16", "QvStreamWithCrc32"})
+                           "QvStreamWithCrc16", "QvStreamWithCrc32", "QvDbIdMapping"})
     EXPECT_EQ(made.count(name), 1u) << name;
 }
 
@@ -513,6 +521,7 @@ TEST_F(DatabaseModuleTest, StopLeavesTheRuntimeAsBeforeTheStart)
 {
   EXPECT_FALSE(registryRoot()->itemByName(QvString(kRegisteredCommandsKey)).isNull());
   EXPECT_FALSE(registryRoot()->itemByName(QvString(u"QVDB_SYSVARDICT")).isNull());
+  EXPECT_TRUE(QvDbDatabaseCollection::cast(registryRoot()->itemByName(QvString(u"QvDbDatabaseCollection")).get()));
   const QvSmartPtr<QvRxEvent> events = rxEventInstance();
   ASSERT_TRUE(events);
   EXPECT_EQ(registryRoot()->itemByName(QvString(kEditorRegistryKey)).get(), events.get());
@@ -524,6 +533,7 @@ TEST_F(DatabaseModuleTest, StopLeavesTheRuntimeAsBeforeTheStart)
   EXPECT_EQ(currentDatabaseModule(), nullptr);
   EXPECT_TRUE(registryRoot()->itemByName(QvString(kRegisteredCommandsKey)).isNull());
   EXPECT_TRUE(registryRoot()->itemByName(QvString(u"QVDB_SYSVARDICT")).isNull());
+  EXPECT_TRUE(registryRoot()->itemByName(QvString(u"QvDbDatabaseCollection")).isNull());
 }
 
 // A module deleted with its table registered, as the linker deletes one whose start

@@ -217,11 +217,20 @@ TEST_F(ProxyEntityTest, ProxyObjectsAreKeptAndWrittenBackUnchanged)
     for (const QvDbObjectId& id : ids) {
       const QvSmartPtr<QvDbProxyObject> proxy(id.openObjectOrThrow(kForRead));
       ASSERT_NE(proxy->keptData().proxiedClass.get(), nullptr);
+      EXPECT_TRUE(proxy->objectImpl()->status() & kStatusProxy);
       const QvProxyStuff kept = proxy->keptData();
       proxy->close();
       expectSameKept(throughDxf<QvDbProxyObject>(id)->keptData(), kept);
       expectSameKept(throughCopyFiler<QvDbProxyObject>(id)->keptData(), kept);
     }
+  }
+  // An R12 record in proxy form is read by the proxy reader too.
+  const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("example_r13.dwg");
+  for (const QvDbObjectId& id : idsOf<QvDbProxyObject>(drawing.get())) {
+    const QvProxyStuff kept = QvSmartPtr<QvDbProxyObject>(id.openObjectOrThrow(kForRead))->keptData();
+    const QvSmartPtr<QvDbProxyObject> copy = throughDxf<QvDbProxyObject>(id, kDwgR12);
+    EXPECT_EQ(copy->keptData().proxiedClass.get(), kept.proxiedClass.get());
+    EXPECT_EQ(copy->keptData().references.size(), kept.references.size());
   }
 }
 
@@ -371,11 +380,20 @@ TEST_F(ProxyEntityTest, FileClassesKeepTheirVersionsAndTakeNoExtensions)
 namespace {
 
 // The proxy and RText classes draw their stored graphics through the extension the
-// entity base asks for: without it a proxy draws nothing.
+// entity base asks for, each through an object of its own made by the extension's
+// descriptor: without it a proxy draws nothing.
 TEST_F(ProxyEntityTest, StoredGraphicsDrawThroughTheEntityBasesExtension)
 {
-  for (QvRxClass* keeping : {QvDbProxyEntity::classDescriptor(), QvDbRText::classDescriptor()})
-    EXPECT_TRUE(keeping->protocolExtension(QvDbEntityWithGrDataPE::classDescriptor())) << keeping->className().toUtf8();
+  const QvRxObjectPtr proxyDrawing =
+      QvDbProxyEntity::classDescriptor()->protocolExtension(QvDbEntityWithGrDataPE::classDescriptor());
+  const QvRxObjectPtr rtextDrawing =
+      QvDbRText::classDescriptor()->protocolExtension(QvDbEntityWithGrDataPE::classDescriptor());
+  ASSERT_TRUE(proxyDrawing && rtextDrawing);
+  EXPECT_NE(proxyDrawing.get(), rtextDrawing.get());
+  const QvSmartPtr<QvDbEntityWithGrDataPE> made = QvDbEntityWithGrDataPE::makeThroughClass();
+  ASSERT_TRUE(made);
+  EXPECT_NE(made.get(), proxyDrawing.get());
+  EXPECT_EQ(made->classOf(), proxyDrawing->classOf());
   const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("example_r14.dxf");
   const std::vector<QvDbObjectId> ids = idsOf<QvDbProxyEntity>(drawing.get());
   ASSERT_EQ(ids.size(), 1u);

@@ -114,6 +114,11 @@ TEST_F(DwgLoadingTest, TheLoaderRaisesItsEvents)
   // Loaded partially, the drawing's objects are not all read: no completion event.
   const QvSmartPtr<QvDbDatabase> partial = readSample("sample_2000.dwg", true);
   EXPECT_EQ(log->events, (std::vector<std::string>{"partial", "opened sample_2000.dwg"}));
+  log->events.clear();
+  // A drawing read from memory has no file name to tell.
+  std::vector<std::uint8_t> bytes = fileBytes(sampleFile("sample_2000.dwg"));
+  EXPECT_TRUE(readBytes(bytes));
+  EXPECT_EQ(log->events, (std::vector<std::string>{"opened ", "loaded"}));
   rxEventInstance()->removeEventReactor(log.get());
 }
 

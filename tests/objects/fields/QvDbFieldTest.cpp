@@ -263,8 +263,12 @@ TEST_F(FieldTest, FieldListsKeepTheirFieldsOnce)
   const QvDbObjectId listId = idOf(list.get());
   list = nullptr;
   list = QvSmartPtr<QvDbFieldList>(listId.openObjectOrThrow(kForWrite));
-  list->detachFieldId(a);
-  EXPECT_EQ(list->fieldIds(), (std::vector<QvDbObjectId>{QvDbObjectId(), b}));
+  // Detaching through the object operation nulls the first entry only.
+  list->addFieldIdOnce(QvDbObjectId());
+  list->fieldListImpl()->fieldIds.push_back(a);
+  QvDbObject* asObject = list.get();
+  EXPECT_EQ(asObject->detachField(a), eOk);
+  EXPECT_EQ(list->fieldIds(), (std::vector<QvDbObjectId>{QvDbObjectId(), b, QvDbObjectId(), a}));
 }
 
 TEST_F(FieldTest, FilesLeaveOutNullAndErasedIdsAndCopiesKeepThem)
