@@ -1,4 +1,7 @@
+#include "database/core/QvDbEvalWatcherPE.h"
 #include "database/dictionaries/QvDbDictionary.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
+#include "entities/QvDbLine.h"
 #include "entities/EntityTestSupport.h"
 #include "entities/dimension/ReportingAudit.h"
 #include "entities/dimension/QvDbDimension.h"
@@ -109,6 +112,53 @@ TEST_F(DimAssocTest, TheAuditErasesAnAssociationWithoutItsDimension)
   ASSERT_EQ(info.reports.size(), 1u);
   EXPECT_EQ(info.reports[0], "Dimension Id (0)|Invalid|Removed");
   EXPECT_TRUE(assoc->objectImpl()->objectId().wasErased());
+}
+
+// A geometry object that closes changed tells its associations' evaluation watcher, but
+// not while the drawing converts or the change is undone.
+TEST_F(DimAssocTest, AChangedGeometryObjectReachesTheWatcherOfItsAssociation)
+{
+  struct CountingWatcher : QvDbEvalWatcherPE
+  {
+    int count = 0;
+    const QvDbObject* changed = nullptr;
+    void watchedObjectModified(QvDbObject*, const QvDbObject* object) override
+    {
+      ++count;
+      changed = object;
+    }
+  };
+  QvStaticRxObject<CountingWatcher> watcher;
+  QvRxClass* assocClass = QvDbDimAssoc::classDescriptor();
+  assocClass->setProtocolExtension(QvDbEvalWatcherPE::classDescriptor(), &watcher);
+  struct Restore
+  {
+    QvRxClass* assocClass;
+    ~Restore() { assocClass->removeProtocolExtension(QvDbEvalWatcherPE::classDescriptor()); }
+  } restore{assocClass};
+
+  QvSmartPtr<QvDbDimAssoc> assoc = QvDbDimAssoc::makeObject();
+  const QvDbObjectId assocId = addToDrawing(assoc.get());
+  assoc->close();
+  QvSmartPtr<QvDbLine> line = QvDbLine::makeObject();
+  const QvDbObjectId lineId = addToModelSpace(line.get());
+  line->addPersistentReactor(assocId);
+  line->close();
+  for (const bool converting : {true, false}) {
+    SCOPED_TRACE(converting);
+    if (converting)
+      m_database->databaseImpl()->startConversionMeter();
+    watcher.count = 0;
+    line = QvSmartPtr<QvDbLine>(lineId.openObjectOrThrow(kForWrite));
+    line->putEndPoint(QvGePoint3d(converting ? 2 : 3, 0, 0));
+    const QvDbObject* changed = line.get();
+    line->close();
+    if (converting)
+      m_database->databaseImpl()->stopConversionMeter();
+    EXPECT_EQ(watcher.count, converting ? 0 : 1);
+    if (!converting)
+      EXPECT_EQ(watcher.changed, changed);
+  }
 }
 
 TEST_F(DimAssocTest, TheSampleAssociationsNameTheirDimensions)
