@@ -1,4 +1,3 @@
-#include "database/core/QvDbEvalWatcherPE.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "entities/QvDbLine.h"
@@ -118,24 +117,7 @@ TEST_F(DimAssocTest, TheAuditErasesAnAssociationWithoutItsDimension)
 // not while the drawing converts or the change is undone.
 TEST_F(DimAssocTest, AChangedGeometryObjectReachesTheWatcherOfItsAssociation)
 {
-  struct CountingWatcher : QvDbEvalWatcherPE
-  {
-    int count = 0;
-    const QvDbObject* changed = nullptr;
-    void watchedObjectModified(QvDbObject*, const QvDbObject* object) override
-    {
-      ++count;
-      changed = object;
-    }
-  };
-  QvStaticRxObject<CountingWatcher> watcher;
-  QvRxClass* assocClass = QvDbDimAssoc::classDescriptor();
-  assocClass->setProtocolExtension(QvDbEvalWatcherPE::classDescriptor(), &watcher);
-  struct Restore
-  {
-    QvRxClass* assocClass;
-    ~Restore() { assocClass->removeProtocolExtension(QvDbEvalWatcherPE::classDescriptor()); }
-  } restore{assocClass};
+  CountingEvalWatcher watcher(QvDbDimAssoc::classDescriptor());
 
   QvSmartPtr<QvDbDimAssoc> assoc = QvDbDimAssoc::makeObject();
   const QvDbObjectId assocId = addToDrawing(assoc.get());
@@ -148,16 +130,16 @@ TEST_F(DimAssocTest, AChangedGeometryObjectReachesTheWatcherOfItsAssociation)
     SCOPED_TRACE(converting);
     if (converting)
       m_database->databaseImpl()->startConversionMeter();
-    watcher.count = 0;
+    watcher.reset();
     line = QvSmartPtr<QvDbLine>(lineId.openObjectOrThrow(kForWrite));
     line->putEndPoint(QvGePoint3d(converting ? 2 : 3, 0, 0));
     const QvDbObject* changed = line.get();
     line->close();
     if (converting)
       m_database->databaseImpl()->stopConversionMeter();
-    EXPECT_EQ(watcher.count, converting ? 0 : 1);
+    EXPECT_EQ(watcher.count(), converting ? 0 : 1);
     if (!converting)
-      EXPECT_EQ(watcher.changed, changed);
+      EXPECT_EQ(watcher.lastChanged(), changed);
   }
 }
 
