@@ -5,6 +5,7 @@
 #include "database/core/QvDbFilerController.h"
 #include "database/core/QvDbObjectIterator.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/host/QvDbHostAppServices.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
@@ -41,6 +42,17 @@ public:
   int count() const { return m_watcher.count; }
   const QvDbObject* lastChanged() const { return m_watcher.changed; }
   void reset() { m_watcher.count = 0; }
+  // The calls the change makes, made while the drawing converts or not.
+  template <class Change> int callsOf(QvDbDatabase* drawing, bool converting, Change change)
+  {
+    reset();
+    if (converting)
+      drawing->databaseImpl()->startConversionMeter();
+    change();
+    if (converting)
+      drawing->databaseImpl()->stopConversionMeter();
+    return count();
+  }
 
 private:
   struct Watcher : QvDbEvalWatcherPE

@@ -1,5 +1,4 @@
 #include "database/dictionaries/QvDbDictionary.h"
-#include "database/drawing/QvDbDatabaseImpl.h"
 #include "entities/QvDbLine.h"
 #include "entities/EntityTestSupport.h"
 #include "entities/dimension/ReportingAudit.h"
@@ -128,16 +127,14 @@ TEST_F(DimAssocTest, AChangedGeometryObjectReachesTheWatcherOfItsAssociation)
   line->close();
   for (const bool converting : {true, false}) {
     SCOPED_TRACE(converting);
-    if (converting)
-      m_database->databaseImpl()->startConversionMeter();
-    watcher.reset();
-    line = QvSmartPtr<QvDbLine>(lineId.openObjectOrThrow(kForWrite));
-    line->putEndPoint(QvGePoint3d(converting ? 2 : 3, 0, 0));
-    const QvDbObject* changed = line.get();
-    line->close();
-    if (converting)
-      m_database->databaseImpl()->stopConversionMeter();
-    EXPECT_EQ(watcher.count(), converting ? 0 : 1);
+    const QvDbObject* changed = nullptr;
+    const int calls = watcher.callsOf(m_database.get(), converting, [&] {
+      line = QvSmartPtr<QvDbLine>(lineId.openObjectOrThrow(kForWrite));
+      line->putEndPoint(QvGePoint3d(converting ? 2 : 3, 0, 0));
+      changed = line.get();
+      line->close();
+    });
+    EXPECT_EQ(calls, converting ? 0 : 1);
     if (!converting)
       EXPECT_EQ(watcher.lastChanged(), changed);
   }

@@ -399,15 +399,12 @@ TEST_F(HatchLoopsTest, AHatchClosedWhileItsDrawingConvertsAsksForNoRecomputation
   hatch->close();
   for (const bool converting : {true, false}) {
     SCOPED_TRACE(converting);
-    if (converting)
-      m_database->databaseImpl()->startConversionMeter();
-    watcher.reset();
-    hatch = QvSmartPtr<QvDbHatch>(hatchId.openObjectOrThrow(kForWrite));
-    hatch->setHatchStyle(converting ? kHatchStyleOuter : kHatchStyleNormal);
-    hatch->close();
-    if (converting)
-      m_database->databaseImpl()->stopConversionMeter();
-    EXPECT_EQ(watcher.count(), converting ? 0 : 1);
+    const int calls = watcher.callsOf(m_database.get(), converting, [&] {
+      hatch = QvSmartPtr<QvDbHatch>(hatchId.openObjectOrThrow(kForWrite));
+      hatch->setHatchStyle(converting ? kHatchStyleOuter : kHatchStyleNormal);
+      hatch->close();
+    });
+    EXPECT_EQ(calls, converting ? 0 : 1);
   }
 }
 
