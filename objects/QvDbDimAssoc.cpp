@@ -5,6 +5,9 @@
 #include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
+#include "database/conversion/QvDbVersionConversion.h"
+#include "database/core/QvDbEvalWatcherPE.h"
+#include "database/drawing/QvDbDatabase.h"
 #include "entities/QvDbLoadChecks.h"
 #include "runtime/QvError.h"
 
@@ -262,6 +265,15 @@ void QvDbDimAssoc::writeDxfData(QvDbDxfFiler* filer) const
       filer->writeInt16(75, i + 1 < chain.size() ? 1 : 0);
     }
   }
+}
+
+void QvDbDimAssoc::watchChanged(const QvDbObject* object)
+{
+  requireNotifyAccess();
+  const QvDbDatabase* database = dimAssocImpl()->database();
+  if ((database && (database->isSaving() || databaseStateFlag(database))) || object->isUndoing())
+    return;
+  notifyEvalWatcher(this, object);
 }
 
 QvDbObjectId QvDbDimAssoc::dimensionId() const

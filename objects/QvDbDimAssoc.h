@@ -59,6 +59,10 @@ class QvDbDimAssoc : public QvDbObject
   // audit (or the host).
   int readDxfData(QvDbDxfFiler* filer) override;
   void writeDxfData(QvDbDxfFiler* filer) const override;
+  // A watched object closed after a change: handed to this class's evaluation watcher,
+  // if one is registered, unless the drawing is saving or converting or the change is
+  // an undo.
+  void watchChanged(const QvDbObject* object) override;
 
   QvDbObjectId dimensionId() const;
   // Bit i set when entry i holds a reference.

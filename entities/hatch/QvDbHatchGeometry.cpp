@@ -488,19 +488,27 @@ void QvDbHatchImpl::colorGradientShell(HatchShellCache& shell) const
     int markedCount = 0;
     for (int k = 0; k < 3; ++k)
       p[k] = vertices[std::size_t(tri.p[k])];
-    bool longEdge = false;
+    bool longMarked = false;
+    bool longAny = false;
     for (int k = 0; k < 3; ++k) {
       const int next = (k + 1) % 3;
       m[k] = QvGePoint3d((p[k].x + p[next].x) / 2.0, (p[k].y + p[next].y) / 2.0, (p[k].z + p[next].z) / 2.0);
       c[k] = colorAt(m[k]);
       marked[k] = colorsDiffer(c[k], colors[std::size_t(tri.p[k])], colors[std::size_t(tri.p[next])]);
       markedCount += marked[k];
-      longEdge = longEdge || (marked[k] && distance2d(p[k], p[next]) > deviation);
+      const bool longer = distance2d(p[k], p[next]) > deviation;
+      longMarked = longMarked || (marked[k] && longer);
+      longAny = longAny || longer;
     }
     if (markedCount > 0 && collapsed(p[0], p[1], p[2]))
       continue;
-    // Every split needs a marked edge longer than the deviation, and room under the cap.
-    if (markedCount == 0 || !longEdge || done.size() + pending.size() + 4 > cap) {
+    // A split needs room under the cap and a marked edge longer than the deviation; the
+    // split about the centroid is bounded by any of its edges.
+    if (markedCount == 0 || !longAny || done.size() + pending.size() + 4 > cap) {
+      done.push_back(tri);
+      continue;
+    }
+    if (markedCount == 1 && !longMarked) {
       done.push_back(tri);
       continue;
     }
@@ -519,7 +527,12 @@ void QvDbHatchImpl::colorGradientShell(HatchShellCache& shell) const
       const int s = (b1 == 0 && b2 == 2) ? 0 : b2;
       const QvGeVector3d a = p[(s + 1) % 3] - p[s];
       const QvGeVector3d bv = p[(s + 2) % 3] - p[s];
-      if (a.x * bv.x + a.y * bv.y >= 0.0) {
+      const bool acute = a.x * bv.x + a.y * bv.y >= 0.0;
+      if (acute && !longMarked) {
+        done.push_back(tri);
+        continue;
+      }
+      if (acute) {
         if (b1 == 0 && b2 == 2) {
           tri = Triangle{{tri.p[1], tri.p[2], tri.p[0]}, {tri.e[1], tri.e[2], tri.e[0]}};
           std::rotate(m, m + 1, m + 3);

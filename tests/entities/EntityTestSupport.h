@@ -1,9 +1,11 @@
 #pragma once
 #include "database/core/QvDbEntity.h"
+#include "database/core/QvDbEvalWatcherPE.h"
 #include "database/core/QvDbFiler.h"
 #include "database/core/QvDbFilerController.h"
 #include "database/core/QvDbObjectIterator.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/host/QvDbHostAppServices.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
@@ -23,6 +25,49 @@
 #include <vector>
 
 class QvDbSpline;
+
+// An evaluation watcher registered on a class while it lives, counting what it is told.
+class CountingEvalWatcher
+{
+public:
+  explicit CountingEvalWatcher(QvRxClass* watchedClass)
+      : m_class(watchedClass)
+  {
+    m_class->setProtocolExtension(QvDbEvalWatcherPE::classDescriptor(), &m_watcher);
+  }
+  ~CountingEvalWatcher() { m_class->removeProtocolExtension(QvDbEvalWatcherPE::classDescriptor()); }
+  CountingEvalWatcher(const CountingEvalWatcher&) = delete;
+  CountingEvalWatcher& operator=(const CountingEvalWatcher&) = delete;
+
+  int count() const { return m_watcher.count; }
+  const QvDbObject* lastChanged() const { return m_watcher.changed; }
+  void reset() { m_watcher.count = 0; }
+  // The calls the change makes, made while the drawing converts or not.
+  template <class Change> int callsOf(QvDbDatabase* drawing, bool converting, Change change)
+  {
+    reset();
+    if (converting)
+      drawing->databaseImpl()->startConversionMeter();
+    change();
+    if (converting)
+      drawing->databaseImpl()->stopConversionMeter();
+    return count();
+  }
+
+private:
+  struct Watcher : QvDbEvalWatcherPE
+  {
+    int count = 0;
+    const QvDbObject* changed = nullptr;
+    void watchedObjectModified(QvDbObject*, const QvDbObject* object) override
+    {
+      ++count;
+      changed = object;
+    }
+  };
+  QvRxClass* m_class;
+  QvStaticRxObject<Watcher> m_watcher;
+};
 
 // The ids of the entities of every block of the drawing, erased blocks left out.
 std::vector<QvDbObjectId> blockEntityIds(QvDbDatabase* drawing);

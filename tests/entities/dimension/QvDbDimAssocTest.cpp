@@ -1,4 +1,5 @@
 #include "database/dictionaries/QvDbDictionary.h"
+#include "entities/QvDbLine.h"
 #include "entities/EntityTestSupport.h"
 #include "entities/dimension/ReportingAudit.h"
 #include "entities/dimension/QvDbDimension.h"
@@ -109,6 +110,34 @@ TEST_F(DimAssocTest, TheAuditErasesAnAssociationWithoutItsDimension)
   ASSERT_EQ(info.reports.size(), 1u);
   EXPECT_EQ(info.reports[0], "Dimension Id (0)|Invalid|Removed");
   EXPECT_TRUE(assoc->objectImpl()->objectId().wasErased());
+}
+
+// A geometry object that closes changed tells its associations' evaluation watcher, but
+// not while the drawing converts or the change is undone.
+TEST_F(DimAssocTest, AChangedGeometryObjectReachesTheWatcherOfItsAssociation)
+{
+  CountingEvalWatcher watcher(QvDbDimAssoc::classDescriptor());
+
+  QvSmartPtr<QvDbDimAssoc> assoc = QvDbDimAssoc::makeObject();
+  const QvDbObjectId assocId = addToDrawing(assoc.get());
+  assoc->close();
+  QvSmartPtr<QvDbLine> line = QvDbLine::makeObject();
+  const QvDbObjectId lineId = addToModelSpace(line.get());
+  line->addPersistentReactor(assocId);
+  line->close();
+  for (const bool converting : {true, false}) {
+    SCOPED_TRACE(converting);
+    const QvDbObject* changed = nullptr;
+    const int calls = watcher.callsOf(m_database.get(), converting, [&] {
+      line = QvSmartPtr<QvDbLine>(lineId.openObjectOrThrow(kForWrite));
+      line->putEndPoint(QvGePoint3d(converting ? 2 : 3, 0, 0));
+      changed = line.get();
+      line->close();
+    });
+    EXPECT_EQ(calls, converting ? 0 : 1);
+    if (!converting)
+      EXPECT_EQ(watcher.lastChanged(), changed);
+  }
 }
 
 TEST_F(DimAssocTest, TheSampleAssociationsNameTheirDimensions)

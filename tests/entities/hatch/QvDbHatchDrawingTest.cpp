@@ -292,6 +292,32 @@ TEST_F(HatchDrawingTest, GradientShellsAreColouredAndRefinedWithinBounds)
   }
 }
 
+// Two marked edges at an obtuse corner split as three do: the triangle is split when any
+// of its edges, the unmarked one too, is longer than the deviation.
+TEST_F(HatchDrawingTest, AnObtuseCornerIsSplitWhenItsLongestEdgePassesTheDeviation)
+{
+  QvSmartPtr<QvDbHatch> hatch = gradient(u"SPHERICAL");
+  QvDbHatchImpl* d = hatch->impl();
+  // The corner at the first vertex is obtuse; the colours of the edges from it are
+  // marked (1.34 and 2.47 long), the far edge's (3.74 long) is not.
+  const double deviations[] = {3.0, 4.0};
+  for (const double deviation : deviations) {
+    SCOPED_TRACE(deviation);
+    d->cacheDeviation = deviation;
+    HatchShellCache shell;
+    // The two last vertices only span the gradient's box, (0, 0) to (10, 10).
+    for (const QvGePoint3d& p : {QvGePoint3d(8.02, 8.2, 0), QvGePoint3d(8.06, 9.54, 0), QvGePoint3d(7.0, 5.95, 0),
+                                 QvGePoint3d(0, 0, 0), QvGePoint3d(10, 10, 0)})
+      shell.vertices.append(p);
+    for (const std::int32_t index : {3, 0, 1, 2})
+      shell.faceList.append(index);
+    for (int i = 0; i < 3; ++i)
+      shell.edgeVisibility.append(1);
+    d->colorGradientShell(shell);
+    EXPECT_EQ(shell.faceList.length() > 4, deviation < 3.74) << shell.faceList.length() / 4;
+  }
+}
+
 TEST_F(HatchDrawingTest, AGradientTurnsWithItsHatch)
 {
   // A linear gradient runs along x; turned a quarter about the origin it runs along y.

@@ -1,6 +1,5 @@
 #include "database/conversion/QvDbCloneFilers.h"
 #include "database/conversion/QvDbIdMapping.h"
-#include "database/core/QvDbEvalWatcherPE.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "entities/EntityTestSupport.h"
 #include "entities/QvDbArc.h"
@@ -392,19 +391,7 @@ TEST_F(HatchLoopsTest, AssociativeHatchesRegisterOnceWithEachSource)
 // except while its drawing is being converted.
 TEST_F(HatchLoopsTest, AHatchClosedWhileItsDrawingConvertsAsksForNoRecomputation)
 {
-  struct CountingWatcher : QvDbEvalWatcherPE
-  {
-    int count = 0;
-    void watchedObjectModified(QvDbObject*, const QvDbObject*) override { ++count; }
-  };
-  QvStaticRxObject<CountingWatcher> watcher;
-  QvRxClass* hatchClass = QvDbHatch::classDescriptor();
-  hatchClass->setProtocolExtension(QvDbEvalWatcherPE::classDescriptor(), &watcher);
-  struct Restore
-  {
-    QvRxClass* hatchClass;
-    ~Restore() { hatchClass->removeProtocolExtension(QvDbEvalWatcherPE::classDescriptor()); }
-  } restore{hatchClass};
+  CountingEvalWatcher watcher(QvDbHatch::classDescriptor());
 
   QvSmartPtr<QvDbHatch> hatch = newHatch();
   hatch->appendLoopFromObjects(0, Ids{circle(QvGePoint3d(5, 5, 0), 3.0)});
@@ -412,15 +399,12 @@ TEST_F(HatchLoopsTest, AHatchClosedWhileItsDrawingConvertsAsksForNoRecomputation
   hatch->close();
   for (const bool converting : {true, false}) {
     SCOPED_TRACE(converting);
-    if (converting)
-      m_database->databaseImpl()->startConversionMeter();
-    watcher.count = 0;
-    hatch = QvSmartPtr<QvDbHatch>(hatchId.openObjectOrThrow(kForWrite));
-    hatch->setHatchStyle(converting ? kHatchStyleOuter : kHatchStyleNormal);
-    hatch->close();
-    if (converting)
-      m_database->databaseImpl()->stopConversionMeter();
-    EXPECT_EQ(watcher.count, converting ? 0 : 1);
+    const int calls = watcher.callsOf(m_database.get(), converting, [&] {
+      hatch = QvSmartPtr<QvDbHatch>(hatchId.openObjectOrThrow(kForWrite));
+      hatch->setHatchStyle(converting ? kHatchStyleOuter : kHatchStyleNormal);
+      hatch->close();
+    });
+    EXPECT_EQ(calls, converting ? 0 : 1);
   }
 }
 
