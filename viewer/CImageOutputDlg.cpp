@@ -39,6 +39,7 @@ CImageOutputDlg::CImageOutputDlg(const ImageOutputRequest& asked, QWidget* paren
     , m_background(named(new QComboBox(this), 1089))
     , m_file(named(new QLineEdit(this), 1092))
     , m_markups(named(new QCheckBox(translated("Markups"), this), 1095))
+    , m_mail(named(new QCheckBox(translated("Mail after output"), this), 1094))
     , m_pickArea(named(new QPushButton(translated("Select area"), this), 1060))
     , m_width(named(new QLineEdit(this), 1083))
     , m_height(named(new QLineEdit(this), 1084))
@@ -73,6 +74,8 @@ CImageOutputDlg::CImageOutputDlg(const ImageOutputRequest& asked, QWidget* paren
     grid->addWidget(m_corners[std::size_t(i)], 9 + i / 2, 1 + i % 2);
   }
   grid->addWidget(m_markups, 11, 0);
+  grid->addWidget(m_mail, 11, 1);
+  m_mail->hide();
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   grid->addWidget(buttons, 12, 0, 1, 4);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -110,6 +113,7 @@ void CImageOutputDlg::showEvent(QShowEvent* event)
   m_width->setText(QString::number(request.width));
   m_height->setText(QString::number(request.height));
   m_markups->setChecked(request.withMarkups != 0);
+  m_mail->setChecked(request.mailAfterOutput != 0);
   m_areas[std::size_t(std::clamp(request.area, 0, 2))]->setChecked(true);
   m_pickArea->setEnabled(request.area == 1);
   for (std::size_t i = 0; i < 4; ++i)
@@ -145,5 +149,6 @@ void CImageOutputDlg::accept()
   request.width = width;
   request.height = height;
   request.withMarkups = m_markups->isChecked() ? 1 : 0;
+  request.mailAfterOutput = m_mail->isChecked() ? 1 : 0;
   QDialog::accept();
 }

@@ -41,6 +41,8 @@ private:
   QComboBox* m_background;
   QLineEdit* m_file;
   QCheckBox* m_markups;
+  // Hidden: only a request that asks for it mails the image.
+  QCheckBox* m_mail;
   std::array<QRadioButton*, 3> m_areas;
   QPushButton* m_pickArea;
   QLineEdit* m_width;

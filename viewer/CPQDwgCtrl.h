@@ -131,8 +131,9 @@ public:
   // The printer's page set-up (command 57606).
   void printSetup();
   // Runs an output under the output-done dialog: work writes, giving the path written
-  // and the failure (empty when done); the dialog stays until closed.
-  void runOutput(const std::function<QString(COutputDoneDlg& done, QString& path)>& work);
+  // and the failure (empty when done); the dialog stays until closed. With mailWritten,
+  // a file written is mailed before the dialog waits to be closed.
+  void runOutput(const std::function<QString(COutputDoneDlg& done, QString& path)>& work, bool mailWritten = false);
   // The printer the print commands print on, kept with what its set-up chose; made with
   // the page orientation of the settings' Print_Portrait.
   QPrinter& pagePrinter();

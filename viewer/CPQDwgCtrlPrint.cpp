@@ -286,9 +286,11 @@ void CPQDwgCtrl::publishImage()
     startWindowPick(kPickForImage);
     return;
   }
-  runOutput([this](COutputDoneDlg& done, QString& path) {
-    done.step(QDir::toNativeSeparators(m_imageRequest.path));
-    path = m_imageRequest.path;
-    return writeDrawingImage(*this, m_imageRequest);
-  });
+  runOutput(
+      [this](COutputDoneDlg& done, QString& path) {
+        done.step(QDir::toNativeSeparators(m_imageRequest.path));
+        path = m_imageRequest.path;
+        return writeDrawingImage(*this, m_imageRequest);
+      },
+      m_imageRequest.mailAfterOutput != 0);
 }

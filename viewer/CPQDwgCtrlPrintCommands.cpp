@@ -225,18 +225,19 @@ void CPQDwgCtrl::publishPdf()
   });
 }
 
-void CPQDwgCtrl::runOutput(const std::function<QString(COutputDoneDlg& done, QString& path)>& work)
+void CPQDwgCtrl::runOutput(const std::function<QString(COutputDoneDlg& done, QString& path)>& work, bool mailWritten)
 {
-  COutputDoneDlg done(
-      [this](const QString& path) {
-        if (auto* frame = dynamic_cast<CMainFrame*>(window()))
-          frame->mailFile(path);
-      },
-      this);
+  const auto mail = [this](const QString& path) {
+    if (auto* frame = dynamic_cast<CMainFrame*>(window()))
+      frame->mailFile(path);
+  };
+  COutputDoneDlg done(mail, this);
   const DialogOpenScope dialogOpen;
   done.begin();
   QString path;
   const QString failure = work(done, path);
   done.finish(path, failure);
+  if (mailWritten && failure.isEmpty())
+    mail(path);
   done.exec();
 }

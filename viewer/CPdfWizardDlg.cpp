@@ -2,20 +2,25 @@
 
 #include "viewer/CQuovelApp.h"
 
+#include <QBitmap>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRect>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -52,6 +57,52 @@ QIcon checkIcon(bool checked)
 
 constexpr int kCheckRole = Qt::UserRole;
 
+// A grey line along the row and a white one just below it.
+void drawEtchedLine(QPainter& painter, int left, int right, int y)
+{
+  painter.setPen(QColor(0x80, 0x80, 0x80));
+  painter.drawLine(left, y, right, y);
+  painter.setPen(Qt::white);
+  painter.drawLine(left, y + 1, right, y + 1);
+}
+
+QFont headerFont(bool bold)
+{
+  QFont font(QStringLiteral("SimSun"));
+  font.setPixelSize(12);
+  font.setBold(bold);
+  return font;
+}
+
+// The page's header in the band: its picture at the right end, its title and subtitle.
+void drawHeader(QPainter& painter, const QRect& band, const CPdfWizardPage& page)
+{
+  painter.fillRect(band, Qt::white);
+  drawEtchedLine(painter, band.left(), band.right(), band.bottom() + 1);
+  if (!page.headerBitmap.isNull()) {
+    QImage picture = page.headerBitmap;
+    if (picture.width() > band.width() || picture.height() > band.height())
+      picture = picture.scaled(band.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPixmap shown = QPixmap::fromImage(picture);
+    shown.setMask(QBitmap::fromImage(picture.createMaskFromColor(qRgb(0, 255, 255), Qt::MaskOutColor)));
+    const int top = picture.height() < band.height() ? band.top() + (band.height() - picture.height()) / 2
+                                                     : band.bottom() + 1 - picture.height();
+    painter.drawPixmap(band.right() + 1 - 10 - picture.width(), top, shown);
+  }
+  painter.setPen(Qt::black);
+  const auto write = [&](int x, int y, const QString& text) {
+    painter.drawText(QRect(band.left() + x, band.top() + y, band.width(), band.height()),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+  };
+  painter.setFont(headerFont(true));
+  write(20, 10, page.headerTitle);
+  painter.setFont(headerFont(false));
+  const qsizetype lineBreak = page.headerSubtitle.indexOf(u'\n');
+  write(40, 25, page.headerSubtitle.left(lineBreak));
+  if (lineBreak >= 0)
+    write(40, 35, page.headerSubtitle.mid(lineBreak + 1));
+}
+
 struct Paper
 {
   const char* name;
@@ -81,6 +132,9 @@ CPdfOutputPage::CPdfOutputPage(const PdfOutputRequest& request, const QStringLis
     , m_separate(named(new QRadioButton(translated("One PDF file per item"), this), 1209))
     , m_tree(named(new QTreeWidget(this), 1210))
 {
+  hasHeader = 1;
+  headerTitle = translated("Output");
+  headerSubtitle = translated("Where the PDF output goes, and the items it holds.");
   auto* browseButton = named(new QPushButton(translated("Browse..."), this), 1093);
   m_tree->setHeaderHidden(true);
   m_tree->setRootIsDecorated(false);
@@ -210,6 +264,9 @@ CPdfPageSettingsPage::CPdfPageSettingsPage(const PdfOutputRequest& request, QWid
     , m_colours(named(new QComboBox(this), 1206))
     , m_resolution(named(new QLineEdit(this), 1207))
 {
+  hasHeader = 1;
+  headerTitle = translated("Page settings");
+  headerSubtitle = translated("The paper and its orientation,\nthe colours and the resolution of the pages.");
   for (const Paper& paper : kPapers)
     m_paper->addItem(QString::fromLatin1(paper.name));
   const auto chosen = std::find_if(std::begin(kPapers), std::end(kPapers),
@@ -297,6 +354,7 @@ bool CPdfWizardDlg::activatePage(CPdfWizardPage* page)
   if (m_active)
     m_active->hide();
   m_active = page;
+  m_pageArea->layout()->setContentsMargins(0, page->hasHeader ? headerHeight + 2 : 0, 0, 0);
   page->setEnabled(true);
   page->show();
   page->onSetActive();
@@ -359,4 +417,14 @@ void CPdfWizardDlg::finish()
   if (!m_settings->takeFields(request))
     return;
   done(kFinishId);
+}
+
+void CPdfWizardDlg::paintEvent(QPaintEvent* event)
+{
+  QDialog::paintEvent(event);
+  QPainter painter(this);
+  const QRect area = m_pageArea->geometry();
+  drawEtchedLine(painter, area.left(), area.right(), area.bottom() + 1);
+  if (m_active && m_active->hasHeader)
+    drawHeader(painter, QRect(area.left(), area.top(), area.width(), headerHeight), *m_active);
 }

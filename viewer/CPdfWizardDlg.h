@@ -2,6 +2,8 @@
 #include "viewer/PdfOutput.h"
 
 #include <QDialog>
+#include <QImage>
+#include <QString>
 #include <QWidget>
 
 #include <vector>
@@ -29,6 +31,14 @@ public:
   virtual int onWizardNext() { return 0; }
   // False refuses the finish.
   virtual bool onWizardFinish() { return true; }
+
+  // A page with a header is shown under the wizard's white band, which carries its
+  // title, its subtitle (a newline splits it into two lines) and its picture at the
+  // right, cyan pixels transparent (null for none).
+  int hasHeader = 0;
+  QString headerTitle;
+  QString headerSubtitle;
+  QImage headerBitmap;
 
 private:
   int m_resourceId;
@@ -118,6 +128,13 @@ public:
   void back();
   void next();
   void finish();
+
+  // Pixels of the white header band over the pages that have a header.
+  int headerHeight = 50;
+
+protected:
+  // The etched line under the page area and, for a page with a header, the band.
+  void paintEvent(QPaintEvent* event) override;
 
 private:
   // Shows the page in place of the active one; false when the active one refuses to go.

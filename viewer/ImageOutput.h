@@ -18,6 +18,8 @@ struct ImageOutputRequest
   // 0 the extents, 1 the picked window, 2 the current display.
   int area = 0;
   int withMarkups = 0;
+  // Mail the file once it is written.
+  int mailAfterOutput = 0;
 };
 
 // Draws the control's layout at the request's size, fitted, and writes it. Empty on

@@ -3,9 +3,14 @@
 #include "ScopedEnvironment.h"
 #include "ViewerAppTestSupport.h"
 #include "WidgetTestSupport.h"
+#include "viewer/CImageOutputDlg.h"
 #include "viewer/markups/CPQRedLine.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QImage>
+#include <QLineEdit>
 #include <QThread>
 
 #include <filesystem>
@@ -89,6 +94,33 @@ TEST_F(MailSendingTest, MailCommandAttachesTheDrawingThenItsMarkups)
   EXPECT_EQ(arguments().mid(4), QStringList({"--attach", drawing, "--attach", markups}));
   EXPECT_TRUE(QFile::exists(markups));
   EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(MailSendingTest, AnImageAskedToBeMailedIsMailedOnceWritten)
+{
+  start(drawingCopy());
+  const QString image = QString::fromStdString(m_files.file("my drawings/floor.png"));
+  bool boxHidden = false;
+  ModalAnswers answers([&](QDialog& dialog) {
+    if (!dynamic_cast<CImageOutputDlg*>(&dialog)) {
+      dialog.reject();
+      return;
+    }
+    dialog.findChild<QLineEdit*>(QStringLiteral("1092"))->setText(image);
+    dialog.findChild<QComboBox*>(QStringLiteral("1085"))->setCurrentIndex(int(QvImageFormat::Png));
+    // The request's own choice: the box that carries it is never shown.
+    auto* mailBox = dialog.findChild<QCheckBox*>(QStringLiteral("1094"));
+    boxHidden = mailBox->isHidden();
+    mailBox->setChecked(true);
+    dialog.accept();
+  });
+  control().publishImage();
+  // The image output dialog, then the output-done dialog.
+  EXPECT_EQ(answers.seen.size(), 2u);
+  EXPECT_TRUE(boxHidden);
+  ASSERT_TRUE(mailProgramEnded());
+  EXPECT_EQ(arguments().mid(4), QStringList({"--attach", image}));
+  EXPECT_FALSE(QImage(image).isNull());
 }
 
 TEST_F(MailSendingTest, AMailProgramThatKeepsRunningLeavesTheWindowGoingOn)

@@ -7,6 +7,8 @@
 #include "viewer/CPdfWizardDlg.h"
 #include "viewer/PdfOutput.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -80,6 +82,59 @@ TEST_F(PdfOutputTest, BackNextAndFinishFollowThePageShown)
   EXPECT_EQ(wizard.result(), CPdfWizardDlg::kFinishId);
   EXPECT_EQ(wizard.request.dotsPerInch, 150);
   EXPECT_EQ(wizard.request.layouts, QStringList{QStringLiteral("Model")});
+}
+
+TEST_F(PdfOutputTest, PagesWithAHeaderShowUnderAWhiteBandWithTheirTitleAndSubtitle)
+{
+  CPdfWizardDlg wizard(PdfOutputRequest{QStringLiteral("/out/plan.pdf")}, {QStringLiteral("Model")});
+  wizard.resize(560, 460);
+  wizard.show();
+  const QWidget* area = control<QWidget>(wizard, 1221);
+  ASSERT_NE(area, nullptr);
+  const auto inkIn = [](const QImage& image, const QRect& rect) {
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+      for (int x = rect.left(); x <= rect.right(); ++x)
+        if (qGray(image.pixel(x, y)) < 128)
+          return true;
+    return false;
+  };
+  struct Case
+  {
+    const char* name;
+    void (CPdfWizardDlg::*move)();
+    bool header;
+    bool secondSubtitleLine;
+  } cases[] = {{"the output page", nullptr, true, false},
+               {"the page settings", &CPdfWizardDlg::next, true, true},
+               {"a page without a header", &CPdfWizardDlg::back, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.header)
+      wizard.outputPage()->hasHeader = 0;
+    if (c.move)
+      (wizard.*c.move)();
+    QApplication::processEvents();
+    const QImage shot = wizard.grab().toImage();
+    const QRect band(area->geometry().topLeft(), QSize(area->width(), wizard.headerHeight));
+    const CPdfWizardPage* page = wizard.activePage();
+    // The etched line under the page area is there with or without a header.
+    EXPECT_EQ(shot.pixel(band.left() + 4, area->geometry().bottom() + 1), qRgb(0x80, 0x80, 0x80));
+    EXPECT_EQ(shot.pixel(band.left() + 4, area->geometry().bottom() + 2), qRgb(255, 255, 255));
+    if (!c.header) {
+      EXPECT_EQ(page->y(), 0);
+      continue;
+    }
+    EXPECT_EQ(page->y(), wizard.headerHeight + 2);
+    EXPECT_EQ(shot.pixel(band.left() + 4, band.top() + 4), qRgb(255, 255, 255));
+    EXPECT_EQ(shot.pixel(band.left() + 4, band.bottom() + 1), qRgb(0x80, 0x80, 0x80));
+    EXPECT_EQ(shot.pixel(band.left() + 4, band.bottom() + 2), qRgb(255, 255, 255));
+    // The bold title from 20, 10, the subtitle from 40, 25 and its second line from 40, 35
+    // (its letters below the first line's).
+    EXPECT_TRUE(inkIn(shot, QRect(band.left() + 20, band.top() + 10, 120, 13)));
+    EXPECT_FALSE(inkIn(shot, QRect(band.left(), band.top(), 18, band.height())));
+    EXPECT_TRUE(inkIn(shot, QRect(band.left() + 40, band.top() + 25, 200, 9)));
+    EXPECT_EQ(inkIn(shot, QRect(band.left() + 40, band.top() + 41, 200, 5)), c.secondSubtitleLine);
+  }
 }
 
 TEST_F(PdfOutputTest, OneFilePerItemKeepsTheFileNameForTheWayBack)
