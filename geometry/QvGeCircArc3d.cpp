@@ -269,6 +269,7 @@ QvGeExtents3d& QvGeCircArc3d::extendExtents(QvGeExtents3d& extents) const
   if (std::fabs(m_radius) > 1e-10)
     QvGeEllipArc3d(*this).extendExtents(extents);
   else
+    // Grown, not reset: extents gathered from earlier geometry are kept.
     extents.addPoint(m_center);
   return extents;
 }

@@ -185,6 +185,7 @@ QvGeNurbCurve3d& QvGeNurbCurve3d::replaceFitTangents(const QvGeVector3d& startTa
 
 QvGeNurbCurve3d& QvGeNurbCurve3d::replaceFitPoint(std::int32_t index, const QvGePoint3d& point)
 {
+  // Checked before anything is emptied: a refused edit leaves the curve as it was.
   if (index < 0 || index >= fitPointCount())
     throw QvError_InvalidIndex();
   m_impl->clearControlData();

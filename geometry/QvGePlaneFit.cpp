@@ -149,7 +149,8 @@ QvGeStatus fitPlaneToCurves(const QvGeCurve3d* const* curves, int count, QvGePla
   if (status != kGeStatusOk)
     return status;
 
-  // The points in the coordinates of a frame on the plane tell which way they run.
+  // The points in the coordinates of a frame on the plane tell which way they run;
+  // the frame's inverse takes them there (the frame itself maps plane to world).
   QvGePoint3d origin;
   QvGeVector3d u;
   QvGeVector3d normal;
