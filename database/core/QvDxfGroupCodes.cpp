@@ -14,7 +14,9 @@ struct CodeRange
 };
 
 // Every code with a value type; the codes between the ranges have none. 220 and 230 are
-// doubles while 221-223 and 231-233 are points: the table keeps that irregularity.
+// doubles while 221-223 and 231-233 are points: the table keeps that irregularity. 101
+// is a string: newer files mark an embedded object with it and a text ("Embedded
+// Object"), which a binary file's reader taking it for no value would misread.
 constexpr CodeRange kCodeRanges[] = {
     {0, 4, kDxfString},         {5, 5, kDxfHandleText},      {6, 8, kDxfName},
     {9, 9, kDxfString},         {10, 19, kDxfPoint},         {20, 49, kDxfReal},

@@ -682,8 +682,9 @@ void QvDwgFileLoader::readObjectBody(QvDbObject* object, QvDwgFileSplitStream& f
     filer.setDataEnd(bits.readRawLong());
   if (isEntity) {
     const int mode = bits.readTwoBits();
-    if (mode == kModelSpaceMode || mode == kPaperSpaceMode)
-      d->setOwnerId(spaceRecordId(mode == kPaperSpaceMode));
+    const bool bothSpaces = mode == (kModelSpaceMode | kPaperSpaceMode) && takesBothSpaceBitsAsPaper();
+    if (mode == kModelSpaceMode || mode == kPaperSpaceMode || bothSpaces)
+      d->setOwnerId(spaceRecordId(mode != kModelSpaceMode));
     else if (mode != 0)
       throw QvError(eDwgNeedsRecovery);
   }

@@ -135,6 +135,9 @@ protected:
   // An entity's saved graphics of the size, with the bits left in the record: more
   // than the record holds throws eDwgNeedsRecovery.
   virtual void checkGraphicsSize(const QvDbObject* entity, std::uint32_t size, std::uint64_t bitsLeft);
+  // Whether an entity whose mode bits name both spaces is put in paper space; otherwise
+  // the record names no owner and throws eDwgNeedsRecovery.
+  virtual bool takesBothSpaceBitsAsPaper() const { return false; }
   // Takes back what the file's release keeps for newer ones (the round trip); a failure
   // is reported to the host and leaves the object as read.
   void readRoundTrip(QvDbObject* object);

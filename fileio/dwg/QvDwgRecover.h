@@ -47,6 +47,8 @@ protected:
   // Record reads report what they find: they stay on the loading thread.
   std::span<const std::uint8_t> recordArea() override { return {}; }
   void checkGraphicsSize(const QvDbObject* entity, std::uint32_t size, std::uint64_t bitsLeft) override;
+  // An entity's mode naming both spaces keeps the entity, in paper space.
+  bool takesBothSpaceBitsAsPaper() const override { return true; }
 
 private:
   // The file header, the second header, the header variables, the classes, the object

@@ -345,9 +345,8 @@ void graphicsMarkedPresent(DwgObjectRecordBits& record)
   record.setValueAt(cursor.at, 1, 1);
 }
 
-// An R13 or R14 entity's mode (after its saved graphics and its data size) made 3,
-// which names no owner.
-void r14EntityModeBroken(DwgObjectRecordBits& record)
+// Where an R13 or R14 entity's mode lies: after its saved graphics and its data size.
+std::size_t r14EntityModeAt(const DwgObjectRecordBits& record)
 {
   DwgBitCursor cursor = pastExtendedData(record, record.typeEnd());
   if (cursor.take(1)) {
@@ -356,8 +355,20 @@ void r14EntityModeBroken(DwgObjectRecordBits& record)
       size |= cursor.take(8) << (8 * i);
     cursor.at += 8 * std::size_t(size);
   }
-  cursor.at += 32;
-  record.setValueAt(cursor.at, 2, 3);
+  return cursor.at + 32;
+}
+
+// An R13 or R14 entity's mode made 3, naming both spaces.
+void r14EntityModeBothSpaces(DwgObjectRecordBits& record)
+{
+  record.setValueAt(r14EntityModeAt(record), 2, 3);
+}
+
+// The count of an R13 or R14 entity's reactors (after its mode) given the code of a
+// bit long that no writer uses.
+void r14ReactorCountBroken(DwgObjectRecordBits& record)
+{
+  record.setValueAt(r14EntityModeAt(record) + 2, 2, 3);
 }
 
 // Where the last reference of an R2000 record's handle part starts.
@@ -768,8 +779,8 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
        {"Object AcDbMline" + handleText(mline) + " has invalid data |  | Removed"},
        standsInAsText(mline, "AcDbMline")},
       {"example_r14.dwg",
-       "a proxy entity's mode broken",
-       recordEdited(proxyEntity, r14EntityModeBroken),
+       "a proxy entity's reactor count broken",
+       recordEdited(proxyEntity, r14ReactorCountBroken),
        eOk,
        {"Object AcDbProxyEntity" + handleText(proxyEntity) + " has invalid data |  | Removed"},
        [&](QvDbDatabase* recovered, QvDbDatabase* intact) {
@@ -779,6 +790,14 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
          ASSERT_NE(text, nullptr);
          EXPECT_GT(text->savedGraphics().length(), 0u);
        }},
+      // Mode bits naming both spaces put the entity in paper space; the audit then gives
+      // it back to the block whose list holds it.
+      {"example_r14.dwg",
+       "a proxy entity's mode naming both spaces",
+       recordEdited(proxyEntity, r14EntityModeBothSpaces),
+       eOk,
+       {"Total errors found during recover: 0.", "AcDbProxyEntity" + handleText(proxyEntity) + ": Owner Id"},
+       keptAs(proxyEntity, "AcDbProxyEntity")},
       {"example_2000.dwg",
        "a region's graphics beyond its record",
        recordEdited(region, graphicsMarkedPresent),
