@@ -8,6 +8,10 @@ class QvRxDictionary : public QvRxObject
 {
   QV_DECLARE_MEMBERS(QvRxDictionary);
 
+  // A new empty plain, case-sensitive dictionary made through the class
+  // (eNotInitializedYet before the class is registered).
+  static QvSmartPtr<QvRxDictionary> makeDictionary() { return makeThroughClass(); }
+
   virtual void reserve(std::uint32_t size) = 0;
   virtual QvRxObjectPtr itemAt(std::uint32_t id) const = 0;
   virtual QvRxObjectPtr itemByName(const QvString& name) const = 0;

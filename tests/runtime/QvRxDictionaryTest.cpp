@@ -194,18 +194,26 @@ class RxDictionaryClassTest : public RuntimeTest
 {
 };
 
+// Both factories of the class make through its descriptor.
+using DictionaryFactory = QvSmartPtr<QvRxDictionary> (*)();
+constexpr DictionaryFactory kClassFactories[] = {&QvRxDictionary::makeThroughClass,
+                                                 &QvRxDictionary::makeDictionary};
+
 TEST_F(RxDictionaryClassTest, TheClassMakesPlainCaseSensitiveDictionaries)
 {
-  QvSmartPtr<QvRxDictionary> dictionary = QvRxDictionary::makeThroughClass();
-  ASSERT_FALSE(dictionary.isNull());
-  EXPECT_TRUE(dictionary->comparesCase());
-  EXPECT_EQ(dictionary->count(), 0u);
-  EXPECT_EQ(dictionary->classOf(), QvRxDictionary::classDescriptor());
+  for (const DictionaryFactory make : kClassFactories) {
+    QvSmartPtr<QvRxDictionary> dictionary = make();
+    ASSERT_FALSE(dictionary.isNull());
+    EXPECT_TRUE(dictionary->comparesCase());
+    EXPECT_EQ(dictionary->count(), 0u);
+    EXPECT_EQ(dictionary->classOf(), QvRxDictionary::classDescriptor());
+  }
 }
 
 TEST(RxDictionaryClassDownTest, MakingThroughTheClassNeedsTheRuntime)
 {
-  EXPECT_EQ(errorCodeOf([] { QvRxDictionary::makeThroughClass(); }), eNotInitializedYet);
+  for (const DictionaryFactory make : kClassFactories)
+    EXPECT_EQ(errorCodeOf([make] { make(); }), eNotInitializedYet);
 }
 
 }
