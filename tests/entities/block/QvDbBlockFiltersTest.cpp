@@ -5,6 +5,7 @@
 #include "entities/QvDbLine.h"
 #include "entities/SplitDwgFileStream.h"
 #include "entities/block/QvDbBlockReference.h"
+#include "graphics/gi/QvGiClipBoundary.h"
 #include "objects/filters/QvDbLayerFilter.h"
 #include "objects/filters/QvDbSpatialFilter.h"
 #include "objects/indexes/QvDbIdBuffer.h"
@@ -200,6 +201,17 @@ TEST_F(BlockFiltersTest, SpatialFiltersDefineTheirClipTransform)
   EXPECT_TRUE(filter->isEnabled());
   EXPECT_EQ(filter->filterImpl()->frontDistance, kNoClipPlane);
   EXPECT_FALSE(filter->filterImpl()->clipBack);
+  // Its definition draws no frame outside a drawing; in one, as XCLIPFRAME says.
+  QvGiClipBoundary boundary;
+  boundary.drawBoundary = true;
+  filter->getDefinition(boundary);
+  EXPECT_FALSE(boundary.drawBoundary);
+  EXPECT_EQ(boundary.frontZ, kNoClipPlane);
+  EXPECT_TRUE(boundary.points.isEmpty());
+  addToDrawing(filter.get());
+  m_database->updateXCLIPFRAME(true);
+  filter->getDefinition(boundary);
+  EXPECT_TRUE(boundary.drawBoundary);
 
   filter->setDefinition({{0, 0}, {4, 3}}, QvGeVector3d(0, 0, 1), 5.0, kNoClipPlane, 1e299, true);
   const QvDbSpatialFilterImpl* d = filter->filterImpl();
