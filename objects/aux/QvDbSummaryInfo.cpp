@@ -49,16 +49,13 @@ void (QvDbDatabaseSummaryInfo::*textSetter(int code))(const QvString&)
 }
 
 // A custom item: the key before the first "=", the value after it. The items a writer
-// pads the record with ("=" alone) carry nothing.
+// pads the record with ("=" alone), and texts without "=", carry nothing.
 void takeCustomItem(QvDbDatabaseSummaryInfo* info, const QvString& text)
 {
-  if (text.isEmpty() || text == u"=")
-    return;
   const int equals = text.findFirstChar(u'=');
-  if (equals < 0)
-    info->addCustomSummaryInfo(text, QvString());
-  else
-    info->addCustomSummaryInfo(text.firstChars(equals), text.tailFrom(equals + 1));
+  if (text.length() < 2 || equals < 0)
+    return;
+  info->addCustomSummaryInfo(text.firstChars(equals), text.tailFrom(equals + 1));
 }
 
 } // namespace
@@ -250,7 +247,11 @@ void writeDwgPropsXrecord(QvDbDatabase* database)
   chain.append(newResBufString(kCookieCode, info->hyperlinkBase()));
   chain.append(newResBufInt32(90, count));
   const QvSmartPtr<QvDbDictionary> named(database->namedObjectsDictionaryId().openObjectOrThrow(kForWrite).get());
-  QvSmartPtr<QvDbXrecord> xrecord(kQvNoCheck, named->openEntry(kPropertiesKey, kForWrite).get());
+  // An entry of another kind under the name is not ours to replace.
+  const QvSmartPtr<QvDbObject> entry = named->openEntry(kPropertiesKey, kForWrite);
+  QvSmartPtr<QvDbXrecord> xrecord(kQvNoCheck, entry.get());
+  if (entry && !xrecord)
+    throw QvError_NotThatKindOfClass(entry->classOf(), QvDbXrecord::classDescriptor());
   if (!xrecord) {
     xrecord = QvDbXrecord::makeObject();
     named->putEntry(kPropertiesKey, xrecord.get());
