@@ -49,13 +49,17 @@ void (QvDbDatabaseSummaryInfo::*textSetter(int code))(const QvString&)
 }
 
 // A custom item: the key before the first "=", the value after it. The items a writer
-// pads the record with ("=" alone), and texts without "=", carry nothing.
+// pads the record with ("=" alone) carry nothing. A text without "=" is kept as a key
+// with an empty value rather than dropped, so the item of a cut record is not lost.
 void takeCustomItem(QvDbDatabaseSummaryInfo* info, const QvString& text)
 {
-  const int equals = text.findFirstChar(u'=');
-  if (text.length() < 2 || equals < 0)
+  if (text.isEmpty() || text == u"=")
     return;
-  info->addCustomSummaryInfo(text.firstChars(equals), text.tailFrom(equals + 1));
+  const int equals = text.findFirstChar(u'=');
+  if (equals < 0)
+    info->addCustomSummaryInfo(text, QvString());
+  else
+    info->addCustomSummaryInfo(text.firstChars(equals), text.tailFrom(equals + 1));
 }
 
 } // namespace

@@ -520,8 +520,10 @@ TEST_F(QvDbVersionConversionTest, The2000StoresGiveVariablesColoursAndProperties
   const QvSmartPtr<QvDbDatabaseSummaryInfo> info = getDatabaseSummaryInfo(m_drawing.get());
   EXPECT_EQ(info->title(), QvString(u"Plan"));
   EXPECT_EQ(info->lastSavedBy(), QvString(u"someone"));
-  // An item without "=", and "=" alone, carry no property; an empty key or value stays.
-  const std::vector<std::pair<const char16_t*, const char16_t*>> customs = {{u"a", u"b=c"}, {u"", u"k="}, {u"", u"v"}};
+  // "=" alone carries no property; a text without "=" is a key without value; an empty
+  // key or value stays.
+  const std::vector<std::pair<const char16_t*, const char16_t*>> customs = {
+      {u"a", u"b=c"}, {u"flag", u""}, {u"", u"k="}, {u"", u"v"}};
   ASSERT_EQ(info->customCount(), int(customs.size()));
   for (std::size_t i = 0; i < customs.size(); ++i) {
     QvString key, value;
