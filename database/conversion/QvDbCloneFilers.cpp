@@ -224,12 +224,21 @@ void QvDbXlateFiler::processIdMap(QvDbIdMapping& mapping)
     const QvSmartPtr<QvDbObject> clone = pair.value.fetchObject(kForWrite);
     // Objects that stand for sources without being their clones (shared records) keep
     // their references.
-    if (!clone || !clone->isMarkedCloned())
-      continue;
-    QvDbXlateFiler filer(mapping);
-    clone->writeDwg(&filer);
-    filer.rewind();
-    clone->readDwg(&filer);
-    clone->objectImpl()->setStatus(kStatusCloned, false);
+    if (clone)
+      QvDbXlateFiler(mapping).translateObject(clone.get());
   }
+}
+
+void QvDbXlateFiler::translateObject(QvDbObject* object)
+{
+  if (!object->isMarkedCloned())
+    return;
+  QvDbObjectImpl* impl = object->objectImpl();
+  const bool graphicsChanged = impl->hasStatus(kStatusGraphicsChanged);
+  rewind();
+  object->writeDwg(this);
+  rewind();
+  object->readDwg(this);
+  impl->setStatus(kStatusCloned, false);
+  impl->setStatus(kStatusGraphicsChanged, graphicsChanged);
 }

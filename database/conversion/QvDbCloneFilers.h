@@ -91,6 +91,10 @@ class QvDbXlateFiler : public QvDbDwgCopyFiler
   QvDbObjectId readSoftPointerId() override { return translated(readId()); }
 
   static void processIdMap(QvDbIdMapping& mapping);
+  // One clone's step: it writes itself into this filer and reads itself back, then loses
+  // its clone mark; its graphics-changed bit stays as it was. An object without the clone
+  // mark is left alone.
+  void translateObject(QvDbObject* object);
 
 private:
   QvDbObjectId translated(const QvDbObjectId& id) const;

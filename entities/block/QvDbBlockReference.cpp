@@ -296,7 +296,7 @@ bool QvDbBlockReferenceImpl::beginXclip(QvGiWorldDraw* worldDraw, const QvDbObje
   if (!filter->isEnabled())
     return false;
   QvGiClipBoundary boundary;
-  filter->getClipBoundary(boundary);
+  filter->getDefinition(boundary);
   // The frame follows the drawing being drawn, not the filter's own.
   const QvGiContext* context = worldDraw->drawContext();
   const QvDbDatabase* drawing = context ? context->database() : nullptr;

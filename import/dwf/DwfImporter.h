@@ -7,6 +7,7 @@
 #include "import/dwf/DwfProperties.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "import/dwf/W2dReader.h"
+#include "runtime/QvArray.h"
 #include "runtime/QvRxObject.h"
 #include "runtime/QvString.h"
 #include "views/QvDbLayout.h"
@@ -259,6 +260,9 @@ struct W3dSegmentState
   QvCmColor color;
   // The geometry kinds the colour applies to: 1 faces, 4 lines and curves, 16 text.
   std::uint32_t colorMask = 0;
+  // The entities added while the segment was current, after those its parent held when
+  // it was opened.
+  QvArray<QvDbObjectId> entityIds;
   // The height of text set by a text font; 0 keeps the text style's.
   double textSize = 0.0;
   std::string path;

@@ -391,7 +391,8 @@ public:
       const QvSmartPtr<QvDbViewportTable> table(database.viewportTableId().openObjectOrThrow(kForRead));
       record = QvSmartPtr<QvDbSymbolTableRecord>(table->findActiveRecordId().openObjectOrThrow(kForWrite));
     } else {
-      record = openDwfViewRecord(m_importer, QvString::fromUtf8(camera.name));
+      record = openDwfViewRecord(m_importer,
+                                 QvString(camera.name.data(), int(camera.name.size()), kDefaultNarrowCodePage));
     }
     const QvGePoint3d target = toPoint(camera.target);
     viewHostAs<QvAbstractViewPE>(record.get())
@@ -464,7 +465,7 @@ void DwfImporter::addW3dEntity(QvDbEntity* entity, std::uint32_t kind, bool tran
 {
   W3dSegmentState& segment = *currentSegment;
   const QvSmartPtr<QvDbBlockTableRecord> block(segment.blockId.openObjectOrThrow(kForWrite));
-  block->appendEntity(entity);
+  segment.entityIds.append(block->appendEntity(entity));
   if (segment.colorMask & kind)
     entity->setColor(segment.color);
   if (transform)

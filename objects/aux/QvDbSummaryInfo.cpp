@@ -49,7 +49,8 @@ void (QvDbDatabaseSummaryInfo::*textSetter(int code))(const QvString&)
 }
 
 // A custom item: the key before the first "=", the value after it. The items a writer
-// pads the record with ("=" alone) carry nothing.
+// pads the record with ("=" alone) carry nothing. A text without "=" is kept as a key
+// with an empty value rather than dropped, so the item of a cut record is not lost.
 void takeCustomItem(QvDbDatabaseSummaryInfo* info, const QvString& text)
 {
   if (text.isEmpty() || text == u"=")
@@ -250,7 +251,11 @@ void writeDwgPropsXrecord(QvDbDatabase* database)
   chain.append(newResBufString(kCookieCode, info->hyperlinkBase()));
   chain.append(newResBufInt32(90, count));
   const QvSmartPtr<QvDbDictionary> named(database->namedObjectsDictionaryId().openObjectOrThrow(kForWrite).get());
-  QvSmartPtr<QvDbXrecord> xrecord(kQvNoCheck, named->openEntry(kPropertiesKey, kForWrite).get());
+  // An entry of another kind under the name is not ours to replace.
+  const QvSmartPtr<QvDbObject> entry = named->openEntry(kPropertiesKey, kForWrite);
+  QvSmartPtr<QvDbXrecord> xrecord(kQvNoCheck, entry.get());
+  if (entry && !xrecord)
+    throw QvError_NotThatKindOfClass(entry->classOf(), QvDbXrecord::classDescriptor());
   if (!xrecord) {
     xrecord = QvDbXrecord::makeObject();
     named->putEntry(kPropertiesKey, xrecord.get());

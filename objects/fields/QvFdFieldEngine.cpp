@@ -58,7 +58,7 @@ QvFdFieldEvaluator* QvFdFieldEngine::findEvaluator(const QvString& evaluatorId) 
   return nullptr;
 }
 
-QvFdFieldEvaluator* QvFdFieldEngine::findEvaluator(QvDbField* field, const QvString& evaluatorId) const
+QvFdFieldEvaluator* QvFdFieldEngine::findEvaluatorFor(QvDbField* field, const QvString& evaluatorId) const
 {
   for (QvFdFieldEvaluatorLoader* loader : m_loaders)
     if (QvFdFieldEvaluator* evaluator = loader->findEvaluator(field, evaluatorId))

@@ -49,7 +49,8 @@ class QvFdFieldEngine : public QvRxObject
   QvFdFieldEvaluatorLoader* loaderAt(std::uint32_t index) const;
   // The first evaluator a loader gives, asked in registration order; null when none does.
   QvFdFieldEvaluator* findEvaluator(const QvString& evaluatorId) const;
-  QvFdFieldEvaluator* findEvaluator(QvDbField* field, const QvString& evaluatorId) const;
+  // The same for a field, through the loaders' second operation.
+  QvFdFieldEvaluator* findEvaluatorFor(QvDbField* field, const QvString& evaluatorId) const;
   void registerReactor(QvFdFieldReactor* reactor);
   void unregisterReactor(QvFdFieldReactor* reactor);
   std::uint32_t reactorCount() const { return std::uint32_t(m_reactors.size()); }

@@ -3,7 +3,7 @@
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/drawing/QvDbDatabase.h"
-#include "database/tables/QvDbSymbolTable.h"
+#include "database/tables/QvDbLayerTableRecord.h"
 #include "entities/QvDbLoadChecks.h"
 #include "objects/indexes/QvDbLayerIndex.h"
 
@@ -46,9 +46,9 @@ bool QvDbLayerFilter::isValid(const QvDbDatabase* database) const
   if (!database)
     return false;
   const QvSmartPtr<QvDbObject> object = database->layerTableId().openObjectOrThrow(kForRead);
-  const QvSmartPtr<QvDbSymbolTable> layers = QvDbSymbolTable::cast(object.get());
+  const QvSmartPtr<QvDbLayerTable> layers = QvDbLayerTable::cast(object.get());
   if (!layers)
-    throw QvError_NotThatKindOfClass(object->classOf(), QvDbSymbolTable::classDescriptor());
+    throw QvError_NotThatKindOfClass(object->classOf(), QvDbLayerTable::classDescriptor());
   for (const QvString& name : layerFilterImpl()->layerNames) {
     if (!layers->has(name))
       return false;

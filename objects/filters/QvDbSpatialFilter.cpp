@@ -87,7 +87,7 @@ QvGePoint2dArray QvDbSpatialFilter::boundaryPoints() const
   return filterImpl()->points;
 }
 
-void QvDbSpatialFilter::getClipBoundary(QvGiClipBoundary& boundary) const
+void QvDbSpatialFilter::getDefinition(QvGiClipBoundary& boundary) const
 {
   requireReadAccess();
   const QvDbSpatialFilterImpl* d = filterImpl();

@@ -49,7 +49,7 @@ class QvDbSpatialFilter : public QvDbFilter
 
   // The clip boundary record the graphics interface takes; the frame is drawn when
   // XCLIPFRAME of the filter's database is on.
-  void getClipBoundary(QvGiClipBoundary& boundary) const;
+  void getDefinition(QvGiClipBoundary& boundary) const;
 
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;

@@ -48,6 +48,10 @@ class QvDbIndex : public QvDbObject
 
   // The walk over the block's entities that pass the filter; eNotApplicable here.
   virtual QvSmartPtr<QvDbFilteredBlockIterator> makeIterator(const QvDbFilter* filter) const;
+  // Bring the index up to date with its block, whole or for the changed entities. No
+  // index here keeps itself up to date: both leave what it files as it is.
+  virtual void rebuildAllEntries(const QvDbObject*) {}
+  virtual void rebuildChangedEntries(const QvDbObject*) {}
 
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;

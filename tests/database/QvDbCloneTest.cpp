@@ -252,6 +252,27 @@ TEST_F(CloneTest, DeepCloneCopiesWhatTheObjectOwns)
   EXPECT_FALSE(line.openObjectOrThrow(kForRead)->deepCloneInto(mapping));
 }
 
+// A marked clone reads its references back through the mapping and loses its mark, its
+// graphics-changed bit as it was; an object without the mark is left as it is.
+TEST_F(CloneTest, TranslationRewritesMarkedClonesAndKeepsTheirGraphicsBit)
+{
+  QvSmartPtr<QvDbDatabase> drawing = newDrawing();
+  const QvDbObjectId line = addLineOnWalls(drawing.get());
+  const QvDbObjectId walls = open<QvDbLine>(line, kForRead)->getLayerId();
+  QvStaticRxObject<QvDbIdMappingImpl> mapping(drawing.get(), drawing.get(), kCloneExplode);
+  mapping.assign({walls, drawing->layerZeroId(), true, true});
+  QvDbXlateFiler filer(mapping);
+  for (const bool marked : {false, true}) {
+    const QvSmartPtr<QvDbLine> entity(line.openObjectOrThrow(kForWrite));
+    entity->objectImpl()->setStatus(kStatusCloned, marked);
+    entity->objectImpl()->setStatus(kStatusGraphicsChanged, false);
+    filer.translateObject(entity.get());
+    EXPECT_EQ(entity->getLayerId(), marked ? drawing->layerZeroId() : walls) << marked;
+    EXPECT_FALSE(entity->isMarkedCloned());
+    EXPECT_FALSE(entity->graphicsChanged()) << marked;
+  }
+}
+
 TEST_F(CloneTest, TheIteratorWalksInFirstAssignmentOrderAndSkipsRemovedKeys)
 {
   QvSmartPtr<QvDbDatabase> drawing = newDrawing();

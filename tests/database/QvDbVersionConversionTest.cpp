@@ -495,7 +495,8 @@ TEST_F(QvDbVersionConversionTest, The2000StoresGiveVariablesColoursAndProperties
   addXrecord(named().get(), u"DWGPROPS",
              buildResBufChain({newResBufString(1, u"DWGPROPS COOKIE"), newResBufString(2, u"Plan"),
                                newResBufString(8, u"someone"), newResBufString(300, u"a=b=c"),
-                               newResBufString(301, u"flag"), newResBufString(302, u"=")}));
+                               newResBufString(301, u"flag"), newResBufString(302, u"=k="),
+                               newResBufString(303, u"=v"), newResBufString(304, u"=")}));
   upgradeHeaderFromR15Data(m_drawing.get());
 
   EXPECT_EQ(m_drawing->currentDBCSTATE(), 1);
@@ -519,14 +520,17 @@ TEST_F(QvDbVersionConversionTest, The2000StoresGiveVariablesColoursAndProperties
   const QvSmartPtr<QvDbDatabaseSummaryInfo> info = getDatabaseSummaryInfo(m_drawing.get());
   EXPECT_EQ(info->title(), QvString(u"Plan"));
   EXPECT_EQ(info->lastSavedBy(), QvString(u"someone"));
-  ASSERT_EQ(info->customCount(), 2);
-  QvString key, value;
-  info->customAt(0, key, value);
-  EXPECT_EQ(key, QvString(u"a"));
-  EXPECT_EQ(value, QvString(u"b=c"));
-  info->customAt(1, key, value);
-  EXPECT_EQ(key, QvString(u"flag"));
-  EXPECT_TRUE(value.isEmpty());
+  // "=" alone carries no property; a text without "=" is a key without value; an empty
+  // key or value stays.
+  const std::vector<std::pair<const char16_t*, const char16_t*>> customs = {
+      {u"a", u"b=c"}, {u"flag", u""}, {u"", u"k="}, {u"", u"v"}};
+  ASSERT_EQ(info->customCount(), int(customs.size()));
+  for (std::size_t i = 0; i < customs.size(); ++i) {
+    QvString key, value;
+    info->customAt(int(i), key, value);
+    EXPECT_EQ(key, QvString(customs[i].first)) << i;
+    EXPECT_EQ(value, QvString(customs[i].second)) << i;
+  }
 
   // Newer drawings read a lone number as the point's x.
   takeVariableDictionaryHeaderValues(m_drawing.get());
@@ -730,6 +734,16 @@ TEST_F(QvDbVersionConversionTest, DrawingPropertiesGoIntoTheFilesOwnLayout)
   // A drawing without properties gets no record.
   writeDwgPropsXrecord(m_drawing.get());
   EXPECT_FALSE(named()->hasEntryNamed(u"DWGPROPS"));
+  // An entry of another kind under the name fails the write and stays.
+  {
+    const QvSmartPtr<QvDbDatabaseSummaryInfo> info = getDatabaseSummaryInfo(m_drawing.get());
+    storeDatabaseSummaryInfo(info.get());
+    const QvSmartPtr<QvDbDictionary> foreign = QvDbDictionary::makeObject();
+    const QvDbObjectId id = named()->setAt(u"DWGPROPS", foreign.get());
+    EXPECT_EQ(errorCodeOf([&] { writeDwgPropsXrecord(m_drawing.get()); }), eNotThatKindOfClass);
+    EXPECT_EQ(named()->findEntryId(u"DWGPROPS"), id);
+    named()->dropEntryByName(u"DWGPROPS");
+  }
 
   struct Case
   {

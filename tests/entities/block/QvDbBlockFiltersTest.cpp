@@ -1,9 +1,11 @@
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
 #include "entities/EntityTestSupport.h"
 #include "entities/QvDbLine.h"
 #include "entities/SplitDwgFileStream.h"
 #include "entities/block/QvDbBlockReference.h"
+#include "graphics/gi/QvGiClipBoundary.h"
 #include "objects/filters/QvDbLayerFilter.h"
 #include "objects/filters/QvDbSpatialFilter.h"
 #include "objects/indexes/QvDbIdBuffer.h"
@@ -199,6 +201,17 @@ TEST_F(BlockFiltersTest, SpatialFiltersDefineTheirClipTransform)
   EXPECT_TRUE(filter->isEnabled());
   EXPECT_EQ(filter->filterImpl()->frontDistance, kNoClipPlane);
   EXPECT_FALSE(filter->filterImpl()->clipBack);
+  // Its definition draws no frame outside a drawing; in one, as XCLIPFRAME says.
+  QvGiClipBoundary boundary;
+  boundary.drawBoundary = true;
+  filter->getDefinition(boundary);
+  EXPECT_FALSE(boundary.drawBoundary);
+  EXPECT_EQ(boundary.frontZ, kNoClipPlane);
+  EXPECT_TRUE(boundary.points.isEmpty());
+  addToDrawing(filter.get());
+  m_database->updateXCLIPFRAME(true);
+  filter->getDefinition(boundary);
+  EXPECT_TRUE(boundary.drawBoundary);
 
   filter->setDefinition({{0, 0}, {4, 3}}, QvGeVector3d(0, 0, 1), 5.0, kNoClipPlane, 1e299, true);
   const QvDbSpatialFilterImpl* d = filter->filterImpl();
@@ -355,6 +368,11 @@ TEST_F(BlockFiltersTest, LayerIndexesWalkTheBuffersOfTheFiltersLayers)
   EXPECT_EQ(read->layerIndexImpl()->entries[1].count, 4);
   // A copy has no entries; a file keeps them.
   EXPECT_EQ(throughFileDwg(index.get())->layerIndexImpl()->entries.length(), 3u);
+  // A rebuild changes nothing the index files.
+  index->rebuildAllEntries(nullptr);
+  index->rebuildChangedEntries(index.get());
+  EXPECT_EQ(index->layerIndexImpl()->entries.length(), 3u);
+  EXPECT_EQ(index->lastUpdatedAt().julianDay(), 9999999);
 }
 
 // Layer filters keep their names in order, twice when given twice.
@@ -370,6 +388,26 @@ TEST_F(BlockFiltersTest, LayerFiltersFileTheirNames)
     EXPECT_EQ(errorCodeOf([&] { copy->layerAt(3); }), eInvalidIndex);
   }
   EXPECT_FALSE(QvDbLayerFilter::makeObject()->isValid(nullptr));
+}
+
+// A filter asks the drawing's layer table for its names; a table of another kind in
+// its place is refused, whatever names it holds.
+TEST_F(BlockFiltersTest, LayerFiltersAreValidOnlyForLayersOfTheLayerTable)
+{
+  const QvSmartPtr<QvDbLayerFilter> filter = QvDbLayerFilter::makeObject();
+  EXPECT_TRUE(filter->isValid(m_database.get()));
+  filter->addLayer(u"0");
+  EXPECT_TRUE(filter->isValid(m_database.get()));
+  filter->addLayer(u"Missing");
+  EXPECT_FALSE(filter->isValid(m_database.get()));
+
+  const QvSmartPtr<QvDbLayerFilter> continuous = QvDbLayerFilter::makeObject();
+  continuous->addLayer(u"Continuous");
+  QvDbDatabaseImpl* data = m_database->databaseImpl();
+  const QvDbObjectId layers = data->layerTableId;
+  data->layerTableId = data->linetypeTableId;
+  EXPECT_EQ(errorCodeOf([&] { continuous->isValid(m_database.get()); }), eNotThatKindOfClass);
+  data->layerTableId = layers;
 }
 
 TEST_F(BlockFiltersTest, HugeCountsFailBeforeAnythingIsSized)

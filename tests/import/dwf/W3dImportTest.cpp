@@ -15,6 +15,7 @@
 #include "entities/QvDbPolyFaceMesh.h"
 #include "entities/QvDbSpline.h"
 #include "entities/text/QvDbText.h"
+#include "import/dwf/DwfImporter.h"
 #include "entities/block/QvDbBlockReference.h"
 #include "entities/hatch/QvDbHatch.h"
 #include "runtime/QvResult.h"
@@ -131,6 +132,28 @@ TEST_F(W3dImportTest, IncludeLibrarySegmentBecomesABlockReferencedThroughTheSegm
 
 // A colour with mask 4 reaches the lines added after it in the segment and in segments
 // opened inside it afterwards, not its shells; a segment's matrix its children.
+// A segment lists what its parent held when it was opened, then what it adds itself; the
+// parent's list does not grow with its child's.
+TEST_F(W3dImportTest, SegmentsListTheirEntitiesAfterTheirParentsAtOpening)
+{
+  W3dStream stream;
+  stream.open("a").line({0, 0, 0}, {1, 0, 0});
+  stream.open("a/child").line({0, 0, 0}, {2, 0, 0}).line({0, 0, 0}, {3, 0, 0}).close();
+  stream.line({0, 0, 0}, {4, 0, 0}).close();
+  ASSERT_EQ(importModel(stream), 0);
+
+  const auto model = modelEntities();
+  ASSERT_EQ(model.size(), 4u);
+  const auto idOf = [&](std::size_t i) { return model[i]->objectImpl()->objectId(); };
+  const auto& segments = dynamic_cast<DwfImporter&>(*m_importer).segmentsByPath;
+  const std::vector<std::pair<std::string, std::vector<QvDbObjectId>>> cases = {
+      {"a", {idOf(0), idOf(3)}}, {"a/child", {idOf(0), idOf(1), idOf(2)}}};
+  for (const auto& [path, expected] : cases) {
+    const QvArray<QvDbObjectId>& listed = segments.at(path).entityIds;
+    EXPECT_EQ(std::vector<QvDbObjectId>(listed.begin(), listed.end()), expected) << path;
+  }
+}
+
 TEST_F(W3dImportTest, SegmentColourAndMatrixReachLaterGeometryOfTheirKind)
 {
   W3dStream stream;
@@ -412,15 +435,17 @@ TEST_F(W3dImportTest, CamerasSetNamedViewsAndTheActiveViewport)
   stream.camera({{1, 2, 13}, {1, 2, 3}, {0, 1, 0}, 40, 30, false, "Front"});
   stream.camera({{0, 0, 0}, {5, 0, 0}, {0, 0, 1}, 8, 6, false, "Side"});
   stream.camera({{0, -10, 0}, {0, 0, 0}, {0, 0, 1}, 20, 10, false, ""});
+  // A view's name is narrow text in the default code page.
+  stream.camera({{0, 0, 7}, {0, 0, 0}, {0, 1, 0}, 8, 6, false, "Caf\xe9"});
   ASSERT_EQ(importModel(stream), 0);
 
   const QvSmartPtr<QvDbSymbolTable> views(m_database->viewTableId().openObjectOrThrow(kForRead));
-  const std::vector<std::tuple<const char16_t*, QvGePoint3d, QvGePoint3d>> cases = {{u"Front", {1, 2, 3}, {0, 0, 1}},
-                                                                                    {u"Side", {5, 0, 0}, {-1, 0, 0}}};
+  const std::vector<std::tuple<const char16_t*, QvGePoint3d, QvGePoint3d>> cases = {
+      {u"Front", {1, 2, 3}, {0, 0, 1}}, {u"Side", {5, 0, 0}, {-1, 0, 0}}, {u"Caf\u00e9", {0, 0, 0}, {0, 0, 1}}};
   int count = 0;
   for (QvSmartPtr<QvDbSymbolTableIterator> it = views->makeIterator(); !it->done(); it->step())
     ++count;
-  EXPECT_EQ(count, 2);
+  EXPECT_EQ(count, 3);
   for (const auto& [name, target, direction] : cases) {
     const QvSmartPtr<QvDbViewTableRecord> view(views->getAt(name).openObjectOrThrow(kForRead));
     EXPECT_EQ(text(view->viewTarget()), text(target));

@@ -461,7 +461,8 @@ TEST_F(FieldTest, TheEngineAsksItsLoadersInTurn)
   EXPECT_EQ(engine->loaderAt(2), nullptr);
   EXPECT_EQ(engine->findEvaluator(u"AcVar"), evaluator);
   EXPECT_EQ(a->asked, 1);
-  EXPECT_EQ(engine->findEvaluator(nullptr, u"None"), nullptr);
+  EXPECT_EQ(engine->findEvaluatorFor(nullptr, u"None"), nullptr);
+  EXPECT_EQ(engine->findEvaluatorFor(nullptr, u"AcVar"), evaluator);
   engine->unregisterLoader(a.get());
   engine->unregisterLoader(a.get());
   EXPECT_EQ(engine->loaderAt(0), b.get());
