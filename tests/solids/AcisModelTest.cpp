@@ -269,6 +269,31 @@ TEST(AcisModelTest, BlendReferencesFollowTheCompaction)
                                       "set set 5 6 default null_surface 0 0 2.5 #"));
 }
 
+// Each kind answers to its long and its short name, in any case; a name of no kind makes
+// nothing here (the reader keeps it as an unknown subtype).
+TEST(AcisModelTest, SubtypeNamesMakeTheirKinds)
+{
+  const struct
+  {
+    const char* name;
+    const char* kind;
+  } cases[] = {
+      {"EXACTSUR", "exact_spl_sur"},        {"exact_spl_sur", "exact_spl_sur"}, {"orthosur", "ortho_spl_sur"},
+      {"ortho_spl_sur", "ortho_spl_sur"},   {"tubesur", "tubesur"},             {"tube_spl_sur", "tubesur"},
+      {"varblendsplsur", "varblendsplsur"}, {"var_blend_spl_sur", "varblendsplsur"},
+      {"lawsur", "lawsur"},                 {"law_spl_sur", "lawsur"},          {"Helix_int_cur", "helix_int_cur"},
+      {"helixintcur", "helix_int_cur"},
+  };
+  for (const auto& c : cases) {
+    File model;
+    const SUBTYPE_OBJECT* subtype = makeSubtype(model, c.name);
+    ASSERT_NE(subtype, nullptr) << c.name;
+    EXPECT_EQ(subtype->typeName(21200), c.kind) << c.name;
+  }
+  File model;
+  EXPECT_EQ(makeSubtype(model, "KEPT_SUR"), nullptr);
+}
+
 TEST(AcisModelTest, SubtypesAreSharedAndWrittenOnceInFull)
 {
   const std::string sat = "{ KEPT_SUR 1 { nested 2 } 3 } { ref 0 } { REF 0 } { ref 9 } tail";
