@@ -1,7 +1,9 @@
 #include "solids/acis/AcisAttributes.h"
 
 #include "solids/acis/AcisError.h"
+#include "solids/acis/AcisFieldFiling.h"
 #include "solids/acis/AcisFile.h"
+#include "solids/acis/AcisGeometry.h"
 
 namespace ACIS {
 namespace {
@@ -161,7 +163,9 @@ void Attrib_Vblend::fileFields(AcisFiler& filer)
     filer.enumeration(m_automatic, kVblendAuto);
 }
 
-template <FixedName Word> void Attrib_FFblend<Word>::fileFields(AcisFiler& filer)
+template <FixedName Word, int KindValues> Attrib_FFblend<Word, KindValues>::~Attrib_FFblend() = default;
+
+template <FixedName Word, int KindValues> void Attrib_FFblend<Word, KindValues>::fileFields(AcisFiler& filer)
 {
   Attrib::fileFields(filer);
   filer.enumeration(m_convexity, kFFblendConvexity);
@@ -181,21 +185,27 @@ template <FixedName Word> void Attrib_FFblend<Word>::fileFields(AcisFiler& filer
   }
   if (filer.version() >= kVersionBlendMode)
     filer.enumeration(m_mode, kBlendHow);
+  fileSurfaceDef(filer, &model(), m_surface);
+  if (filer.version() >= kVersionEdgeParams)
+    for (std::int32_t& value : m_longs)
+      filer.longValue(value);
+  for (double& value : m_kindValues)
+    filer.real(value);
 }
 
 // The two entities are references like any other, so that they follow the model's
 // renumbering when it compacts its table.
-template <FixedName Word> void Attrib_FFblend<Word>::resolveRefs()
+template <FixedName Word, int KindValues> void Attrib_FFblend<Word, KindValues>::resolveRefs()
 {
   Attrib::resolveRefs();
   resolve(m_first);
   resolve(m_second);
 }
 
-template class Attrib_FFblend<"const_round">;
-template class Attrib_FFblend<"const_chamfer">;
-template class Attrib_FFblend<"const_blend">;
-template class Attrib_FFblend<"const_round-const_blend">;
+template class Attrib_FFblend<"const_round", 1>;
+template class Attrib_FFblend<"const_chamfer", 2>;
+template class Attrib_FFblend<"const_blend", 0>;
+template class Attrib_FFblend<"const_round-const_blend", 1>;
 
 void RBase_attached_render::fileFields(AcisFiler& filer)
 {

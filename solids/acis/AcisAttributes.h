@@ -2,10 +2,13 @@
 #include "solids/acis/AcisEntity.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 
 // Attributes: records chained from an entity by next, previous and owner links.
 namespace ACIS {
+
+class SurfaceDef;
 
 // A record name given as a template argument.
 template <std::size_t N> struct FixedName
@@ -200,16 +203,16 @@ private:
   std::int32_t m_automatic = 0;
 };
 
-// Face-face blends: the blend's own fields up to its mode; the surface definition and
-// what follows are kept as read until surface definitions have classes.
-template <FixedName Word> class Attrib_FFblend : public Attrib
+// Face-face blends: the blend's fields, its surface definition, and the doubles of its
+// kind (a radius, the two distances of a chamfer).
+template <FixedName Word, int KindValues> class Attrib_FFblend : public Attrib
 {
 public:
   using Attrib::Attrib;
+  ~Attrib_FFblend() override;
   std::string typeName(std::int32_t) const override { return std::string(Word.text) + "-ffblend-blend-sys-attrib"; }
   void fileFields(AcisFiler& filer) override;
   void resolveRefs() override;
-  bool keepsRestOfRecord() const override { return true; }
   ENTITY* firstEntity() const { return m_first.get(); }
   ENTITY* secondEntity() const { return m_second.get(); }
 
@@ -219,12 +222,15 @@ private:
   double m_values[6] = {};
   bool m_setbacks[2] = {true, true};
   std::int32_t m_mode = 0;
+  std::unique_ptr<SurfaceDef> m_surface;
+  std::int32_t m_longs[2] = {};
+  std::array<double, KindValues> m_kindValues{};
 };
 
-using Attrib_FFblend_ConstRound = Attrib_FFblend<"const_round">;
-using Attrib_FFblend_ConstChamfer = Attrib_FFblend<"const_chamfer">;
-using Attrib_FFblend_ConstBlend = Attrib_FFblend<"const_blend">;
-using Attrib_ConstBlend_ConstRound = Attrib_FFblend<"const_round-const_blend">;
+using Attrib_FFblend_ConstRound = Attrib_FFblend<"const_round", 1>;
+using Attrib_FFblend_ConstChamfer = Attrib_FFblend<"const_chamfer", 2>;
+using Attrib_FFblend_ConstBlend = Attrib_FFblend<"const_blend", 0>;
+using Attrib_ConstBlend_ConstRound = Attrib_FFblend<"const_round-const_blend", 1>;
 
 class RBase_attached_render : public Attrib
 {

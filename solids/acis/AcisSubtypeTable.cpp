@@ -44,15 +44,17 @@ constexpr SubtypeRow kSubtypes[] = {
     {"sweep_spl_sur", "sweepsur", makeKind<Sweep_spl_sur>},
     {"VBL_SURF", "vertexblendsur", makeKind<Vbl_spl_sur>},
     {"rb_blend_spl_sur", "rbblnsur", makeKind<Rb_Blend_spl_sur>},
-    {"tubesur", "tubesur", makeKind<Tube_spl_sur>},
+    {"tube_spl_sur", "tubesur", makeKind<Tube_spl_sur>},
     {"pipe_spl_sur", "pipesur", makeKind<Pipe_spl_sur>},
-    {"varblendsplsur", "varblendsplsur", makeKind<Var_blend_spl_sur>},
+    {"var_blend_spl_sur", "varblendsplsur", makeKind<Var_blend_spl_sur>},
     {"srf_srf_v_bl_spl_sur", "srfsrfblndsur", makeKind<Srf_srf_v_bl_spl_sur>},
     {"off_spl_sur", "offsur", makeKind<Off_spl_sur>},
+    // The under-taper kind writes this name only below 300, where its record is the
+    // taper's: read as the taper surface, it loses nothing.
     {"tapersur", "tapersur", makeKind<Taper_spl_sur>},
     {"ortho_spl_sur", "orthosur", makeKind<Under_Taper_spl_sur>},
     {"cyl_spl_sur", "cylsur", makeKind<Cyl_sur>},
-    {"lawsur", "lawsur", makeKind<Law_spl_sur>},
+    {"law_spl_sur", "lawsur", makeKind<Law_spl_sur>},
     {"net_spl_sur", "netsur", makeKind<Net_spl_sur>},
     {"skin_spl_sur", "skinsur", makeKind<Skin_spl_sur>},
 };

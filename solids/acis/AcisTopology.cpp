@@ -806,6 +806,9 @@ void Edge::fileFields(AcisFiler& filer)
   if (filer.version() >= kVersionStringMarker)
     filer.ref(m_extension);
   const bool hasParams = filer.version() >= kVersionEdgeParams;
+  // An edge read without its parameters gets them from its vertices before they go out.
+  if (hasParams && !filer.reading())
+    computeParamRange();
   filer.ref(m_start);
   if (hasParams)
     filer.real(m_startParam);
@@ -941,7 +944,7 @@ void Vertex::fileFields(AcisFiler& filer)
     filer.ref(m_extension);
   filer.ref(m_edge);
   if (filer.version() >= kVersionHeaderFlags) {
-    if (!filer.reading() && m_endKind != 2)
+    if (!filer.reading() && !endKindHolds())
       m_endKind = endKind();
     filer.longValue(m_endKind);
   } else if (filer.reading()) {
@@ -977,6 +980,16 @@ QvGePoint3d Vertex::position() const
 void Vertex::setEdge(Edge* edge)
 {
   m_edge = edge;
+}
+
+// The stored kind still names this vertex's end of its edge; 2 (not known) always holds.
+// Both ends of a closed edge are this vertex, so either kind read holds there.
+bool Vertex::endKindHolds() const
+{
+  if (m_endKind == 2)
+    return true;
+  const Edge* edge = m_endKind == 0 || m_endKind == 1 ? this->edge() : nullptr;
+  return edge && (m_endKind == 0 ? edge->start() : edge->end()) == this;
 }
 
 std::int32_t Vertex::endKind() const

@@ -349,6 +349,7 @@ public:
   std::int32_t endKind() const;
 
 private:
+  bool endKindHolds() const;
   EntityRef m_extension, m_edge;
   std::int32_t m_endKind = 2;
   EntityRef m_point;

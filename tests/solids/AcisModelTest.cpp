@@ -252,6 +252,47 @@ TEST(AcisModelTest, AttributeRecordsReadAndWriteBack)
   }
 }
 
+// A blend's fields come and go with the version it is written at: a model read at 700
+// and saved older drops the fields the older record has not.
+TEST(AcisModelTest, BlendRecordsFollowTheVersionWrittenTo)
+{
+  const struct
+  {
+    const char* record; // as read at 700, after the attribute part
+    std::int32_t version;
+    const char* written; // after the attribute part
+  } cases[] = {
+      {"const_round convex $1 $-1 1 2 3 4 set free 5 6 cap null_surface 7 8 2.5", 700,
+       "const_round convex $1 $-1 1 2 3 4 set free 5 6 cap null_surface 7 8 2.5"},
+      {"const_round convex $1 $-1 1 2 3 4 set free 5 6 cap null_surface 7 8 2.5", 400,
+       "const_round convex $1 $-1 1 2 3 4 set free cap null_surface 2.5"},
+      {"const_round convex $1 $-1 1 2 3 4 set free 5 6 cap null_surface 7 8 2.5", 107,
+       "const_round convex $1 $-1 1 2 3 4 1 0 null_surface 2.5"},
+      {"const_round convex $1 $-1 1 2 3 4 set free 5 6 cap null_surface 7 8 2.5", 106,
+       "const_round convex $1 $-1 1 2 null_surface 2.5"},
+      {"const_chamfer concave $1 $1 1 2 3 4 free set 5 6 roll_on null_surface 0 0 1.5 0.5", 400,
+       "const_chamfer concave $1 $1 1 2 3 4 free set roll_on null_surface 1.5 0.5"},
+      {"const_blend cusp $-1 $-1 1 2 3 4 set set 5 6 default null_surface 0 0", 400,
+       "const_blend cusp $-1 $-1 1 2 3 4 set set default null_surface"},
+  };
+  for (const auto& c : cases) {
+    const std::string record = c.record;
+    const std::size_t word = record.find(' ');
+    const std::string read = "700 0 1 0\n@1 a @1 b @1 c\n-1 1e-07 1e-10\nbody $-1 -1 $-1 $-1 $-1 $-1 #\n" +
+                             record.substr(0, word) + "-ffblend-blend-sys-attrib $-1 -1 $-1 $-1 $0" +
+                             record.substr(word) + " #\n";
+    File model;
+    ASSERT_EQ(readInto(model, read), 0) << c.record;
+    const std::string expected = std::string(c.written);
+    const std::size_t space = expected.find(' ');
+    const std::string attributePart = c.version >= 700 ? " $-1 -1 $-1 $-1 $0" : " $-1 $-1 $-1 $0";
+    const std::string line =
+        expected.substr(0, space) + "-ffblend-blend-sys-attrib" + attributePart + expected.substr(space) + " #";
+    const std::string text = written(model, std::uint32_t(c.version));
+    EXPECT_TRUE(hasLine(text, line)) << c.record << " at " << c.version << "\n" << text;
+  }
+}
+
 TEST(AcisModelTest, BlendReferencesFollowTheCompaction)
 {
   // Record numbers with gaps: the face is written as record 1 and the blend as 2.
@@ -267,6 +308,31 @@ TEST(AcisModelTest, BlendReferencesFollowTheCompaction)
   EXPECT_EQ(blend->firstEntity(), model.entityAt(2));
   EXPECT_TRUE(hasLine(written(model), "const_round-ffblend-blend-sys-attrib $-1 -1 $-1 $-1 $1 convex $1 $1 1 2 3 4 "
                                       "set set 5 6 default null_surface 0 0 2.5 #"));
+}
+
+// Each kind answers to its long and its short name, in any case; a name of no kind makes
+// nothing here (the reader keeps it as an unknown subtype).
+TEST(AcisModelTest, SubtypeNamesMakeTheirKinds)
+{
+  const struct
+  {
+    const char* name;
+    const char* kind;
+  } cases[] = {
+      {"EXACTSUR", "exact_spl_sur"},        {"exact_spl_sur", "exact_spl_sur"}, {"orthosur", "ortho_spl_sur"},
+      {"ortho_spl_sur", "ortho_spl_sur"},   {"tubesur", "tubesur"},             {"tube_spl_sur", "tubesur"},
+      {"varblendsplsur", "varblendsplsur"}, {"var_blend_spl_sur", "varblendsplsur"},
+      {"lawsur", "lawsur"},                 {"law_spl_sur", "lawsur"},          {"Helix_int_cur", "helix_int_cur"},
+      {"helixintcur", "helix_int_cur"},
+  };
+  for (const auto& c : cases) {
+    File model;
+    const SUBTYPE_OBJECT* subtype = makeSubtype(model, c.name);
+    ASSERT_NE(subtype, nullptr) << c.name;
+    EXPECT_EQ(subtype->typeName(21200), c.kind) << c.name;
+  }
+  File model;
+  EXPECT_EQ(makeSubtype(model, "KEPT_SUR"), nullptr);
 }
 
 TEST(AcisModelTest, SubtypesAreSharedAndWrittenOnceInFull)

@@ -94,6 +94,28 @@ TEST(AcisParamGeometryTest, EdgeRangesFromVertices)
   EXPECT_TRUE(edges[2]->paramInterval().isBounded());
 }
 
+// A file from before edges kept their parameters, saved where they are kept: each edge
+// goes out with the range its vertices give, not the defaults it was read with.
+TEST(AcisParamGeometryTest, EdgesReadWithoutParametersAreWrittenWithThem)
+{
+  File model;
+  ASSERT_EQ(readInto(model, sat400("straight-curve $-1 0 0 0 1 0 0 I I #\n"
+                                   "point $-1 2 0 0 #\n"
+                                   "point $-1 5 0 0 #\n"
+                                   "vertex $-1 $5 $1 #\n"
+                                   "vertex $-1 $5 $2 #\n"
+                                   "edge $-1 $3 $4 $-1 $0 forward #\n")),
+            0);
+  for (const std::uint32_t typeVersion : {500u, 700u, 700u | ACIS::kTypeBinary}) {
+    File saved;
+    ASSERT_EQ(readInto(saved, written(model, typeVersion)), 0) << typeVersion;
+    const std::vector<Edge*> edges = allOf<Edge>(saved);
+    ASSERT_EQ(edges.size(), 1u);
+    EXPECT_EQ(edges[0]->startParam(), 2.0) << typeVersion;
+    EXPECT_EQ(edges[0]->endParam(), 5.0) << typeVersion;
+  }
+}
+
 TEST(AcisParamGeometryTest, ArcEdgesCoverTheirVertices)
 {
   // A quarter arc from (0, 1) to (-1, 0).

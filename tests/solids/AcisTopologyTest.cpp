@@ -61,8 +61,8 @@ TEST(AcisTopologyTest, RecordsFollowTheirVersion)
       // A coedge's sense is a number before 202.
       {201, "coedge $-1 $-1 $-1 $-1 $-1 5 $-1 $-1 #", 201, "coedge $-1 $-1 $-1 $-1 $-1 1 $-1 $-1 #"},
       {201, "coedge $-1 $-1 $-1 $-1 $-1 0 $-1 $-1 #", 202, "coedge $-1 $-1 $-1 $-1 $-1 forward $-1 $-1 #"},
-      // Edge parameters and convexity from 500.
-      {400, "edge $-1 $-1 $-1 $-1 $-1 forward #", 500, "edge $-1 $-1 0 $-1 1 $-1 $-1 forward 7 unknown #"},
+      // Edge parameters and convexity from 500; an edge without a curve has the range 0 to 0.
+      {400, "edge $-1 $-1 $-1 $-1 $-1 forward #", 500, "edge $-1 $-1 0 $-1 0 $-1 $-1 forward 7 unknown #"},
       {500, "edge $-1 $-1 2.5 $-1 7 $-1 $-1 reversed 6 convex #", 500,
        "edge $-1 $-1 2.5 $-1 7 $-1 $-1 reversed 6 convex #"},
       // A shell's wire from 107.
@@ -75,7 +75,7 @@ TEST(AcisTopologyTest, RecordsFollowTheirVersion)
       // A point's extension reference from 700.
       {600, "point $-1 1 2 3 #", 700, "point $-1 -1 $-1 1 2 3 #"},
   };
-  // Each record read and written on its own, its references as read.
+  // Each record read and written on its own, its references resolved as a model's are.
   for (const auto& c : cases) {
     File model;
     const std::vector<std::uint8_t> bytes = bytesOf(c.record);
@@ -83,6 +83,7 @@ TEST(AcisTopologyTest, RecordsFollowTheirVersion)
     AUXStreamInTextOD in(source, c.readAt);
     ENTITY* entity = readEntityRecord(model, in);
     ASSERT_NE(entity, nullptr) << c.record;
+    entity->resolveRefs();
     std::string text;
     AUXStreamOutTextOD out(text, c.writeAt, 1e-7);
     writeEntityRecord(*entity, out);
@@ -96,11 +97,15 @@ TEST(AcisTopologyTest, VertexEndKindIsCheckedBeforeWriting)
   const std::string records = "asmheader $-1 -1 @12 208.0.4.7009 #\n"
                               "edge $-1 -1 $-1 $2 0 $3 1 $-1 $-1 forward @7 unknown #\n"
                               "vertex $-1 -1 $-1 $1 1 $-1 #\n"
-                              "vertex $-1 -1 $-1 $1 2 $-1 #\n";
+                              "vertex $-1 -1 $-1 $1 2 $-1 #\n"
+                              "edge $-1 -1 $-1 $5 0 $5 6 $-1 $-1 forward @7 unknown #\n"
+                              "vertex $-1 -1 $-1 $4 1 $-1 #\n";
   ASSERT_EQ(readInto(model, withHeader(21200, records)), 0);
   const std::string text = written(model);
   EXPECT_TRUE(contains(text, "\nvertex $-1 -1 $-1 $1 0 $-1 #\r\n")) << text;
   EXPECT_TRUE(contains(text, "\nvertex $-1 -1 $-1 $1 2 $-1 #\r\n")) << text;
+  // Both ends of a closed edge are its one vertex: the end read still holds.
+  EXPECT_TRUE(contains(text, "\nvertex $-1 -1 $-1 $4 1 $-1 #\r\n")) << text;
   const auto* vertex = dynamic_cast<Vertex*>(model.entityAt(2));
   ASSERT_NE(vertex, nullptr);
   EXPECT_EQ(errorCodeOf([&] { vertex->position(); }), kAcisMalformed);
