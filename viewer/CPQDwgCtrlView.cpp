@@ -372,6 +372,9 @@ void CPQDwgCtrl::switchLayout(const QString& name)
   }
   setOutputToClient();
   m_layoutName = name;
+  // A markup command chosen on the layout before ends with it.
+  OnRedLineEnd();
+  updateCursor();
   redrawNow();
 }
 
