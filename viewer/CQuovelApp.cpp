@@ -333,11 +333,9 @@ bool CQuovelApp::filterKey(QEvent* event)
   // Letters typed into a note's edit are the note's, even with the dialog flag cleared.
   if (!control || dialogRunning(*control) || CInplaceEdit::hasFocusedEdit())
     return false;
-  // A key other than F1 cancels a pending dimension and does nothing else.
-  if (control->dimensionPending() && key->key() != Qt::Key_F1) {
+  // A key other than F1 first cancels a pending dimension, then goes its usual way.
+  if (control->dimensionPending() && key->key() != Qt::Key_F1)
     control->cancelDimension();
-    return true;
-  }
   for (const KeyCommand& command : kKeyCommands)
     if (key->key() == command.key) {
       (control->*command.command)();

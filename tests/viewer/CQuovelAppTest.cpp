@@ -59,21 +59,32 @@ protected:
   quint64 m_time = 1000;
 };
 
-// While a dimension waits for its points a letter cancels it instead of its view command.
-TEST_F(CQuovelAppTest, ALetterKeyCancelsAPendingDimension)
+// While a dimension waits for its points a key cancels it and discards the unfinished
+// markup; a single-key command then runs as ever, and another key goes its usual way.
+TEST_F(CQuovelAppTest, AKeyCancelsAPendingDimensionBeforeItsOwnCommand)
 {
   start(samplePath("2000/Line.dwg"));
   ASSERT_NE(control().database(), nullptr);
+  control().zoomExtents();
+  const double fitted = viewWidth();
   for (const auto begin : {&CPQDwgCtrl::beginAlignedDimension, &CPQDwgCtrl::beginLinearDimension,
                            &CPQDwgCtrl::beginAngularDimension, &CPQDwgCtrl::beginRadiusDimension}) {
+    control().zoomIn();
+    ASSERT_TRUE(zoomedIn(fitted));
     (control().*begin)();
     clickAt(&control(), QPoint(40, 40));
     ASSERT_TRUE(control().dimensionPending());
-    const double width = viewWidth();
     EXPECT_TRUE(pressKey(Qt::Key_A));
     EXPECT_FALSE(control().dimensionPending());
     EXPECT_TRUE(control().markups().items().empty());
-    EXPECT_EQ(viewWidth(), width);
+    EXPECT_FALSE(zoomedIn(fitted));
+
+    (control().*begin)();
+    clickAt(&control(), QPoint(40, 40));
+    ASSERT_TRUE(control().dimensionPending());
+    EXPECT_FALSE(pressKey(Qt::Key_F3));
+    EXPECT_FALSE(control().dimensionPending());
+    EXPECT_TRUE(control().markups().items().empty());
   }
 }
 
