@@ -69,22 +69,21 @@ TEST_F(CQuovelAppTest, AKeyCancelsAPendingDimensionBeforeItsOwnCommand)
   const double fitted = viewWidth();
   for (const auto begin : {&CPQDwgCtrl::beginAlignedDimension, &CPQDwgCtrl::beginLinearDimension,
                            &CPQDwgCtrl::beginAngularDimension, &CPQDwgCtrl::beginRadiusDimension}) {
+    // Whether the key, pressed after the dimension's first click, was taken.
+    const auto keyDuringDimension = [&](int key) {
+      (control().*begin)();
+      clickAt(&control(), QPoint(40, 40));
+      EXPECT_TRUE(control().dimensionPending());
+      const bool taken = pressKey(key);
+      EXPECT_FALSE(control().dimensionPending());
+      EXPECT_TRUE(control().markups().items().empty());
+      return taken;
+    };
     control().zoomIn();
     ASSERT_TRUE(zoomedIn(fitted));
-    (control().*begin)();
-    clickAt(&control(), QPoint(40, 40));
-    ASSERT_TRUE(control().dimensionPending());
-    EXPECT_TRUE(pressKey(Qt::Key_A));
-    EXPECT_FALSE(control().dimensionPending());
-    EXPECT_TRUE(control().markups().items().empty());
+    EXPECT_TRUE(keyDuringDimension(Qt::Key_A));
     EXPECT_FALSE(zoomedIn(fitted));
-
-    (control().*begin)();
-    clickAt(&control(), QPoint(40, 40));
-    ASSERT_TRUE(control().dimensionPending());
-    EXPECT_FALSE(pressKey(Qt::Key_F3));
-    EXPECT_FALSE(control().dimensionPending());
-    EXPECT_TRUE(control().markups().items().empty());
+    EXPECT_FALSE(keyDuringDimension(Qt::Key_F3));
   }
 }
 
