@@ -178,9 +178,7 @@ void CDimSettingsDlg::accept()
   extension = *extend;
   textHeight = *height;
   textContent = m_text->text();
-  QString face;
-  if (m_font->getSelectedFont(face))
-    fontName = face;
+  m_font->getChangedFont(fontName);
   saveToGlobal = m_saveToGlobal->isChecked();
   if (!m_single) {
     precision = m_precision->currentIndex();

@@ -10,6 +10,7 @@ void CFontNameCombo::fillFonts(const QString& name)
       addItem(family);
   const int found = findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
   setCurrentIndex(found >= 0 ? found : count() > 0 ? 0 : -1);
+  m_filledFace = currentText();
 }
 
 bool CFontNameCombo::getSelectedFont(QString& face) const
@@ -18,4 +19,9 @@ bool CFontNameCombo::getSelectedFont(QString& face) const
     return false;
   face = currentText();
   return true;
+}
+
+bool CFontNameCombo::getChangedFont(QString& face) const
+{
+  return currentText() != m_filledFace && getSelectedFont(face);
 }

@@ -14,4 +14,11 @@ public:
   void fillFonts(const QString& name);
   // The selected face; false (the text untouched) when nothing is selected.
   bool getSelectedFont(QString& face) const;
+  // The selected face when the user picked another than the one the list was filled
+  // with; false (the text untouched) otherwise. A face that is not installed shows as
+  // another, and is kept unless the user picks one.
+  bool getChangedFont(QString& face) const;
+
+private:
+  QString m_filledFace;
 };

@@ -122,7 +122,6 @@ void CMarkupPropertiesDlg::showEvent(QShowEvent* event)
   m_title->setText(title);
   m_content->setPlainText(QString(content).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   m_font->fillFonts(fontName);
-  m_shownFont = m_font->currentText();
   m_textColour->SetColour(textColour);
   m_lineColour->SetColour(lineColour);
   m_backColour->SetColour(backColour);
@@ -157,10 +156,7 @@ void CMarkupPropertiesDlg::accept()
   textColour = m_textColour->GetColour();
   lineColour = m_lineColour->GetColour();
   backColour = m_backColour->GetColour();
-  // A face that is not installed shows as another; the note keeps its own unless the user
-  // picks one.
-  if (m_font->currentText() != m_shownFont)
-    m_font->getSelectedFont(fontName);
+  m_font->getChangedFont(fontName);
   if (m_marker->currentIndex() >= 0)
     markerType = kMarkerEntries[m_marker->currentIndex()].type;
   transparent = m_transparent->isChecked() ? 1 : 0;

@@ -53,8 +53,6 @@ private:
   QLineEdit* m_title;
   QPlainTextEdit* m_content;
   CFontNameCombo* m_font;
-  // The face the font box showed when the dialog opened.
-  QString m_shownFont;
   QComboBox* m_marker;
   CColourPicker* m_textColour;
   CColourPicker* m_lineColour;

@@ -151,6 +151,8 @@ int CPQDwgCtrl::showDrawingRead(const QString& path,
   }
   for (const QvString& line : report.lines())
     m_recoveryReport.append(toQString(line));
+  // A measurement and the snap marker belong to the drawing that goes.
+  endMeasuring();
   resetDefaults(m_settings.dimension);
   m_extentsTime = 0.0;
   m_printHelper = nullptr;

@@ -448,6 +448,8 @@ private:
   void showSurface();
   void paintDevice();
   void finishZoomPan();
+  // Ends the view command that moved the view during a dimension or measuring input.
+  void handViewBackToInput();
   void zoomByFactor(double factor);
   // The pan cursor while panning, the zoom-window cursor while zooming to a window, else
   // the window's own.

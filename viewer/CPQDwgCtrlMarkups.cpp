@@ -171,7 +171,8 @@ bool CPQDwgCtrl::askSaveMarkups()
 {
   if (!m_markups.changed())
     return true;
-  switch (askYesNoCancel(QCoreApplication::translate("CPQDwgCtrl", "保存所作标记到文件中？"))) {
+  switch (askYesNoCancel(QCoreApplication::translate("CPQDwgCtrl", "保存所作标记到文件中？"),
+                         QStringLiteral("Parlinq Quovel"))) {
   case QuestionAnswer::Yes:
     saveMarkupsToFile();
     break;

@@ -343,8 +343,14 @@ void CPQDwgCtrl::dragPanStep()
   panByPixels(m_dragEnd.x - m_dragStart.x, m_dragEnd.y - m_dragStart.y);
   invalidate();
   m_pendingOperation = -1;
-  // A pan chosen during a dimension or measuring input ends with this step, so that the
-  // input's preview follows the cursor again; the mode before it stays to be restored.
+  handViewBackToInput();
+}
+
+void CPQDwgCtrl::handViewBackToInput()
+{
+  // A pan or zoom chosen during a dimension or measuring input ends once it moved the
+  // view, so that the input's preview follows the cursor again; the mode before it stays
+  // to be restored.
   if (dimensionPending() || m_measure.measuring) {
     m_services.commandActive = 0;
     m_services.pushDrawMode(ViewerServices::kModeNone);
@@ -366,6 +372,9 @@ void CPQDwgCtrl::switchLayout(const QString& name)
   }
   setOutputToClient();
   m_layoutName = name;
+  // A markup command chosen on the layout before ends with it.
+  OnRedLineEnd();
+  updateCursor();
   redrawNow();
 }
 
@@ -391,6 +400,7 @@ void CPQDwgCtrl::finishZoomPan()
     return;
   }
   m_pendingOperation = -1;
+  handViewBackToInput();
 }
 
 void CPQDwgCtrl::updateCursor()

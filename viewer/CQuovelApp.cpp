@@ -102,7 +102,7 @@ namespace {
 
 // A box of the buttons given; the one pressed, or the box's escape button for Esc and the
 // close box (No among Yes and No, Cancel where it is offered).
-QuestionAnswer askQuestion(const QString& text, QMessageBox::StandardButtons buttons)
+QuestionAnswer askQuestion(const QString& text, QMessageBox::StandardButtons buttons, const QString& caption)
 {
   if (questionHook)
     return questionHook(text) ? QuestionAnswer::Yes : QuestionAnswer::No;
@@ -111,7 +111,8 @@ QuestionAnswer askQuestion(const QString& text, QMessageBox::StandardButtons but
     return QuestionAnswer::No;
   }
   const DialogOpenScope dialogOpen;
-  QMessageBox box(QMessageBox::NoIcon, CQuovelApp::title(), text, buttons, messageParent());
+  QMessageBox box(QMessageBox::NoIcon, caption.isEmpty() ? CQuovelApp::title() : caption, text, buttons,
+                  messageParent());
   switch (box.exec()) {
   case QMessageBox::Yes:
     return QuestionAnswer::Yes;
@@ -126,12 +127,12 @@ QuestionAnswer askQuestion(const QString& text, QMessageBox::StandardButtons but
 
 bool askYesNo(const QString& text)
 {
-  return askQuestion(text, QMessageBox::Yes | QMessageBox::No) == QuestionAnswer::Yes;
+  return askQuestion(text, QMessageBox::Yes | QMessageBox::No, QString()) == QuestionAnswer::Yes;
 }
 
-QuestionAnswer askYesNoCancel(const QString& text)
+QuestionAnswer askYesNoCancel(const QString& text, const QString& caption)
 {
-  return askQuestion(text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  return askQuestion(text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, caption);
 }
 
 std::unique_ptr<QDialog> makeReportDialog(const QString& heading, const QStringList& report, QWidget* parent)
@@ -332,11 +333,9 @@ bool CQuovelApp::filterKey(QEvent* event)
   // Letters typed into a note's edit are the note's, even with the dialog flag cleared.
   if (!control || dialogRunning(*control) || CInplaceEdit::hasFocusedEdit())
     return false;
-  // A key other than F1 cancels a pending dimension and does nothing else.
-  if (control->dimensionPending() && key->key() != Qt::Key_F1) {
+  // A key other than F1 first cancels a pending dimension, then goes its usual way.
+  if (control->dimensionPending() && key->key() != Qt::Key_F1)
     control->cancelDimension();
-    return true;
-  }
   for (const KeyCommand& command : kKeyCommands)
     if (key->key() == command.key) {
       (control->*command.command)();

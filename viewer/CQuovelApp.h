@@ -94,7 +94,8 @@ bool askYesNo(const QString& text);
 enum class QuestionAnswer { Yes, No, Cancel };
 // The same question with Cancel as well, for one that guards the user's work: Esc and the
 // close box mean Cancel. The hooks answer as for askYesNo (the question hook's false is No).
-QuestionAnswer askYesNoCancel(const QString& text);
+// Captioned with the caption, else the application title.
+QuestionAnswer askYesNoCancel(const QString& text, const QString& caption = QString());
 using QuestionHook = std::function<bool(const QString& text)>;
 void setQuestionHook(QuestionHook hook);
 // Opens a file or an address with the desktop's handler; false when none takes it. While

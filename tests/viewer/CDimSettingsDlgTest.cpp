@@ -149,6 +149,27 @@ TEST_F(DimSettingsDlgTest, TheSingleFormNeverShowsTheScalePage)
   EXPECT_FALSE(dialog.saveToGlobal);
 }
 
+// A face that is not installed shows as the first entry; OK keeps the face unless the user
+// picked another, in both forms.
+TEST_F(DimSettingsDlgTest, OkKeepsAFaceThatIsNotInstalledUnlessAnotherIsPicked)
+{
+  for (const bool single : {false, true})
+    for (const bool pick : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "single " << single << ", pick " << pick);
+      CDimSettingsDlg dialog(single, m_defaults, m_measure);
+      dialog.fontName = QStringLiteral("No Such Face 12");
+      dialog.show();
+      CFontNameCombo* font = child<CFontNameCombo>(dialog, 1016);
+      ASSERT_GT(font->count(), 1);
+      if (pick)
+        font->setCurrentIndex(1);
+      const QString picked = font->itemText(1);
+      dialog.accept();
+      ASSERT_EQ(dialog.result(), QDialog::Accepted);
+      EXPECT_EQ(dialog.fontName, pick ? picked : QStringLiteral("No Such Face 12"));
+    }
+}
+
 TEST_F(DimSettingsDlgTest, TheControlsCommandTakesTheDefaultsAndTheScale)
 {
   CPQDwgCtrl control;

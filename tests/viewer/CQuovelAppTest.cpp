@@ -59,21 +59,31 @@ protected:
   quint64 m_time = 1000;
 };
 
-// While a dimension waits for its points a letter cancels it instead of its view command.
-TEST_F(CQuovelAppTest, ALetterKeyCancelsAPendingDimension)
+// While a dimension waits for its points a key cancels it and discards the unfinished
+// markup; a single-key command then runs as ever, and another key goes its usual way.
+TEST_F(CQuovelAppTest, AKeyCancelsAPendingDimensionBeforeItsOwnCommand)
 {
   start(samplePath("2000/Line.dwg"));
   ASSERT_NE(control().database(), nullptr);
+  control().zoomExtents();
+  const double fitted = viewWidth();
   for (const auto begin : {&CPQDwgCtrl::beginAlignedDimension, &CPQDwgCtrl::beginLinearDimension,
                            &CPQDwgCtrl::beginAngularDimension, &CPQDwgCtrl::beginRadiusDimension}) {
-    (control().*begin)();
-    clickAt(&control(), QPoint(40, 40));
-    ASSERT_TRUE(control().dimensionPending());
-    const double width = viewWidth();
-    EXPECT_TRUE(pressKey(Qt::Key_A));
-    EXPECT_FALSE(control().dimensionPending());
-    EXPECT_TRUE(control().markups().items().empty());
-    EXPECT_EQ(viewWidth(), width);
+    // Whether the key, pressed after the dimension's first click, was taken.
+    const auto keyDuringDimension = [&](int key) {
+      (control().*begin)();
+      clickAt(&control(), QPoint(40, 40));
+      EXPECT_TRUE(control().dimensionPending());
+      const bool taken = pressKey(key);
+      EXPECT_FALSE(control().dimensionPending());
+      EXPECT_TRUE(control().markups().items().empty());
+      return taken;
+    };
+    control().zoomIn();
+    ASSERT_TRUE(zoomedIn(fitted));
+    EXPECT_TRUE(keyDuringDimension(Qt::Key_A));
+    EXPECT_FALSE(zoomedIn(fitted));
+    EXPECT_FALSE(keyDuringDimension(Qt::Key_F3));
   }
 }
 

@@ -253,6 +253,39 @@ TEST_F(AngularOnPolygonTest, AClickOnTheLabelSelectsTheMarkup)
 
 } // namespace
 
+// The same with a drawing whose redraw is too slow for live panning (or was never timed):
+// the pan made on release ends the pan command too.
+TEST_F(DimInputControlTest, APanOnReleaseDuringADimensionHandsTheCursorBackToIt)
+{
+  for (const double extentsTime : {0.0, 0.9}) {
+    SCOPED_TRACE(extentsTime);
+    m_control.beginAlignedDimension();
+    moveAndClick(m_control, offBy(m_control.worldToWindow(kLineStart), 1, 1));
+    moveAndClick(m_control, offBy(m_control.worldToWindow(kLineEnd), -1, 1));
+    m_control.startPan();
+    m_control.setExtentsTime(extentsTime);
+    const QvGePoint3d before = m_control.windowToWorld(30, 30);
+    sendMouse(&m_control, QEvent::MouseButtonPress, QPoint(30, 30), Qt::MiddleButton);
+    sendMouse(&m_control, QEvent::MouseMove, QPoint(42, 38), Qt::MiddleButton);
+    EXPECT_NE(m_control.services().commandActive, 0);
+    sendMouse(&m_control, QEvent::MouseButtonRelease, QPoint(42, 38), Qt::MiddleButton);
+    const QvGePoint3d after = m_control.windowToWorld(42, 38);
+    EXPECT_LT(after.distance(before), 1e-6);
+    EXPECT_EQ(m_control.services().commandActive, 0);
+    EXPECT_EQ(m_control.services().savedMode, ViewerServices::kModePan);
+    const POINT start = m_control.worldToWindow(kLineStart);
+    const POINT end = m_control.worldToWindow(kLineEnd);
+    const POINT above{(start.x + end.x) / 2, (start.y + end.y) / 2 - 40};
+    moveAndClick(m_control, above);
+    ASSERT_FALSE(m_control.markups().items().empty());
+    const auto* linear = dynamic_cast<const CPQMDLinear*>(m_control.markups().items().back().get());
+    ASSERT_NE(linear, nullptr);
+    EXPECT_LT(markupWorldToWindow(linear->posFirPoint).y, start.y);
+    EXPECT_EQ(linear->textContent, "17.408");
+    EXPECT_FALSE(m_control.dimensionPending());
+  }
+}
+
 // Pan chosen while a dimension is placed, then a middle drag: the first live step ends
 // the pan command (the mode before it kept), and the dimension takes the cursor again.
 TEST_F(DimInputControlTest, APanDuringADimensionHandsTheCursorBackToIt)

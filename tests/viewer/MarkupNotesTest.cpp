@@ -446,6 +446,29 @@ TEST_F(MarkupNotesTest, ANoteOfLayout1IsNotDrawnPickedOrTippedOnModel)
   EXPECT_EQ(title, QStringLiteral(" Title :  Marker 0 "));
 }
 
+// A markup command chosen on one layout ends when another layout is shown: a drag there
+// makes nothing.
+TEST_F(MarkupNotesTest, ALayoutSwitchEndsTheMarkupCommand)
+{
+  const QString model = control().layoutName();
+  for (const int command : {int(CMainFrame::kRectangleMarkup), int(CMainFrame::kRedLine),
+                            int(CMainFrame::kTextBoxMarkup)}) {
+    SCOPED_TRACE(command);
+    const std::size_t before = control().markups().items().size();
+    ASSERT_TRUE(frame().runCommand(command));
+    control().switchLayout(QStringLiteral("Layout1"));
+    settle();
+    EXPECT_EQ(control().markupMode(), PickPointTool::kNone);
+    EXPECT_FALSE(control().drawingRedLine());
+    drag(control(), QPoint(80, 60), QPoint(200, 120));
+    control().finishInplaceEdit();
+    settle();
+    EXPECT_EQ(control().markups().items().size(), before);
+    control().switchLayout(model);
+    settle();
+  }
+}
+
 TEST_F(MarkupNotesTest, CollapsingTurnsEveryNoteIntoItsIconAndBack)
 {
   CPQMarker* first = makeNote(CMainFrame::kEllipseMarkup, QPoint(80, 60), QPoint(200, 120));

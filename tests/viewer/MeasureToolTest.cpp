@@ -374,6 +374,35 @@ TEST_F(MeasureToolTest, AZoomWhileMeasuringLeavesNoStaleBandOrMarker)
   EXPECT_EQ(surfacePicture(control).differences(painted), 0);
 }
 
+// A measurement begun on one drawing ends when another opens: its first point, band and
+// snap marker belong to the drawing that is gone.
+TEST_F(MeasureToolTest, OpeningADrawingEndsMeasuring)
+{
+  CPQDwgCtrl control;
+  place(control);
+  ASSERT_EQ(control.OpenDwg(samplePath("2000/Line.dwg")), 1);
+  control.zoomExtents();
+  control.startDistanceMeasure();
+  const POINT start = control.worldToWindow(QvGePoint3d(21.6078, 2.81192, 0));
+  moveAndClick(control, offBy(start, 1, 1));
+  sendMouse(&control, QEvent::MouseMove, QPoint(start.x + 1, start.y + 1), Qt::NoButton);
+  ASSERT_EQ(control.measureState().clickCount, 1);
+  ASSERT_EQ(control.snapMarkerKind(), 0);
+
+  ASSERT_EQ(control.OpenDwg(samplePath("2000/Polygon.dwg")), 1);
+  EXPECT_EQ(control.measureState().measuring, 0);
+  EXPECT_EQ(control.measureState().clickCount, 0);
+  EXPECT_EQ(control.snapMarkerKind(), -1);
+  EXPECT_EQ(control.services().measureMode, ViewerServices::kModeNone);
+  // A click on the new drawing measures nothing.
+  DialogSeen seen;
+  readNextMeasureDialog(seen);
+  clickAt(&control, QPoint(100, 100));
+  QApplication::processEvents();
+  EXPECT_FALSE(seen.shown);
+  EXPECT_EQ(control.measureState().clickCount, 0);
+}
+
 // While measuring, the cursor shows the kind of snap under the pointer.
 TEST_F(MeasureToolTest, SnapCursorsFollowTheSnapKind)
 {

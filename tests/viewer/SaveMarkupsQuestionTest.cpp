@@ -95,6 +95,7 @@ TEST_F(SaveMarkupsQuestionTest, CancelEscAndTheCloseButtonKeepTheWindowTheDrawin
         auto* box = qobject_cast<QMessageBox*>(&dialog);
         if (box && box->text() == kQuestion) {
           questions.push_back(box->text());
+          EXPECT_EQ(box->windowTitle(), QStringLiteral("Parlinq Quovel"));
           declining.decline(*box);
         } else {
           others.push_back(box ? box->text() : dialog.windowTitle());
