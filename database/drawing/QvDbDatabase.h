@@ -221,6 +221,9 @@ class QvDbDatabase : public QvDbObject
   bool registerApplicationName(const QvString& name);
   // The R12 font table open for write, made and added when the database has none.
   QvSmartPtr<QvDbFontTable> fontTable();
+  // A "*U" block of the block table, made and added while the cached one is missing or
+  // erased: the empty block that stands for what an attached drawing does not carry.
+  QvDbObjectId anonymousBlockId();
 
   // ---- Layouts (views/QvDbLayoutManager.cpp) ----
 
