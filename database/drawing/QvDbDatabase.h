@@ -123,7 +123,8 @@ class QvDbDatabase : public QvDbObject
   // Records a class so that it receives the DWG class number (from 500), filling the
   // numbers below it with copies of the first entry.
   void placeClassAtNumber(int classNumber, QvRxClass* drawingClass);
-  // Notes the class of an object that becomes resident.
+  // Notes the class of an object that becomes resident: for a proxy the class it stands
+  // for, when it names one already.
   void noteObjectClass(const QvDbObject* object);
 
   // The file version of the drawing as it was read (27 for a new database); the
