@@ -279,6 +279,8 @@ class QvDbDatabase : public QvDbObject
   // Ends with the two summary lines. A null info throws 13.
   void audit(QvDbAuditInfo* info);
   void auditObject(QvDbAuditInfo* info) override { audit(info); }
+  // A database is never cloned into another.
+  QvSmartPtr<QvDbObject> wblockCloneInto(QvDbIdMapping&) const override { return nullptr; }
 
   // ---- Header and dimension variables (QvDbHeaderVariableList.h) ----
   //
