@@ -33,6 +33,11 @@ public:
   {
     return kept(proxy).references;
   }
+  QvRxClass* keptClass(const QvDbObject* proxy) const override { return kept(proxy).proxiedClass.get(); }
+  void setKeptClass(QvDbObject* proxy, QvRxClass* keptClass) const override
+  {
+    static_cast<Proxy*>(proxy)->proxyImpl()->kept.proxiedClass = keptClass;
+  }
 
 private:
   // The kept record, checking that the proxy is open for read.
@@ -55,6 +60,14 @@ QvDbProxyObjectExt& proxyObjectExt()
 }
 
 } // namespace
+
+QvRxClass* listedClassOf(const QvDbObject* object)
+{
+  const QvSmartPtr<QvDbProxyExt> proxy(kQvNoCheck, object);
+  if (!proxy)
+    return object->classOf();
+  return proxy->keptClass(object);
+}
 
 void attachProxyExtensions()
 {

@@ -1,5 +1,6 @@
 #include "database/core/QvDbObject.h"
 
+#include "database/classes/QvDbProxyExt.h"
 #include "database/core/OwnerIdUpdateFiler.h"
 #include "database/core/QvDbIdentityObserver.h"
 #include "database/drawing/QvDbDatabase.h"
@@ -124,6 +125,9 @@ void QvDbObject::handOverIdentityTo(QvDbObject* newObject, bool transferXData, b
   if (QvDbUndoFiler* undo = newObject->undoFilerIfRecording()) {
     writePartialRecord(undo, kUndoHandOver);
     undo->writePointerSized(reinterpret_cast<std::uintptr_t>(classOf()));
+    // A proxy remade by undo must stand for its class before it takes the identity.
+    if (const QvSmartPtr<QvDbProxyExt> proxy(kQvNoCheck, this); proxy)
+      undo->writePointerSized(reinterpret_cast<std::uintptr_t>(proxy->keptClass(this)));
     if (const QvDbIdentityObserver* observer = d->identityObserver())
       observer->writeIdentityUndo(undo);
   }
@@ -143,6 +147,8 @@ void QvDbObject::replayIdentityUndo(QvDbDwgFiler* filer, std::int16_t opcode)
   if (!formerClass)
     throw QvError(eNullObjectPointer);
   const QvSmartPtr<QvDbObject> restored(formerClass->instantiate());
+  if (const QvSmartPtr<QvDbProxyExt> proxy(kQvNoCheck, restored.get()); proxy)
+    proxy->setKeptClass(restored.get(), reinterpret_cast<QvRxClass*>(filer->readPointerSized()));
   handOverIdentityTo(restored.get(), false, false);
   if (QvDbIdentityObserver* observer = restored->m_impl->identityObserver())
     observer->replayIdentityUndo(filer);

@@ -2,6 +2,7 @@
 
 #include "database/classes/QvDbClassTable.h"
 #include "database/classes/QvDbDwgClassMap.h"
+#include "database/classes/QvDbProxyExt.h"
 #include "database/core/QvDbFilerController.h"
 #include "database/core/QvRxEvent.h"
 #include "database/filers/QvDbUndoFiler.h"
@@ -12,6 +13,16 @@
 #include <memory>
 
 namespace {
+
+// Lists the class under its name. The fixed classes of the database module have type
+// numbers of their own: a drawing's classes never list them.
+void listDrawingClass(QvRxClassesDictionaryImpl& classes, QvRxClass* drawingClass)
+{
+  const QvDbDwgClassMap* fixedClasses = databaseModule();
+  if (!drawingClass || (fixedClasses && fixedClasses->holds(drawingClass)))
+    return;
+  classes.setItem(drawingClass->className(), drawingClass);
+}
 
 // The registered constructor: the caller's pointer and the database's own stub hold
 // one reference each.
@@ -217,13 +228,7 @@ void QvDbDatabase::placeClassAtNumber(int classNumber, QvRxClass* drawingClass)
 
 void QvDbDatabase::noteObjectClass(const QvDbObject* object)
 {
-  QvRxClass* objectClass = object->classOf();
-  // The fixed classes of the database module have type numbers of their own: a drawing's
-  // classes never list them.
-  const QvDbDwgClassMap* fixedClasses = databaseModule();
-  if (!objectClass || (fixedClasses && fixedClasses->holds(objectClass)))
-    return;
-  m_data->classes().setItem(objectClass->className(), objectClass);
+  listDrawingClass(m_data->classes(), listedClassOf(object));
 }
 
 // ---- Transactions ----

@@ -123,7 +123,8 @@ class QvDbDatabase : public QvDbObject
   // Records a class so that it receives the DWG class number (from 500), filling the
   // numbers below it with copies of the first entry.
   void placeClassAtNumber(int classNumber, QvRxClass* drawingClass);
-  // Notes the class of an object that becomes resident.
+  // Notes the class of an object that becomes resident: for a proxy the class it stands
+  // for, when it names one already.
   void noteObjectClass(const QvDbObject* object);
 
   // The file version of the drawing as it was read (27 for a new database); the
@@ -221,6 +222,9 @@ class QvDbDatabase : public QvDbObject
   bool registerApplicationName(const QvString& name);
   // The R12 font table open for write, made and added when the database has none.
   QvSmartPtr<QvDbFontTable> fontTable();
+  // A "*U" block of the block table, made and added while the cached one is missing or
+  // erased: the empty block that stands for what an attached drawing does not carry.
+  QvDbObjectId anonymousBlockId();
 
   // ---- Layouts (views/QvDbLayoutManager.cpp) ----
 
@@ -275,6 +279,8 @@ class QvDbDatabase : public QvDbObject
   // Ends with the two summary lines. A null info throws 13.
   void audit(QvDbAuditInfo* info);
   void auditObject(QvDbAuditInfo* info) override { audit(info); }
+  // A database is never cloned into another.
+  QvSmartPtr<QvDbObject> wblockCloneInto(QvDbIdMapping&) const override { return nullptr; }
 
   // ---- Header and dimension variables (QvDbHeaderVariableList.h) ----
   //

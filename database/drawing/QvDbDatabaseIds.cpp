@@ -4,6 +4,7 @@
 #include "database/dictionaries/QvDbPlaceHolder.h"
 #include "database/drawing/QvDbStandardNames.h"
 #include "database/tables/QvDbBlockTable.h"
+#include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbFontTable.h"
 #include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbLinetypeTable.h"
@@ -352,6 +353,19 @@ bool QvDbDatabase::registerApplicationName(const QvString& name)
   application->setName(name);
   applications->add(application.get());
   return true;
+}
+
+QvDbObjectId QvDbDatabase::anonymousBlockId()
+{
+  QvDbObjectId& cached = m_data->anonymousBlockId;
+  if (!cached.wasErased())
+    return cached;
+  QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::makeThroughClass();
+  if (!block)
+    throw QvError(eNotInitializedYet);
+  block->setName(u"*U");
+  cached = QvSmartPtr<QvDbBlockTable>(m_data->blockTableId.openObjectOrThrow(kForWrite))->add(block.get());
+  return cached;
 }
 
 QvSmartPtr<QvDbFontTable> QvDbDatabase::fontTable()

@@ -182,8 +182,6 @@ public:
   QvDbObjectId regAppTableId;
   QvDbObjectId vxTableId;
   QvDbObjectId modelSpaceId;
-  // The empty anonymous block that stands for the overlays of attached drawings.
-  QvDbObjectId sharedEmptyBlockId;
   QvDbObjectId acadRegAppId;
   QvDbObjectId standardTextStyleId;
   QvDbObjectId standardDimStyleId;

@@ -517,7 +517,7 @@ QvSmartPtr<QvDbObject> QvDbBlockTableRecord::wblockCloneInto(QvDbIdMapping& mapp
   if (mapping.lookup(pair) && pair.isCloned)
     return nullptr;
   if (!mapping.xrefBlockId().isNullId() && d->hasFlag(kBlockOverlay)) {
-    pair.value = sharedEmptyAnonymousBlockId(mapping.destinationDatabase());
+    pair.value = mapping.destinationDatabase()->anonymousBlockId();
     pair.isCloned = true;
     pair.isOwnerXlated = true;
     mapping.assign(pair);

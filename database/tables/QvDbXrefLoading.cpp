@@ -203,11 +203,11 @@ QvDbObjectId nestedHostBlock(const QvDbBlockTableRecord* nested, QvDbDatabase* r
                              QvArray<QvDbObjectId>& oldNested)
 {
   if (nested->isFromOverlayReference())
-    return sharedEmptyAnonymousBlockId(host);
+    return host->anonymousBlockId();
   QvString found;
   const QvString path = resolveNestedXrefPath(nested->xrefPathName(), found, referenced, host);
   if (!found.isEmpty() && findPathNoCase(found) == findPathNoCase(host->drawingFilePath()))
-    return sharedEmptyAnonymousBlockId(host);
+    return host->anonymousBlockId();
 
   const QvString name = nested->getName();
   QvSmartPtr<QvDbBlockTable> table(host->blockTableId().openObjectOrThrow(kForWrite));
@@ -336,7 +336,7 @@ void mergeNestedXrefs(QvDbIdMapping& mapping, QvDbBlockTableRecord* block)
     if (!nested->isFromExternalReference() && !nested->isFromOverlayReference())
       continue;
     const QvDbObjectId hostId = nestedHostBlock(nested.get(), referenced, host, oldNested);
-    if (!nested->isFromOverlayReference() && hostId != host->databaseImpl()->sharedEmptyBlockId)
+    if (!nested->isFromOverlayReference() && hostId != host->databaseImpl()->anonymousBlockId)
       block->addNestedXrefId(hostId);
     mapping.assign({id, hostId, true, true});
   }
@@ -388,17 +388,4 @@ void eraseDependentRecords(const QvDbObjectId& tableId, const QvDbObjectId& bloc
     if (dependsOn(QvSmartPtr<QvDbSymbolTableRecord>(id.openObjectOrThrow(kForRead)).get(), blockId))
       QvSmartPtr<QvDbSymbolTableRecord>(id.openObjectOrThrow(kForWrite))->setErased(true);
   }
-}
-
-QvDbObjectId sharedEmptyAnonymousBlockId(QvDbDatabase* database)
-{
-  QvDbObjectId& shared = database->databaseImpl()->sharedEmptyBlockId;
-  if (!shared.wasErased())
-    return shared;
-  QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::makeThroughClass();
-  if (!block)
-    throw QvError(eNotInitializedYet);
-  block->setName(u"*U");
-  shared = QvSmartPtr<QvDbBlockTable>(database->blockTableId().openObjectOrThrow(kForWrite))->add(block.get());
-  return shared;
 }

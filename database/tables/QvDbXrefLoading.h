@@ -45,10 +45,6 @@ void purgeUnresolvedDependents(const QvDbObjectId& tableId, const QvDbObjectId& 
 // Erases every live record of the table that depends on the block.
 void eraseDependentRecords(const QvDbObjectId& tableId, const QvDbObjectId& blockId);
 
-// The empty anonymous block of the database that stands for what an attached drawing
-// does not carry (its overlays); made on first need.
-QvDbObjectId sharedEmptyAnonymousBlockId(QvDbDatabase* database);
-
 // An id filer that marks resolved each dependent record of the class that an object
 // points to through a hard pointer: what a resolved record uses survives the purge.
 template <class Record>

@@ -176,6 +176,18 @@ TEST_F(CloneTest, WblockCloneCarriesWhatTheEntityPointsTo)
   }
 }
 
+// A database is never cloned into another: its wblock clone is nothing, and the
+// destination gains no object.
+TEST_F(CloneTest, ADatabaseGivesNoWblockClone)
+{
+  QvSmartPtr<QvDbDatabase> source = newDrawing();
+  QvSmartPtr<QvDbDatabase> destination = newDrawing();
+  const std::uint32_t objects = destination->approximateObjectCount();
+  QvStaticRxObject<QvDbIdMappingImpl> mapping(source.get(), destination.get(), kCloneWblockObjects);
+  EXPECT_FALSE(source->wblockCloneInto(mapping));
+  EXPECT_EQ(destination->approximateObjectCount(), objects);
+}
+
 // A move takes the object itself over into the destination: its references are those
 // of the destination and its former id is lost in the source.
 TEST_F(CloneTest, AWblockMoveTakesTheObjectItselfOver)

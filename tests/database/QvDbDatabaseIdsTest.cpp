@@ -3,6 +3,7 @@
 
 #include "database/dictionaries/QvDbDictionaryWithDefault.h"
 #include "database/dictionaries/QvDbPlaceHolder.h"
+#include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbFontTable.h"
 #include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbLinetypeTable.h"
@@ -191,6 +192,25 @@ TEST_F(DatabaseIdsTest, TheFontTableIsMadeOnceWhenMissing)
   }
   EXPECT_EQ(database->databaseImpl()->fontTableId, first);
   EXPECT_EQ(database->fontTable()->objectImpl()->objectId(), first);
+}
+
+// The "*U" block is made once and kept while it lives; an erased one is replaced.
+TEST_F(DatabaseIdsTest, TheAnonymousBlockIsMadeAgainOnlyAfterItIsErased)
+{
+  QvSmartPtr<QvDbDatabase> database = newDrawing();
+  const QvDbObjectId first = database->anonymousBlockId();
+  ASSERT_FALSE(first.isNullId());
+  {
+    const QvSmartPtr<QvDbBlockTableRecord> block(first.openObjectOrThrow(kForRead));
+    EXPECT_EQ(block->objectImpl()->ownerId(), database->blockTableId());
+    EXPECT_EQ(block->getName().firstChars(2), QvString(u"*U"));
+  }
+  EXPECT_EQ(database->anonymousBlockId(), first);
+  eraseObject(first);
+  const QvDbObjectId second = database->anonymousBlockId();
+  EXPECT_FALSE(second.isNullId());
+  EXPECT_NE(second, first);
+  EXPECT_FALSE(second.wasErased());
 }
 
 }

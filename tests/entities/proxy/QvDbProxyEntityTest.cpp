@@ -323,6 +323,50 @@ TEST_F(ProxyEntityTest, TheProxyExtensionReadsTheKeptClassOfEitherProxy)
             QvSmartPtr<QvDbProxyExt>(kQvNoCheck, object.get()).get());
 }
 
+// A drawing lists the class a proxy stands for, never the proxy's own class, also for
+// a proxy that names no class yet.
+TEST_F(ProxyEntityTest, ADrawingListsTheClassItsProxiesStandFor)
+{
+  QvSmartPtr<QvProxyClass> entityClass = newProxyClassObject();
+  entityClass->setFromRecord(u"App", u"ListedEntity", u"LISTEDENTITY", false, true, 0);
+  QvSmartPtr<QvProxyClass> objectClass = newProxyClassObject();
+  objectClass->setFromRecord(u"App", u"ListedObject", u"LISTEDOBJECT", false, false, 0);
+  addToModelSpace(QvDbProxyEntity::makeFor(entityClass.get()).get());
+  addToDrawing(QvDbProxyObject::makeFor(objectClass.get()).get());
+  const QvRxClassesDictionaryImpl& classes = m_database->databaseImpl()->classes();
+  for (const QvProxyClass* kept : {entityClass.get(), objectClass.get()}) {
+    const std::int32_t index = classes.indexOf(kept->className());
+    ASSERT_GE(index, 0) << kept->className().toUtf8();
+    EXPECT_EQ(classes.itemAt(std::uint32_t(index)).get(), kept);
+  }
+
+  const std::uint32_t listed = classes.count();
+  addToDrawing(QvDbProxyObject::makeObject().get());
+  EXPECT_EQ(classes.count(), listed);
+  for (const QvRxClass* proxyClass : {QvDbProxyEntity::classDescriptor(), QvDbProxyObject::classDescriptor()})
+    EXPECT_LT(classes.indexOf(proxyClass->className()), 0) << proxyClass->className().toUtf8();
+}
+
+// A proxy that handed its identity over comes back through undo as a proxy of its class.
+TEST_F(ProxyEntityTest, AnAbortedHandOverGivesBackAProxyOfTheKeptClass)
+{
+  QvSmartPtr<QvProxyClass> keptClass = newProxyClassObject();
+  keptClass->setFromRecord(u"App", u"HandedOver", u"HANDEDOVER", false, false, kProxyEraseAllowed);
+  QvSmartPtr<QvDbProxyObject> proxy = QvDbProxyObject::makeFor(keptClass.get());
+  const QvDbObjectId id = addToDrawing(proxy.get());
+  proxy->close();
+  proxy = nullptr;
+  m_database->startTransaction();
+  QvSmartPtr<QvDbDictionary> successor = QvDbDictionary::makeObject();
+  QvSmartPtr<QvDbProxyObject>(id.openObjectOrThrow(kForWrite))->handOverIdentityTo(successor.get(), true, true);
+  successor = nullptr;
+  EXPECT_TRUE(QvDbDictionary::cast(id.openObjectOrThrow(kForRead).get()));
+  m_database->abortTransaction();
+  const QvSmartPtr<QvDbProxyObject> restored(id.openObjectOrThrow(kForRead));
+  EXPECT_EQ(restored->keptData().proxiedClass.get(), keptClass.get());
+  EXPECT_EQ(restored->keptProxyFlags(), kProxyEraseAllowed);
+}
+
 // A class the drawing names and the system lacks makes proxies that name it; one the
 // system has makes its own objects.
 TEST_F(ProxyEntityTest, FileClassesMakeProxiesOfThemselves)
