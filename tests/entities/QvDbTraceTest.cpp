@@ -132,3 +132,66 @@ TEST_F(QvDbTraceTest, AuditRepairsANormalOfWrongLength)
 }
 
 }
+
+// Solids and traces draw one shell: flat, or the prism of their thickness, with the faces
+// over the corners in perimeter order.
+using QvDbTraceDrawingTest = EntityDrawingTest;
+
+TEST_F(QvDbTraceDrawingTest, ShellsWalkTheCornersInPerimeterOrder)
+{
+  const QvGePoint3d square[4] = {{0, 0, 0}, {4, 0, 0}, {0, 3, 0}, {4, 3, 0}};
+  const QvGePoint3d triangle[4] = {{0, 0, 0}, {4, 0, 0}, {0, 3, 0}, {0, 0, 0}};
+  const QvGeVector3d lifted(0, 0, 2);
+  struct Case
+  {
+    const char* name;
+    bool solid;
+    const QvGePoint3d* corners;
+    double thickness;
+    std::vector<QvGePoint3d> vertices;
+    std::vector<std::int32_t> faces;
+  };
+  const auto up = [&](const QvGePoint3d& p) { return p + lifted; };
+  const QvGePoint3d o = QvGePoint3d::originPoint;
+  const Case cases[] = {
+      {"flat trace", false, square, 0.0, {square[0], square[1], square[2], square[3]}, {4, 0, 1, 3, 2}},
+      {"thin trace", false, square, 1e-10, {square[0], square[1], square[2], square[3]}, {4, 0, 1, 3, 2}},
+      {"thick trace",
+       false,
+       square,
+       2.0,
+       {square[0], square[1], square[2], square[3], up(square[0]), up(square[1]), up(square[2]), up(square[3])},
+       {4, 0, 1, 3, 2, 4, 0, 1, 5, 4, 4, 4, 5, 7, 6, 4, 2, 3, 7, 6, 4, 0, 4, 6, 2, 4, 1, 5, 7, 3}},
+      {"flat solid", true, square, 0.0, {square[0], square[1], square[3], square[2]}, {4, 0, 1, 2, 3}},
+      {"thick solid",
+       true,
+       square,
+       2.0,
+       {square[0], square[1], square[3], square[2], up(square[0]), up(square[1]), up(square[3]), up(square[2])},
+       {4, 0, 1, 2, 3, 4, 0, 1, 5, 4, 4, 4, 5, 6, 7, 4, 2, 3, 7, 6, 4, 0, 3, 7, 4, 4, 1, 2, 6, 5}},
+      {"flat triangle", true, triangle, 0.0, {triangle[0], triangle[1], triangle[2]}, {3, 0, 1, 2}},
+      {"thick triangle",
+       true,
+       triangle,
+       2.0,
+       {triangle[0], triangle[1], triangle[2], o, up(triangle[0]), up(triangle[1]), up(triangle[2]), o},
+       {3, 0, 1, 2, 4, 0, 1, 5, 4, 4, 0, 2, 6, 4, 4, 1, 2, 6, 5, 3, 4, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    QvSmartPtr<QvDbTraceBase> entity;
+    if (c.solid)
+      entity = QvDbSolid::instantiate();
+    else
+      entity = QvDbTrace::instantiate();
+    for (int i = 0; i < 4; ++i)
+      entity->putCornerPoint(i, c.corners[i]);
+    entity->setThickness(c.thickness);
+    draw(entity.get());
+    ASSERT_EQ(sink.kinds(), "shell") << c.name;
+    const RecordedPrimitive& shell = sink.last();
+    EXPECT_EQ(shell.faceList, c.faces) << c.name;
+    ASSERT_EQ(shell.points.size(), c.vertices.size()) << c.name;
+    for (std::size_t k = 0; k < c.vertices.size(); ++k)
+      EXPECT_TRUE(samePoint(shell.points[k], c.vertices[k])) << c.name << " vertex " << k;
+  }
+}
