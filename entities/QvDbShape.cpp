@@ -23,6 +23,7 @@ QV_DEFINE_DB_FACTORY(QvDbShape, QvDbShapeImpl)
 namespace {
 
 constexpr const char16_t* kStyleNotSet = u"Shape style (font file) is not set";
+constexpr double kShapeElevationTolerance = 1e-10;
 
 // The shape font of a shape-file style whose shape file was loaded; null otherwise.
 QvSmartPtr<QvShxFont> shapeFontOf(const QvDbObjectId& styleId, QvGiTextStyle& style)
@@ -46,10 +47,30 @@ struct ShapeFields
   template <class Io, class Impl>
   void operator()(Io& io, Impl& d) const
   {
-    dxfThicknessField(io, d);
-    io.point3d(d.position, QvDxfGroup(10));
-    io.real(d.size, QvDxfGroup(40));
     auto& shape = const_cast<QvDbShapeImpl&>(static_cast<const QvDbShapeImpl&>(d));
+    dxfThicknessField(io, d);
+    io.point3d(d.position, QvDxfGroup(10).currentOnly());
+    // R12 gives the coordinates apart, and group 38 as the elevation where no group 30
+    // came; releases before AC1005 carry the position without its elevation.
+    io.dxf(QvDxfGroup(10).r12Only(), [&](QvDbDxfFiler* filer) { shape.position.x = filer->readDouble(); },
+           [&](QvDbDxfFiler* filer) {
+             if (filer->dwgVersion() <= kDwgAC1004)
+               filer->writePoint2d(10, QvGePoint2d(d.position.x, d.position.y));
+             else
+               filer->writePoint3d(10, d.position);
+           });
+    io.dxf(QvDxfGroup(20).r12Only(), [&](QvDbDxfFiler* filer) { shape.position.y = filer->readDouble(); },
+           [](QvDbDxfFiler*) {});
+    io.dxf(
+        QvDxfGroup(30).r12Only(),
+        [&](QvDbDxfFiler* filer) {
+          shape.position.z = filer->readDouble();
+          shape.r12ElevationSeen = true;
+        },
+        [](QvDbDxfFiler*) {});
+    io.dxf(QvDxfGroup(38).r12Only(), [&](QvDbDxfFiler* filer) { shape.r12Elevation = filer->readDouble(); },
+           [](QvDbDxfFiler*) {});
+    io.real(d.size, QvDxfGroup(40));
     io.dxf(
         QvDxfGroup(2).dxfOnly(),
         [&](QvDbDxfFiler* filer) {
@@ -74,8 +95,21 @@ struct ShapeFields
         },
         [&](QvDbDwgFiler* filer) { filer->writeVector3d(normal); });
     io.dxf(
-        QvDxfGroup(210), [&](QvDbDxfFiler* filer) { normal = filer->readVector3d(); },
-        [&](QvDbDxfFiler* filer) { filer->writeVector3dIfNotDefault(210, normal, QvGeVector3d::zAxisVector, 16); });
+        QvDxfGroup(210),
+        [&](QvDbDxfFiler* filer) {
+          if (filer->dwgVersion() <= kDwgR12)
+            normal.x = filer->readDouble();
+          else
+            normal = filer->readVector3d();
+        },
+        [&](QvDbDxfFiler* filer) {
+          if (filer->dwgVersion() > kDwgAC1004)
+            filer->writeVector3dIfNotDefault(210, normal, QvGeVector3d::zAxisVector, 16);
+        });
+    io.dxf(QvDxfGroup(220).r12Only(), [&](QvDbDxfFiler* filer) { normal.y = filer->readDouble(); },
+           [](QvDbDxfFiler*) {});
+    io.dxf(QvDxfGroup(230).r12Only(), [&](QvDbDxfFiler* filer) { normal.z = filer->readDouble(); },
+           [](QvDbDxfFiler*) {});
     io.hardPointer(d.styleId);
   }
 };
@@ -101,6 +135,15 @@ int resolveShapeByName(QvDbShapeImpl& shape, const QvString& name)
     }
   }
   return shape.shapeNumber != 0 ? eOk : eRecordNotInTable;
+}
+
+int QvDbShapeImpl::finishLoad(QvDbEntity* entity)
+{
+  if (std::fabs(r12Elevation) > kShapeElevationTolerance && !r12ElevationSeen)
+    position.z = r12Elevation;
+  r12Elevation = 0.0;
+  r12ElevationSeen = false;
+  return QvDbPlanarImpl<>::finishLoad(entity);
 }
 
 void QvDbShapeImpl::audit(QvDbAuditInfo* info)
@@ -243,6 +286,7 @@ int QvDbShape::transformInPlace(const QvGeMatrix4x4& matrix)
   // A shape of size 0 keeps its width factor rather than divide by zero.
   if (d->size > 0.0)
     d->widthFactor = std::sqrt(x.x * x.x + x.y * x.y) / d->size;
+  // World points in its extended data move with it, as every entity's do.
   transformXData(matrix);
   return eOk;
 }
