@@ -23,7 +23,6 @@ QV_DEFINE_DB_FACTORY(QvDbShape, QvDbShapeImpl)
 namespace {
 
 constexpr const char16_t* kStyleNotSet = u"Shape style (font file) is not set";
-constexpr double kShapeElevationTolerance = 1e-10;
 
 // The shape font of a shape-file style whose shape file was loaded; null otherwise.
 QvSmartPtr<QvShxFont> shapeFontOf(const QvDbObjectId& styleId, QvGiTextStyle& style)
@@ -50,26 +49,8 @@ struct ShapeFields
     auto& shape = const_cast<QvDbShapeImpl&>(static_cast<const QvDbShapeImpl&>(d));
     dxfThicknessField(io, d);
     io.point3d(d.position, QvDxfGroup(10).currentOnly());
-    // R12 gives the coordinates apart, and group 38 as the elevation where no group 30
-    // came; releases before AC1005 carry the position without its elevation.
-    io.dxf(QvDxfGroup(10).r12Only(), [&](QvDbDxfFiler* filer) { shape.position.x = filer->readDouble(); },
-           [&](QvDbDxfFiler* filer) {
-             if (filer->dwgVersion() <= kDwgAC1004)
-               filer->writePoint2d(10, QvGePoint2d(d.position.x, d.position.y));
-             else
-               filer->writePoint3d(10, d.position);
-           });
-    io.dxf(QvDxfGroup(20).r12Only(), [&](QvDbDxfFiler* filer) { shape.position.y = filer->readDouble(); },
-           [](QvDbDxfFiler*) {});
-    io.dxf(
-        QvDxfGroup(30).r12Only(),
-        [&](QvDbDxfFiler* filer) {
-          shape.position.z = filer->readDouble();
-          shape.r12ElevationSeen = true;
-        },
-        [](QvDbDxfFiler*) {});
-    io.dxf(QvDxfGroup(38).r12Only(), [&](QvDbDxfFiler* filer) { shape.r12Elevation = filer->readDouble(); },
-           [](QvDbDxfFiler*) {});
+    // Releases before AC1005 carry the position without its elevation.
+    r12PositionField(io, d.position, d.r12Elevation, true);
     io.real(d.size, QvDxfGroup(40));
     io.dxf(
         QvDxfGroup(2).dxfOnly(),
@@ -139,10 +120,7 @@ int resolveShapeByName(QvDbShapeImpl& shape, const QvString& name)
 
 int QvDbShapeImpl::finishLoad(QvDbEntity* entity)
 {
-  if (std::fabs(r12Elevation) > kShapeElevationTolerance && !r12ElevationSeen)
-    position.z = r12Elevation;
-  r12Elevation = 0.0;
-  r12ElevationSeen = false;
+  r12Elevation.applyTo(position);
   return QvDbPlanarImpl<>::finishLoad(entity);
 }
 

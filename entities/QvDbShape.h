@@ -21,9 +21,7 @@ public:
   QvDbObjectId styleId;
   // The shape's name as last resolved or read; empty while unknown.
   QvString name;
-  // What an R12 record gave while it is read.
-  double r12Elevation = 0.0;
-  bool r12ElevationSeen = false;
+  QvDbR12Elevation r12Elevation;
 };
 
 // The SHAPE entity: one shape of a shape-file text style, placed with a size, rotation,

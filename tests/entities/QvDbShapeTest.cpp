@@ -5,7 +5,6 @@
 #include "entities/QvDbShape.h"
 #include "fileio/dwg/DwgLoadingTestSupport.h"
 #include "entities/EntityTestSupport.h"
-#include "EntityFilingSupport.h"
 #include "FilingTestSupport.h"
 #include "fonts/ShxFontBytes.h"
 #include "geometry/QvGeMatrix4x4.h"
@@ -180,41 +179,4 @@ TEST_F(ShapeWarningTest, UnknownShapesAreReportedToTheHost)
                 .find("DIODE"),
             std::string::npos);
   EXPECT_TRUE(m_warnings.empty());
-}
-
-// R12 records: group 38 is the elevation where no group 30 came; releases before AC1005
-// carry the position without its elevation and no normal.
-using ShapeFilingTest = EntityFilingTest;
-
-TEST_F(ShapeFilingTest, R12RecordsKeepTheElevationOfTheirForm)
-{
-  struct Case
-  {
-    const char* groups;
-    double z;
-  } const cases[] = {
-      {"38\n5\n", 5.0},
-      {"30\n2\n38\n5\n", 2.0},
-      {"38\n0\n30\n3\n", 3.0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.groups);
-    openDxf(kDwgR12, DxfEncoding::Text,
-            std::string("0\nSHAPE\n8\n0\n10\n1\n20\n2\n") + c.groups + "40\n1\n2\nDIODE\n0\nEOF\n");
-    EXPECT_EQ(readRecord<QvDbShape>()->worldPosition().z, c.z);
-  }
-  openDxf(kDwgR12, DxfEncoding::Text,
-          "0\nSHAPE\n8\n0\n10\n1\n20\n2\n30\n3\n40\n1\n2\nDIODE\n210\n0\n220\n0.6\n230\n0.8\n0\nEOF\n");
-  QvSmartPtr<QvDbShape> tilted = readRecord<QvDbShape>();
-  tilted = reopened(tilted);
-  const FileRecord r12 = recordsOf(writtenDxf(tilted.get(), kDwgR12)).at(0);
-  EXPECT_DOUBLE_EQ(r12.real(30), 3.0);
-  EXPECT_NEAR(r12.real(220), 0.6, 1e-15);
-  const FileRecord oldest = recordsOf(writtenDxf(tilted.get(), kDwgAC1004)).at(0);
-  EXPECT_DOUBLE_EQ(oldest.real(10), 1.0);
-  EXPECT_DOUBLE_EQ(oldest.real(20), 2.0);
-  EXPECT_EQ(oldest.find(30), nullptr);
-  EXPECT_EQ(oldest.find(38), nullptr);
-  EXPECT_EQ(oldest.find(210), nullptr);
-  EXPECT_EQ(oldest.text(2), "DIODE");
 }

@@ -9,7 +9,7 @@ namespace {
 
 const QvGeVector3d kTilted = QvGeVector3d(0.0, 0.6, 0.8);
 
-bool samePoint(const QvGePoint3d& a, const QvGePoint3d& b)
+bool sameCorner(const QvGePoint3d& a, const QvGePoint3d& b)
 {
   return a.coincides(b, QvGeTolerance(1e-9, 1e-9));
 }
@@ -36,7 +36,7 @@ protected:
     EXPECT_TRUE(read->normal().isEqualWithin(source->normal()));
     EXPECT_DOUBLE_EQ(read->thickness(), source->thickness());
     for (int i = 0; i < 4; ++i)
-      EXPECT_TRUE(samePoint(read->getPointAt(i), source->getPointAt(i))) << "corner " << i;
+      EXPECT_TRUE(sameCorner(read->getPointAt(i), source->getPointAt(i))) << "corner " << i;
   }
 };
 
@@ -113,11 +113,11 @@ TEST_F(QvDbTraceTest, TransformsScaleTheThicknessAndExtentsCoverTheExtrusion)
   trace->setThickness(1.0);
   EXPECT_EQ(trace->transformInPlace(QvGeMatrix4x4::scalingUniformOf(2.0, QvGePoint3d::originPoint)), eOk);
   EXPECT_DOUBLE_EQ(trace->thickness(), 2.0);
-  EXPECT_TRUE(samePoint(trace->getPointAt(3), QvGePoint3d(8, 6, 0)));
+  EXPECT_TRUE(sameCorner(trace->getPointAt(3), QvGePoint3d(8, 6, 0)));
   QvGeExtents3d extents;
   ASSERT_EQ(trace->geometricExtents(extents), eOk);
-  EXPECT_TRUE(samePoint(extents.maxPoint(), QvGePoint3d(8, 6, 2)));
-  EXPECT_TRUE(samePoint(extents.minPoint(), QvGePoint3d(0, 0, 0)));
+  EXPECT_TRUE(sameCorner(extents.maxPoint(), QvGePoint3d(8, 6, 2)));
+  EXPECT_TRUE(sameCorner(extents.minPoint(), QvGePoint3d(0, 0, 0)));
 }
 
 TEST_F(QvDbTraceTest, AuditRepairsANormalOfWrongLength)
@@ -192,6 +192,6 @@ TEST_F(QvDbTraceDrawingTest, ShellsWalkTheCornersInPerimeterOrder)
     EXPECT_EQ(shell.faceList, c.faces) << c.name;
     ASSERT_EQ(shell.points.size(), c.vertices.size()) << c.name;
     for (std::size_t k = 0; k < c.vertices.size(); ++k)
-      EXPECT_TRUE(samePoint(shell.points[k], c.vertices[k])) << c.name << " vertex " << k;
+      EXPECT_TRUE(sameCorner(shell.points[k], c.vertices[k])) << c.name << " vertex " << k;
   }
 }
