@@ -60,14 +60,13 @@ void dwgThicknessField(Io& io, Impl& d)
          [&](QvDbDwgFiler* filer) { filer->writeThickness(thickness); });
 }
 
-// The normal: the extrusion form in DWG (BE), group 210 with 16 digits unless (0, 0, 1)
-// in DXF. An R12 file gives its coordinates as groups 210, 220 and 230.
+// The normal in DXF: group 210 with 16 digits unless (0, 0, 1). An R12 file gives its
+// coordinates as groups 210, 220 and 230; releases before AC1005 get none when
+// flatBeforeAC1005.
 template <class Io, class Impl>
-void normalField(Io& io, Impl& d)
+void dxfNormalField(Io& io, Impl& d, bool flatBeforeAC1005 = false)
 {
   QvGeVector3d& normal = const_cast<QvGeVector3d&>(planarOf(d).normal);
-  io.dwg([&](QvDbDwgFiler* filer) { normal = filer->readExtrusionByVersion(); },
-         [&](QvDbDwgFiler* filer) { filer->writeExtrusionByVersion(normal); });
   io.dxf(
       QvDxfGroup(210),
       [&](QvDbDxfFiler* filer) {
@@ -76,11 +75,24 @@ void normalField(Io& io, Impl& d)
         else
           normal = filer->readVector3d();
       },
-      [&](QvDbDxfFiler* filer) { filer->writeVector3dIfNotDefault(210, normal, QvGeVector3d::zAxisVector, 16); });
+      [&, flatBeforeAC1005](QvDbDxfFiler* filer) {
+        if (!flatBeforeAC1005 || filer->dwgVersion() > kDwgAC1004)
+          filer->writeVector3dIfNotDefault(210, normal, QvGeVector3d::zAxisVector, 16);
+      });
   io.dxf(QvDxfGroup(220).r12Only(), [&](QvDbDxfFiler* filer) { normal.y = filer->readDouble(); },
          [](QvDbDxfFiler*) {});
   io.dxf(QvDxfGroup(230).r12Only(), [&](QvDbDxfFiler* filer) { normal.z = filer->readDouble(); },
          [](QvDbDxfFiler*) {});
+}
+
+// The normal: the extrusion form in DWG (BE), then its DXF groups.
+template <class Io, class Impl>
+void normalField(Io& io, Impl& d)
+{
+  QvGeVector3d& normal = const_cast<QvGeVector3d&>(planarOf(d).normal);
+  io.dwg([&](QvDbDwgFiler* filer) { normal = filer->readExtrusionByVersion(); },
+         [&](QvDbDwgFiler* filer) { filer->writeExtrusionByVersion(normal); });
+  dxfNormalField(io, d);
 }
 
 // What an R12 record gives of a position's elevation while it is read: group 38, and

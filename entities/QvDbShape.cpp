@@ -75,22 +75,7 @@ struct ShapeFields
             normal.z = normal.z < 0.0 ? -1.0 : 1.0;
         },
         [&](QvDbDwgFiler* filer) { filer->writeVector3d(normal); });
-    io.dxf(
-        QvDxfGroup(210),
-        [&](QvDbDxfFiler* filer) {
-          if (filer->dwgVersion() <= kDwgR12)
-            normal.x = filer->readDouble();
-          else
-            normal = filer->readVector3d();
-        },
-        [&](QvDbDxfFiler* filer) {
-          if (filer->dwgVersion() > kDwgAC1004)
-            filer->writeVector3dIfNotDefault(210, normal, QvGeVector3d::zAxisVector, 16);
-        });
-    io.dxf(QvDxfGroup(220).r12Only(), [&](QvDbDxfFiler* filer) { normal.y = filer->readDouble(); },
-           [](QvDbDxfFiler*) {});
-    io.dxf(QvDxfGroup(230).r12Only(), [&](QvDbDxfFiler* filer) { normal.z = filer->readDouble(); },
-           [](QvDbDxfFiler*) {});
+    dxfNormalField(io, d, true);
     io.hardPointer(d.styleId);
   }
 };
