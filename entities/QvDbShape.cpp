@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbShape, QvDbEntity, 33)
 QV_DEFINE_DB_FACTORY(QvDbShape, QvDbShapeImpl)
@@ -114,14 +115,21 @@ void QvDbShapeImpl::audit(QvDbAuditInfo* info)
   QvDbPlanarImpl<>::audit(info);
   if (!name.isEmpty() || (!styleId.isNullId() && shapeNumber != 0))
     return;
-  info->addErrorsFound(1);
-  info->printError(objectId().fetchObject(kForRead, true).get(),
-                   QvString(styleId.isNullId() ? kStyleNotSet : u"Shape number is not set"),
-                   QvString(u"Invalid"), QvString(u"Removed"));
+  // A missing style and a missing number are each an error.
+  const QvSmartPtr<QvDbObject> self = objectId().fetchObject(kForRead, true);
+  int errors = 0;
+  for (const auto& [missing, text] : {std::pair{styleId.isNullId(), kStyleNotSet},
+                                      std::pair{shapeNumber == 0, u"Shape number is not set"}}) {
+    if (!missing)
+      continue;
+    ++errors;
+    info->printError(self.get(), QvString(text), QvString(u"Invalid"), QvString(u"Removed"));
+  }
+  info->addErrorsFound(errors);
   if (info->repairsErrors()) {
-    info->addErrorsFixed(1);
-    if (const QvSmartPtr<QvDbObject> self = objectId().fetchObject(kForWrite, true))
-      self->setErased(true);
+    info->addErrorsFixed(errors);
+    if (const QvSmartPtr<QvDbObject> erased = objectId().fetchObject(kForWrite, true))
+      erased->setErased(true);
   }
 }
 
