@@ -6,6 +6,8 @@
 #include "entities/QvDb2dEntityImpl.h"
 #include "runtime/QvRxClass.h"
 
+#include <cmath>
+
 // Field steps and filing members shared by the planar entities and curves.
 
 // The record of a planar entity: the entity part and the planar part, whose thickness
@@ -58,14 +60,13 @@ void dwgThicknessField(Io& io, Impl& d)
          [&](QvDbDwgFiler* filer) { filer->writeThickness(thickness); });
 }
 
-// The normal: the extrusion form in DWG (BE), group 210 with 16 digits unless (0, 0, 1)
-// in DXF. An R12 file gives its coordinates as groups 210, 220 and 230.
+// The normal in DXF: group 210 with 16 digits unless (0, 0, 1). An R12 file gives its
+// coordinates as groups 210, 220 and 230; releases before AC1005 get none when
+// flatBeforeAC1005.
 template <class Io, class Impl>
-void normalField(Io& io, Impl& d)
+void dxfNormalField(Io& io, Impl& d, bool flatBeforeAC1005 = false)
 {
   QvGeVector3d& normal = const_cast<QvGeVector3d&>(planarOf(d).normal);
-  io.dwg([&](QvDbDwgFiler* filer) { normal = filer->readExtrusionByVersion(); },
-         [&](QvDbDwgFiler* filer) { filer->writeExtrusionByVersion(normal); });
   io.dxf(
       QvDxfGroup(210),
       [&](QvDbDxfFiler* filer) {
@@ -74,10 +75,65 @@ void normalField(Io& io, Impl& d)
         else
           normal = filer->readVector3d();
       },
-      [&](QvDbDxfFiler* filer) { filer->writeVector3dIfNotDefault(210, normal, QvGeVector3d::zAxisVector, 16); });
+      [&, flatBeforeAC1005](QvDbDxfFiler* filer) {
+        if (!flatBeforeAC1005 || filer->dwgVersion() > kDwgAC1004)
+          filer->writeVector3dIfNotDefault(210, normal, QvGeVector3d::zAxisVector, 16);
+      });
   io.dxf(QvDxfGroup(220).r12Only(), [&](QvDbDxfFiler* filer) { normal.y = filer->readDouble(); },
          [](QvDbDxfFiler*) {});
   io.dxf(QvDxfGroup(230).r12Only(), [&](QvDbDxfFiler* filer) { normal.z = filer->readDouble(); },
+         [](QvDbDxfFiler*) {});
+}
+
+// The normal: the extrusion form in DWG (BE), then its DXF groups.
+template <class Io, class Impl>
+void normalField(Io& io, Impl& d)
+{
+  QvGeVector3d& normal = const_cast<QvGeVector3d&>(planarOf(d).normal);
+  io.dwg([&](QvDbDwgFiler* filer) { normal = filer->readExtrusionByVersion(); },
+         [&](QvDbDwgFiler* filer) { filer->writeExtrusionByVersion(normal); });
+  dxfNormalField(io, d);
+}
+
+// What an R12 record gives of a position's elevation while it is read: group 38, and
+// whether a group 30 came. The elevation stands in for a z that did not come.
+struct QvDbR12Elevation
+{
+  double elevation = 0.0;
+  bool zSeen = false;
+
+  // The z takes the elevation where no group 30 came; the state starts again.
+  void applyTo(QvGePoint3d& position)
+  {
+    if (std::fabs(elevation) > 1e-10 && !zSeen)
+      position.z = elevation;
+    *this = {};
+  }
+};
+
+// An R12 position: its coordinates apart (10, 20, 30) and the elevation (38) when read;
+// written as a 3D point, or for releases before AC1005 as a 2D one when flatBeforeAC1005.
+template <class Io>
+void r12PositionField(Io& io, const QvGePoint3d& position, const QvDbR12Elevation& state, bool flatBeforeAC1005)
+{
+  auto& point = const_cast<QvGePoint3d&>(position);
+  auto& read = const_cast<QvDbR12Elevation&>(state);
+  io.dxf(QvDxfGroup(10).r12Only(), [&](QvDbDxfFiler* filer) { point.x = filer->readDouble(); },
+         [&](QvDbDxfFiler* filer) {
+           if (flatBeforeAC1005 && filer->dwgVersion() <= kDwgAC1004)
+             filer->writePoint2d(10, QvGePoint2d(point.x, point.y));
+           else
+             filer->writePoint3d(10, point);
+         });
+  io.dxf(QvDxfGroup(20).r12Only(), [&](QvDbDxfFiler* filer) { point.y = filer->readDouble(); }, [](QvDbDxfFiler*) {});
+  io.dxf(
+      QvDxfGroup(30).r12Only(),
+      [&](QvDbDxfFiler* filer) {
+        point.z = filer->readDouble();
+        read.zSeen = true;
+      },
+      [](QvDbDxfFiler*) {});
+  io.dxf(QvDxfGroup(38).r12Only(), [&](QvDbDxfFiler* filer) { read.elevation = filer->readDouble(); },
          [](QvDbDxfFiler*) {});
 }
 

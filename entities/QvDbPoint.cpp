@@ -30,17 +30,28 @@ struct PointFields
   template <class Io, class Impl>
   void operator()(Io& io, Impl& d) const
   {
-    io.point3d(d.position, QvDxfGroup(10));
-    dxfThicknessField(io, d);
+    // R12 writes the thickness first and the angle before the normal.
+    double& thickness = const_cast<double&>(planarOf(d).thickness);
+    io.real(thickness, QvDxfGroup(39).r12Only().dxfOnly().orDefault(0.0));
+    io.point3d(d.position, QvDxfGroup(10).currentOnly());
+    r12PositionField(io, d.position, d.r12Elevation, false);
+    io.real(thickness, QvDxfGroup(39).currentOnly().dxfOnly().orDefault(0.0));
     dwgThicknessField(io, d);
+    io.real(d.xAxisAngle, QvDxfGroup(50).r12Only().dxfOnly().orDefault(0.0));
     normalField(io, d);
-    io.real(d.xAxisAngle, QvDxfGroup(50).orDefault(0.0));
+    io.real(d.xAxisAngle, QvDxfGroup(50).currentOnly().orDefault(0.0));
   }
 };
 
 }
 
 QV_CHECKED_FIELDS_FILING(QvDbPoint, QvDbEntity, impl, PointFields)
+
+int QvDbPointImpl::finishLoad(QvDbEntity* entity)
+{
+  r12Elevation.applyTo(position);
+  return QvDbPlanarImpl<>::finishLoad(entity);
+}
 
 QvGePoint3d QvDbPoint::position() const
 {

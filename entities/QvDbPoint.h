@@ -7,9 +7,13 @@ class QvGiGeometry;
 class QvDbPointImpl : public QvDbPlanarImpl<>
 {
 public:
+  // An R12 record's group 38 becomes the z where no group 30 came.
+  int finishLoad(QvDbEntity* entity);
+
   QvGePoint3d position;
   // The angle of the figure's X axis in the plane of the normal, in radians.
   double xAxisAngle = 0.0;
+  QvDbR12Elevation r12Elevation;
 };
 
 // The POINT entity: a location with a thickness, a normal and the angle of its own X

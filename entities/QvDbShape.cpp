@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbShape, QvDbEntity, 33)
 QV_DEFINE_DB_FACTORY(QvDbShape, QvDbShapeImpl)
@@ -46,10 +47,12 @@ struct ShapeFields
   template <class Io, class Impl>
   void operator()(Io& io, Impl& d) const
   {
-    dxfThicknessField(io, d);
-    io.point3d(d.position, QvDxfGroup(10));
-    io.real(d.size, QvDxfGroup(40));
     auto& shape = const_cast<QvDbShapeImpl&>(static_cast<const QvDbShapeImpl&>(d));
+    dxfThicknessField(io, d);
+    io.point3d(d.position, QvDxfGroup(10).currentOnly());
+    // Releases before AC1005 carry the position without its elevation.
+    r12PositionField(io, d.position, d.r12Elevation, true);
+    io.real(d.size, QvDxfGroup(40));
     io.dxf(
         QvDxfGroup(2).dxfOnly(),
         [&](QvDbDxfFiler* filer) {
@@ -73,9 +76,7 @@ struct ShapeFields
             normal.z = normal.z < 0.0 ? -1.0 : 1.0;
         },
         [&](QvDbDwgFiler* filer) { filer->writeVector3d(normal); });
-    io.dxf(
-        QvDxfGroup(210), [&](QvDbDxfFiler* filer) { normal = filer->readVector3d(); },
-        [&](QvDbDxfFiler* filer) { filer->writeVector3dIfNotDefault(210, normal, QvGeVector3d::zAxisVector, 16); });
+    dxfNormalField(io, d, true);
     io.hardPointer(d.styleId);
   }
 };
@@ -103,19 +104,32 @@ int resolveShapeByName(QvDbShapeImpl& shape, const QvString& name)
   return shape.shapeNumber != 0 ? eOk : eRecordNotInTable;
 }
 
+int QvDbShapeImpl::finishLoad(QvDbEntity* entity)
+{
+  r12Elevation.applyTo(position);
+  return QvDbPlanarImpl<>::finishLoad(entity);
+}
+
 void QvDbShapeImpl::audit(QvDbAuditInfo* info)
 {
   QvDbPlanarImpl<>::audit(info);
   if (!name.isEmpty() || (!styleId.isNullId() && shapeNumber != 0))
     return;
-  info->addErrorsFound(1);
-  info->printError(objectId().fetchObject(kForRead, true).get(),
-                   QvString(styleId.isNullId() ? kStyleNotSet : u"Shape number is not set"),
-                   QvString(u"Invalid"), QvString(u"Removed"));
+  // A missing style and a missing number are each an error.
+  const QvSmartPtr<QvDbObject> self = objectId().fetchObject(kForRead, true);
+  int errors = 0;
+  for (const auto& [missing, text] : {std::pair{styleId.isNullId(), kStyleNotSet},
+                                      std::pair{shapeNumber == 0, u"Shape number is not set"}}) {
+    if (!missing)
+      continue;
+    ++errors;
+    info->printError(self.get(), QvString(text), QvString(u"Invalid"), QvString(u"Removed"));
+  }
+  info->addErrorsFound(errors);
   if (info->repairsErrors()) {
-    info->addErrorsFixed(1);
-    if (const QvSmartPtr<QvDbObject> self = objectId().fetchObject(kForWrite, true))
-      self->setErased(true);
+    info->addErrorsFixed(errors);
+    if (const QvSmartPtr<QvDbObject> erased = objectId().fetchObject(kForWrite, true))
+      erased->setErased(true);
   }
 }
 
@@ -243,6 +257,7 @@ int QvDbShape::transformInPlace(const QvGeMatrix4x4& matrix)
   // A shape of size 0 keeps its width factor rather than divide by zero.
   if (d->size > 0.0)
     d->widthFactor = std::sqrt(x.x * x.x + x.y * x.y) / d->size;
+  // World points in its extended data move with it, as every entity's do.
   transformXData(matrix);
   return eOk;
 }

@@ -7,6 +7,8 @@ public:
   // A shape known by name only (its shape file missing here) keeps the name; one known
   // neither by style and number nor by name is erased when errors are fixed.
   void audit(QvDbAuditInfo* info) override;
+  // An R12 record's group 38 becomes the elevation where no group 30 came.
+  int finishLoad(QvDbEntity* entity);
 
   // In the coordinates of the normal's plane.
   QvGePoint3d position;
@@ -19,6 +21,7 @@ public:
   QvDbObjectId styleId;
   // The shape's name as last resolved or read; empty while unknown.
   QvString name;
+  QvDbR12Elevation r12Elevation;
 };
 
 // The SHAPE entity: one shape of a shape-file text style, placed with a size, rotation,

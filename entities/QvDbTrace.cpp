@@ -308,7 +308,8 @@ int QvDbTraceBase::transformInPlace(const QvGeMatrix4x4& matrix)
   return transformPlanarEntityInPlace(this, traceImpl(), matrix);
 }
 
-void QvDbTraceBase::drawOutline(QvGiWorldDraw* worldDraw, const QvGePoint3d* outline, int count,
+void QvDbTraceBase::drawShellOf(QvGiWorldDraw* worldDraw, const QvGePoint3d* base, int count,
+                                std::span<const std::int32_t> flatFaces, std::span<const std::int32_t> prismFaces,
                                 bool markSubentity) const
 {
   requireReadAccess();
@@ -332,20 +333,19 @@ void QvDbTraceBase::drawOutline(QvGiWorldDraw* worldDraw, const QvGePoint3d* out
     traits.setLinetypeId(continuousLinetypeId(database));
   if (markSubentity)
     traits.setSubentMarker(-1);
-  const QvDbFillModeScope fill(worldDraw, database, outline[0], d->normal);
+  const QvDbFillModeScope fill(worldDraw, database, base[0], d->normal);
   QvGiGeometry& geometry = worldDraw->geometryInterface();
-  geometry.drawPolygon(count, outline);
-  if (extruded) {
-    QvGePoint3d top[4];
-    for (int i = 0; i < count; ++i)
-      top[i] = outline[i] + extrusion;
-    geometry.drawPolygon(count, top);
-    for (int i = 0; i < count; ++i) {
-      const int next = (i + 1) % count;
-      const QvGePoint3d side[4] = {outline[i], outline[next], top[next], top[i]};
-      geometry.drawPolygon(4, side);
-    }
+  if (!extruded) {
+    geometry.drawShell(count, base, std::int32_t(flatFaces.size()), flatFaces.data(), nullptr, nullptr, nullptr);
+    return;
   }
+  // Slots a triangle leaves unused hold the origin; no face refers to them.
+  QvGePoint3d prism[8];
+  for (int i = 0; i < count; ++i) {
+    prism[i] = base[i];
+    prism[4 + i] = base[i] + extrusion;
+  }
+  geometry.drawShell(8, prism, std::int32_t(prismFaces.size()), prismFaces.data(), nullptr, nullptr, nullptr);
 }
 
 // ---- Trace and solid ----
@@ -357,9 +357,11 @@ QvSmartPtr<QvDbTrace> QvDbTrace::instantiate()
 
 bool QvDbTrace::drawInWorld(QvGiWorldDraw* worldDraw) const
 {
-  const QvGePoint3d* c = traceImpl()->corners;
-  const QvGePoint3d outline[4] = {c[0], c[1], c[3], c[2]};
-  drawOutline(worldDraw, outline, 4, true);
+  // The corners in file order; the faces walk them 1, 2, 4, 3.
+  static constexpr std::int32_t kFlat[] = {4, 0, 1, 3, 2};
+  static constexpr std::int32_t kPrism[] = {4, 0, 1, 3, 2, 4, 0, 1, 5, 4, 4, 4, 5, 7, 6,
+                                            4, 2, 3, 7, 6, 4, 0, 4, 6, 2, 4, 1, 5, 7, 3};
+  drawShellOf(worldDraw, traceImpl()->corners, 4, kFlat, kPrism, true);
   return true;
 }
 
@@ -379,14 +381,21 @@ QvSmartPtr<QvDbSolid> QvDbSolid::instantiate()
 
 bool QvDbSolid::drawInWorld(QvGiWorldDraw* worldDraw) const
 {
+  // The vertices in perimeter order: a fourth corner on the first makes a triangle.
+  static constexpr std::int32_t kFlat[] = {4, 0, 1, 2, 3};
+  static constexpr std::int32_t kQuadPrism[] = {4, 0, 1, 2, 3, 4, 0, 1, 5, 4, 4, 4, 5, 6, 7,
+                                                4, 2, 3, 7, 6, 4, 0, 3, 7, 4, 4, 1, 2, 6, 5};
+  static constexpr std::int32_t kTrianglePrism[] = {3, 0, 1, 2, 4, 0, 1, 5, 4, 4, 0, 2, 6, 4,
+                                                    4, 1, 2, 6, 5, 3, 4, 5, 6};
   const QvGePoint3d* c = traceImpl()->corners;
   if (c[3].coincides(c[0])) {
+    static constexpr std::int32_t kFlatTriangle[] = {3, 0, 1, 2};
     const QvGePoint3d triangle[3] = {c[0], c[1], c[2]};
-    drawOutline(worldDraw, triangle, 3, false);
+    drawShellOf(worldDraw, triangle, 3, kFlatTriangle, kTrianglePrism, false);
   }
   else {
     const QvGePoint3d outline[4] = {c[0], c[1], c[3], c[2]};
-    drawOutline(worldDraw, outline, 4, false);
+    drawShellOf(worldDraw, outline, 4, kFlat, kQuadPrism, false);
   }
   return true;
 }

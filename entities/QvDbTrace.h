@@ -3,6 +3,9 @@
 #include "entities/QvDb2dEntityImpl.h"
 #include "geometry/QvGePoint3d.h"
 
+#include <cstdint>
+#include <span>
+
 class QvGePlane;
 
 // The record of solids and traces: the planar part (normal, thickness) and four corners
@@ -56,10 +59,13 @@ protected:
       : QvDbEntity(impl)
   {
   }
-  // The outline in drawing order, 3 or 4 points, filled in the normal's plane and
-  // extruded by the thickness; an extents calculator gets the box of the corners and
-  // their extrusion. A trace marks its drawing with sub-entity marker -1.
-  void drawOutline(QvGiWorldDraw* worldDraw, const QvGePoint3d* outline, int count, bool markSubentity) const;
+  // One shell filled in the normal's plane: the base's vertices with the flat faces, or
+  // with a thickness eight vertex slots, the base in 0..3 and its copy moved along the
+  // extrusion in 4..7, with the prism's faces. An extents calculator gets the box of the
+  // corners and their extrusion. A trace marks its drawing with sub-entity marker -1.
+  void drawShellOf(QvGiWorldDraw* worldDraw, const QvGePoint3d* base, int count,
+                   std::span<const std::int32_t> flatFaces, std::span<const std::int32_t> prismFaces,
+                   bool markSubentity) const;
 };
 
 class QvDbSolidImpl : public QvDbTraceImpl

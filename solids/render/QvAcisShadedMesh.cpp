@@ -168,7 +168,8 @@ bool wrRenderBrep::reuseCache(QvGiWorldDraw* worldDraw)
   if (!m_cacheSlot || !*m_cacheSlot)
     return false;
   MeshCache& cache = **m_cacheSlot;
-  if (sameTessellation(cache.params, m_params)) {
+  // A cache that holds no part is built again: the body may mesh now.
+  if (sameTessellation(cache.params, m_params) && !cache.parts.empty()) {
     if (worldDraw)
       cache.draw(*worldDraw);
     return true;

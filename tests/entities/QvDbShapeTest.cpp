@@ -180,3 +180,27 @@ TEST_F(ShapeWarningTest, UnknownShapesAreReportedToTheHost)
             std::string::npos);
   EXPECT_TRUE(m_warnings.empty());
 }
+
+// A shape with neither style nor number is two errors, each reported.
+TEST_F(ShapeWarningTest, AuditCountsAMissingStyleAndAMissingNumberApart)
+{
+  struct Lines : QvDbAuditInfo
+  {
+    void printError(const QvDbObject*, const QvString& value, const QvString& validation,
+                    const QvString& fix) override
+    {
+      lines.push_back(value.toUtf8() + "|" + validation.toUtf8() + "|" + fix.toUtf8());
+    }
+    std::vector<std::string> lines;
+  } audit;
+  audit.setRepairsErrors(true);
+  QvSmartPtr<QvDbShape> shape = QvDbShape::makeObject();
+  const QvDbObjectId id = addToModelSpace(shape.get());
+  shape->close();
+  shape = QvSmartPtr<QvDbShape>(id.openObjectOrThrow(kForRead));
+  static_cast<QvDbShapeImpl*>(shape->objectImpl())->audit(&audit);
+  EXPECT_EQ(audit.lines, (std::vector<std::string>{"Shape style (font file) is not set|Invalid|Removed",
+                                                   "Shape number is not set|Invalid|Removed"}));
+  EXPECT_EQ(audit.errorsFound(), 2);
+  EXPECT_EQ(audit.errorsFixed(), 2);
+}

@@ -9,7 +9,7 @@ namespace {
 
 const QvGeVector3d kTilted = QvGeVector3d(0.0, 0.6, 0.8);
 
-bool samePoint(const QvGePoint3d& a, const QvGePoint3d& b)
+bool sameCorner(const QvGePoint3d& a, const QvGePoint3d& b)
 {
   return a.coincides(b, QvGeTolerance(1e-9, 1e-9));
 }
@@ -36,7 +36,7 @@ protected:
     EXPECT_TRUE(read->normal().isEqualWithin(source->normal()));
     EXPECT_DOUBLE_EQ(read->thickness(), source->thickness());
     for (int i = 0; i < 4; ++i)
-      EXPECT_TRUE(samePoint(read->getPointAt(i), source->getPointAt(i))) << "corner " << i;
+      EXPECT_TRUE(sameCorner(read->getPointAt(i), source->getPointAt(i))) << "corner " << i;
   }
 };
 
@@ -113,11 +113,11 @@ TEST_F(QvDbTraceTest, TransformsScaleTheThicknessAndExtentsCoverTheExtrusion)
   trace->setThickness(1.0);
   EXPECT_EQ(trace->transformInPlace(QvGeMatrix4x4::scalingUniformOf(2.0, QvGePoint3d::originPoint)), eOk);
   EXPECT_DOUBLE_EQ(trace->thickness(), 2.0);
-  EXPECT_TRUE(samePoint(trace->getPointAt(3), QvGePoint3d(8, 6, 0)));
+  EXPECT_TRUE(sameCorner(trace->getPointAt(3), QvGePoint3d(8, 6, 0)));
   QvGeExtents3d extents;
   ASSERT_EQ(trace->geometricExtents(extents), eOk);
-  EXPECT_TRUE(samePoint(extents.maxPoint(), QvGePoint3d(8, 6, 2)));
-  EXPECT_TRUE(samePoint(extents.minPoint(), QvGePoint3d(0, 0, 0)));
+  EXPECT_TRUE(sameCorner(extents.maxPoint(), QvGePoint3d(8, 6, 2)));
+  EXPECT_TRUE(sameCorner(extents.minPoint(), QvGePoint3d(0, 0, 0)));
 }
 
 TEST_F(QvDbTraceTest, AuditRepairsANormalOfWrongLength)
@@ -131,4 +131,67 @@ TEST_F(QvDbTraceTest, AuditRepairsANormalOfWrongLength)
   EXPECT_TRUE(solid->normal().isEqualWithin(QvGeVector3d::zAxisVector));
 }
 
+}
+
+// Solids and traces draw one shell: flat, or the prism of their thickness, with the faces
+// over the corners in perimeter order.
+using QvDbTraceDrawingTest = EntityDrawingTest;
+
+TEST_F(QvDbTraceDrawingTest, ShellsWalkTheCornersInPerimeterOrder)
+{
+  const QvGePoint3d square[4] = {{0, 0, 0}, {4, 0, 0}, {0, 3, 0}, {4, 3, 0}};
+  const QvGePoint3d triangle[4] = {{0, 0, 0}, {4, 0, 0}, {0, 3, 0}, {0, 0, 0}};
+  const QvGeVector3d lifted(0, 0, 2);
+  struct Case
+  {
+    const char* name;
+    bool solid;
+    const QvGePoint3d* corners;
+    double thickness;
+    std::vector<QvGePoint3d> vertices;
+    std::vector<std::int32_t> faces;
+  };
+  const auto up = [&](const QvGePoint3d& p) { return p + lifted; };
+  const QvGePoint3d o = QvGePoint3d::originPoint;
+  const Case cases[] = {
+      {"flat trace", false, square, 0.0, {square[0], square[1], square[2], square[3]}, {4, 0, 1, 3, 2}},
+      {"thin trace", false, square, 1e-10, {square[0], square[1], square[2], square[3]}, {4, 0, 1, 3, 2}},
+      {"thick trace",
+       false,
+       square,
+       2.0,
+       {square[0], square[1], square[2], square[3], up(square[0]), up(square[1]), up(square[2]), up(square[3])},
+       {4, 0, 1, 3, 2, 4, 0, 1, 5, 4, 4, 4, 5, 7, 6, 4, 2, 3, 7, 6, 4, 0, 4, 6, 2, 4, 1, 5, 7, 3}},
+      {"flat solid", true, square, 0.0, {square[0], square[1], square[3], square[2]}, {4, 0, 1, 2, 3}},
+      {"thick solid",
+       true,
+       square,
+       2.0,
+       {square[0], square[1], square[3], square[2], up(square[0]), up(square[1]), up(square[3]), up(square[2])},
+       {4, 0, 1, 2, 3, 4, 0, 1, 5, 4, 4, 4, 5, 6, 7, 4, 2, 3, 7, 6, 4, 0, 3, 7, 4, 4, 1, 2, 6, 5}},
+      {"flat triangle", true, triangle, 0.0, {triangle[0], triangle[1], triangle[2]}, {3, 0, 1, 2}},
+      {"thick triangle",
+       true,
+       triangle,
+       2.0,
+       {triangle[0], triangle[1], triangle[2], o, up(triangle[0]), up(triangle[1]), up(triangle[2]), o},
+       {3, 0, 1, 2, 4, 0, 1, 5, 4, 4, 0, 2, 6, 4, 4, 1, 2, 6, 5, 3, 4, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    QvSmartPtr<QvDbTraceBase> entity;
+    if (c.solid)
+      entity = QvDbSolid::instantiate();
+    else
+      entity = QvDbTrace::instantiate();
+    for (int i = 0; i < 4; ++i)
+      entity->putCornerPoint(i, c.corners[i]);
+    entity->setThickness(c.thickness);
+    draw(entity.get());
+    ASSERT_EQ(sink.kinds(), "shell") << c.name;
+    const RecordedPrimitive& shell = sink.last();
+    EXPECT_EQ(shell.faceList, c.faces) << c.name;
+    ASSERT_EQ(shell.points.size(), c.vertices.size()) << c.name;
+    for (std::size_t k = 0; k < c.vertices.size(); ++k)
+      EXPECT_TRUE(sameCorner(shell.points[k], c.vertices[k])) << c.name << " vertex " << k;
+  }
 }

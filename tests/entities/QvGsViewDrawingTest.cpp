@@ -130,7 +130,7 @@ TEST_F(ViewDrawingTest, ASolidIsFilledOnlyWhereItFacesTheViewer)
     view->setCamera(c.eye, QvGePoint3d(), c.up, 10, 10, 0);
     sink.clear();
     base->updateViews();
-    ASSERT_EQ(sink.kinds(), "polygon");
+    ASSERT_EQ(sink.kinds(), "shell");
     EXPECT_EQ(sink[0].traits->fillKind, c.fill) << c.eye.y;
   }
 }

@@ -457,6 +457,15 @@ TEST_F(ShadedMeshTest, TheCacheIsDrawnAgainUntilACompareFieldChanges)
   EXPECT_GT(finer.triangles.size(), first.triangles.size());
   EXPECT_EQ(openEdges(finer), 0u);
 
+  // A cache of the same parameters that holds no part is built again.
+  std::unique_ptr<MeshCache> emptySlot = std::make_unique<MeshCache>();
+  emptySlot->params = params;
+  wrRenderBrep builder(params, &emptySlot);
+  EXPECT_FALSE(builder.reuseCache(nullptr));
+  builder.meshBody(brepOf(cone), nullptr);
+  ASSERT_NE(emptySlot, nullptr);
+  EXPECT_EQ(emptySlot->parts.size(), finer.shells);
+
   // Without caching the mesh is drawn and no cache is made.
   QvAcisRendererImpl uncached;
   const QvBrBrep brep = brepOf(cone);
