@@ -356,13 +356,24 @@ void QvDbUnderlayReference::writeDxfData(QvDbDxfFiler* filer) const
     filer->writePoint2d(11, point);
 }
 
-std::int8_t QvDbUnderlayReference::frameSetting(std::int8_t (QvDbDatabase::*variable)() const) const
+const QvDbDatabase& QvDbUnderlayReference::requireDatabase() const
 {
   requireReadAccess();
   const QvDbDatabase* drawing = impl()->database();
   if (!drawing)
     throw QvError(eNoDatabase);
-  return (drawing->*variable)();
+  return *drawing;
+}
+
+std::int8_t QvDbUnderlayReference::frameSetting(std::int8_t (QvDbDatabase::*variable)() const) const
+{
+  return (requireDatabase().*variable)();
+}
+
+bool QvDbUnderlayReference::checkDatabase() const
+{
+  requireDatabase();
+  return true;
 }
 
 bool QvDbDwfReference::isFrameVisible() const

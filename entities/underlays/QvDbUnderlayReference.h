@@ -34,6 +34,8 @@ class QvDbUnderlayReference : public QvDbEntity
   // the reference's kind; outside a database eNoDatabase is thrown.
   virtual bool isFrameVisible() const = 0;
   virtual bool isFramePlotted() const = 0;
+  // True for a reference of a database; outside one eNoDatabase is thrown.
+  virtual bool checkDatabase() const;
 
   QvDbObjectId definitionId() const;
   void setDefinitionId(const QvDbObjectId& id);
@@ -78,6 +80,8 @@ protected:
   }
   // The header variable that says whether the frame is drawn (0 never, 1 always, 2 on screen).
   std::int8_t frameSetting(std::int8_t (QvDbDatabase::*variable)() const) const;
+  // The reference's database, read access checked; eNoDatabase outside one.
+  const QvDbDatabase& requireDatabase() const;
 
 private:
   QvDbUnderlayReferenceImpl* impl() const { return static_cast<QvDbUnderlayReferenceImpl*>(objectImpl()); }

@@ -45,8 +45,8 @@ int importSatFile(const QvString& path, QvArray<QvRxObjectPtr>& entities)
     if (!creator)
       return eGeneralModelingFailure;
     QvArray<QvSmartPtr<QvModelerGeometry>> geometries;
-    if (const int result = creator->createFromStream(geometries, stream.get(), true); result != eOk)
-      return result;
+    if (creator->createFromStream(geometries, stream.get(), true) != eOk)
+      return eGeneralModelingFailure;
     QvArray<QvRxObjectPtr> made;
     for (const QvSmartPtr<QvModelerGeometry>& geometry : geometries) {
       if (QvSmartPtr<QvDbModelerGeometryEntity> entity = entityForKind(geometry->geometryKind())) {

@@ -183,6 +183,20 @@ TEST_F(UnderlayReferenceTest, ClipFrameFollowsItsHeaderVariable)
   checkFrames<QvDbDgnReference, QvDbDgnDefinition>("DGNREFERENCE", &QvDbDatabase::updateDGNFRAME);
 }
 
+TEST_F(UnderlayReferenceTest, TheDatabaseQueriesNeedADatabase)
+{
+  QvSmartPtr<QvDbDwfReference> loose = QvDbDwfReference::makeObject();
+  const QvDbUnderlayReference* outside = loose.get();
+  EXPECT_EQ(errorCodeOf([&] { outside->checkDatabase(); }), eNoDatabase);
+  EXPECT_EQ(errorCodeOf([&] { outside->isFrameVisible(); }), eNoDatabase);
+  EXPECT_EQ(errorCodeOf([&] { outside->isFramePlotted(); }), eNoDatabase);
+  m_database->addObject(loose.get());
+  EXPECT_TRUE(outside->checkDatabase());
+  QvSmartPtr<QvDbDgnReference> dgn = QvDbDgnReference::makeObject();
+  m_database->addObject(dgn.get());
+  EXPECT_TRUE(static_cast<const QvDbUnderlayReference*>(dgn.get())->checkDatabase());
+}
+
 TEST_F(UnderlayReferenceTest, FieldsTravelThroughEveryFiler)
 {
   QvSmartPtr<QvDbDgnReference> fresh = QvDbDgnReference::makeObject();

@@ -230,9 +230,9 @@ TEST_F(ModelerCommandsTest, FilesThatCannotBeReadAddNothing)
     int result;
   } cases[] = {
       {"missing", "", eCantOpenFile},
-      {"not a model", "This is not a model of anything, but it is long enough.", eInvalidInput},
-      {"cut in its header", sat.substr(0, sat.find('\n') + 12), eInvalidInput},
-      {"huge counts", "700 0 1 0\n@7 unknown 99999999 99999999 99999999\n", eInvalidInput},
+      {"not a model", "This is not a model of anything, but it is long enough.", eGeneralModelingFailure},
+      {"cut in its header", sat.substr(0, sat.find('\n') + 12), eGeneralModelingFailure},
+      {"huge counts", "700 0 1 0\n@7 unknown 99999999 99999999 99999999\n", eGeneralModelingFailure},
       {"bad references",
        [&] {
          std::string copy = sat;
