@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 QRect TabStripButtonStyle::Image::frame(int state) const
 {
