@@ -1,5 +1,7 @@
 #include "viewer/CCustomTabCtrl.h"
 
+#include "viewer/CThemeHelper.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
@@ -103,8 +105,24 @@ bool CCustomTabCtrl::Create(unsigned style, const RECT& rect, QWidget* parent, u
   setParent(parent);
   setGeometry(toQRect(rect));
   show();
+  loadVisualStyle();
   recalculate(kFit);
   return true;
+}
+
+void CCustomTabCtrl::loadVisualStyle()
+{
+  // Without a visual style (or one whose spin buttons are not four-frame images) the
+  // buttons keep the classic look.
+  CThemeHelper theme;
+  m_buttonStyle = readTabStripButtonStyle(theme, this, palette().color(QPalette::ButtonText));
+}
+
+void CCustomTabCtrl::changeEvent(QEvent* event)
+{
+  if (event->type() == QEvent::StyleChange || event->type() == QEvent::ThemeChange)
+    loadVisualStyle();
+  QWidget::changeEvent(event);
 }
 
 void CCustomTabCtrl::SetControlFont(const QFont& font, bool redraw)
@@ -267,7 +285,7 @@ RECT CCustomTabCtrl::buttonDrawRect(int button) const
   else
     rect = {3 * w + 2, 2, 4 * w + 2, h - 1};
   // The classic push button of the next button starts one pixel further left.
-  if (button == kTabStripNextButton)
+  if (button == kTabStripNextButton && !m_buttonStyle)
     --rect.left;
   return rect;
 }
@@ -631,15 +649,23 @@ void CCustomTabCtrl::paintButtons(QPainter& painter) const
   painter.setBrush(Qt::white);
   painter.drawRect(QRect(0, 1, buttonBlockWidth() - 1, height() - 2));
   painter.setBrush(Qt::NoBrush);
-  // No visual style offers button images here, so glyphs take the button-text colour.
-  const QColor glyphColour = colours.color(QPalette::ButtonText);
   for (int slot = 0; slot < 4; ++slot) {
     const int button = kButtons[slot];
     if (buttonCount() == 2 && (button == kTabStripFirstButton || button == kTabStripLastButton))
       continue;
+    const int state = m_buttonStates[std::size_t(slot)];
     const QRect rect = toQRect(buttonDrawRect(button));
-    const QBrush face = colours.button();
-    qDrawWinButton(&painter, rect, colours, m_buttonStates[std::size_t(slot)] == 3, &face);
+    // Without the style's images the glyphs take the button-text colour.
+    QColor glyphColour = colours.color(QPalette::ButtonText);
+    if (m_buttonStyle) {
+      const bool pointsLeft = button == kTabStripFirstButton || button == kTabStripPreviousButton;
+      const TabStripButtonStyle::Image& image = pointsLeft ? m_buttonStyle->left : m_buttonStyle->right;
+      drawNineSlice(painter, rect, image.image, image.frame(state), image.margins);
+      glyphColour = m_buttonStyle->glyphColours[std::size_t(std::clamp(state, 1, 4) - 1)];
+    } else {
+      const QBrush face = colours.button();
+      qDrawWinButton(&painter, rect, colours, state == 3, &face);
+    }
     const QPoint origin = rect.topLeft() + QPoint((rect.width() - kGlyphWidth) / 2, (rect.height() - kGlyphHeight) / 2);
     painter.setPen(glyphColour);
     for (int y = 0; y < kGlyphHeight; ++y)

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/win32/WinGdiTypes.h"
+#include "viewer/TabStripButtonStyle.h"
 
 #include <QEvent>
 #include <QFont>
@@ -10,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Optional styles of the tab strip, in the low bits of its style.
@@ -161,6 +163,11 @@ public:
   void stepHeldButton();
   bool stepTimerActive() const { return m_stepTimer != 0; }
 
+  // The scroll buttons' looks from the visual style, or none for the classic look. The
+  // strip reads them when it is placed and whenever the style changes.
+  void setButtonStyle(std::optional<TabStripButtonStyle> style) { m_buttonStyle = std::move(style); }
+  const std::optional<TabStripButtonStyle>& buttonStyle() const { return m_buttonStyle; }
+
 protected:
   // Milliseconds of a steady clock.
   virtual std::uint32_t tickCount() const;
@@ -173,6 +180,7 @@ protected:
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -206,6 +214,7 @@ private:
   void stopStepTimer();
   void paintTab(QPainter& painter, const TabStripItem& tab, const QFont& font) const;
   void paintButtons(QPainter& painter) const;
+  void loadVisualStyle();
 
   // Label editing.
   RECT editRect(const TabStripItem& tab, const QString& measured) const;
@@ -227,4 +236,5 @@ private:
   QFont m_boldFont;
   QLineEdit* m_edit = nullptr;
   QString m_savedLabel;
+  std::optional<TabStripButtonStyle> m_buttonStyle;
 };

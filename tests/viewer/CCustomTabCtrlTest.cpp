@@ -1,4 +1,7 @@
 #include "viewer/CCustomTabCtrl.h"
+#include "viewer/CColourPicker.h"
+#include "viewer/CThemeHelper.h"
+#include "viewer/TabStripButtonStyle.h"
 
 #include "WidgetTestSupport.h"
 
@@ -9,7 +12,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include <array>
 #include <functional>
+#include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -56,6 +63,98 @@ public:
 protected:
   std::uint32_t tickCount() const override { return now; }
 };
+
+// A visual style the test describes: what each property of the spin buttons reads as,
+// and the bitmaps of its file names. A value set to none cannot be read.
+struct FakeSpinTheme
+{
+  bool opens = true;
+  std::map<std::pair<int, int>, std::optional<int>> values; // (part, property)
+  std::map<std::pair<int, int>, std::u16string> files;      // (part, property)
+  std::map<std::u16string, QImage> bitmaps;
+  std::map<std::pair<int, int>, COLORREF> colours; // (state, property)
+  ThemeMargins margins;
+
+  int open(const QWidget* window, const char16_t* classList)
+  {
+    return opens && window && std::u16string(classList) == u"SPIN";
+  }
+  int read(int part, int property, int& value) const
+  {
+    const auto found = values.find({part, property});
+    if (found == values.end() || !found->second)
+      return 0;
+    value = *found->second;
+    return 1;
+  }
+  int getEnumValue(int part, int, int property, int& value) const { return read(part, property, value); }
+  int getInt(int part, int, int property, int& value) const { return read(part, property, value); }
+  int getMargins(int, int, int, ThemeMargins& out) const
+  {
+    out = margins;
+    return 1;
+  }
+  int getFilename(int part, int, int property, char16_t* text, int size) const
+  {
+    const auto found = files.find({part, property});
+    if (found == files.end() || int(found->second.size()) >= size)
+      return 0;
+    std::copy(found->second.begin(), found->second.end(), text);
+    text[found->second.size()] = 0;
+    return 1;
+  }
+  QImage loadStyleBitmap(const QString& name) const
+  {
+    const auto found = bitmaps.find(name.toStdU16String());
+    return found == bitmaps.end() ? QImage() : found->second;
+  }
+  int getColor(int, int state, int property, COLORREF& colour) const
+  {
+    const auto found = colours.find({state, property});
+    if (found == colours.end())
+      return 0;
+    colour = found->second;
+    return 1;
+  }
+};
+
+// Four frames of the given colours, side by side or stacked.
+QImage fourFrames(std::array<QColor, 4> frames, bool sideBySide, int size = 12)
+{
+  QImage image(sideBySide ? 4 * size : size, sideBySide ? size : 4 * size, QImage::Format_RGB32);
+  for (int k = 0; k < 4; ++k)
+    for (int i = 0; i < size; ++i)
+      for (int j = 0; j < size; ++j)
+        image.setPixelColor(sideBySide ? k * size + i : i, sideBySide ? j : k * size + j, frames[std::size_t(k)]);
+  return image;
+}
+
+const std::array<QColor, 4> kLeftFrames = {QColor(0, 200, 0), QColor(0, 200, 200), QColor(200, 200, 0),
+                                           QColor(90, 90, 90)};
+const std::array<QColor, 4> kRightFrames = {QColor(0, 0, 200), QColor(200, 0, 200), QColor(200, 100, 0),
+                                            QColor(60, 60, 60)};
+
+// A style with image buttons of four frames side by side and a font glyph.
+FakeSpinTheme spinStyle()
+{
+  using namespace tabstripstyle;
+  FakeSpinTheme theme;
+  for (const int part : {kLeftArrowPart, kRightArrowPart}) {
+    theme.values[{part, kBackgroundType}] = 0;
+    theme.values[{part, kImageCount}] = 4;
+    theme.values[{part, kImageLayout}] = 1;
+  }
+  theme.values[{kLeftArrowPart, kGlyphType}] = 2;
+  theme.files[{kLeftArrowPart, kImageFile}] = u"Blue\\SpinLeft.bmp";
+  theme.files[{kRightArrowPart, kImageFile}] = u"Blue\\SpinRight.bmp";
+  theme.bitmaps[u"Blue\\SpinLeft.bmp"] = fourFrames(kLeftFrames, true);
+  theme.bitmaps[u"Blue\\SpinRight.bmp"] = fourFrames(kRightFrames, true);
+  theme.colours[{1, kGlyphTextColour}] = 0x000001;
+  theme.colours[{2, kGlyphTextColour}] = 0x000002;
+  theme.colours[{3, kGlyphTextColour}] = 0x000003;
+  theme.margins = {2, 2, 2, 2};
+  return theme;
+}
 
 class CCustomTabCtrlTest : public ::testing::Test
 {
@@ -461,6 +560,129 @@ TEST_F(CCustomTabCtrlTest, AnotherFontMeasuresTheLabelsAgain)
   const int after = m_strip.item(1).outline.right - m_strip.item(1).outline.left;
   EXPECT_EQ(after, m_strip.labelWidth(QStringLiteral("Layout1")) + kHeight + 4);
   EXPECT_GT(after, before);
+}
+
+TEST(TabStripButtonStyleTest, TheSpinImagesAndGlyphsOfAStyleOrTheClassicLook)
+{
+  using namespace tabstripstyle;
+  QWidget window;
+  const QColor disabled(1, 2, 3);
+  const QColor magenta(255, 0, 255);
+  // An image glyph: each frame's first pixel that is not magenta, column by column.
+  QImage glyphs = fourFrames({magenta, magenta, magenta, magenta}, true, 8);
+  const QColor glyphPixels[4] = {QColor(10, 0, 0), QColor(20, 0, 0), QColor(30, 0, 0), QColor(40, 0, 0)};
+  for (int k = 0; k < 4; ++k) {
+    glyphs.setPixelColor(k * 8 + 3, 5, glyphPixels[k]);
+    glyphs.setPixelColor(k * 8 + 4, 1, Qt::white);
+  }
+  const auto imageGlyph = [&](FakeSpinTheme& theme) {
+    theme.values[{kLeftArrowPart, kGlyphType}] = 1;
+    theme.colours[{0, kGlyphTransparentColour}] = 0xFF00FF;
+    theme.files[{kLeftArrowPart, kGlyphImageFile}] = u"Blue\\SpinGlyph.bmp";
+    theme.bitmaps[u"Blue\\SpinGlyph.bmp"] = glyphs;
+  };
+  const struct
+  {
+    const char* title;
+    std::function<void(FakeSpinTheme&)> change;
+    bool loads;
+  } cases[] = {
+      {"font glyph", [](FakeSpinTheme&) {}, true},
+      {"image glyph", imageGlyph, true},
+      {"no visual style", [](FakeSpinTheme& theme) { theme.opens = false; }, false},
+      {"background not an image", [](FakeSpinTheme& theme) { theme.values[{kRightArrowPart, kBackgroundType}] = 1; },
+       false},
+      {"three frames", [](FakeSpinTheme& theme) { theme.values[{kLeftArrowPart, kImageCount}] = 3; }, false},
+      {"layout unreadable", [](FakeSpinTheme& theme) { theme.values[{kLeftArrowPart, kImageLayout}] = std::nullopt; },
+       false},
+      {"image missing", [](FakeSpinTheme& theme) { theme.bitmaps.erase(u"Blue\\SpinRight.bmp"); }, false},
+      {"glyph of no known type", [](FakeSpinTheme& theme) { theme.values[{kLeftArrowPart, kGlyphType}] = 3; }, false},
+      {"glyph text colour unreadable", [](FakeSpinTheme& theme) { theme.colours.erase({2, kGlyphTextColour}); },
+       false},
+      {"glyph frame all transparent",
+       [&](FakeSpinTheme& theme) {
+         imageGlyph(theme);
+         QImage& image = theme.bitmaps[u"Blue\\SpinGlyph.bmp"];
+         for (int x = 16; x < 24; ++x)
+           for (int y = 0; y < 8; ++y)
+             image.setPixelColor(x, y, magenta);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    FakeSpinTheme theme = spinStyle();
+    c.change(theme);
+    const std::optional<TabStripButtonStyle> style = readTabStripButtonStyle(theme, &window, disabled);
+    ASSERT_EQ(style.has_value(), c.loads);
+    if (!style)
+      continue;
+    EXPECT_TRUE(style->left.sideBySide);
+    EXPECT_EQ(style->left.frame(2), QRect(12, 0, 12, 12));
+    EXPECT_EQ(style->right.image.pixelColor(style->right.frame(3).center()), kRightFrames[2]);
+    EXPECT_EQ(style->left.margins.top, 2);
+  }
+
+  FakeSpinTheme font = spinStyle();
+  const std::optional<TabStripButtonStyle> fontStyle = readTabStripButtonStyle(font, &window, disabled);
+  ASSERT_TRUE(fontStyle);
+  EXPECT_EQ(fontStyle->glyphColours, (std::array<QColor, 4>{toQColor(1), toQColor(2), toQColor(3), disabled}));
+  FakeSpinTheme image = spinStyle();
+  imageGlyph(image);
+  const std::optional<TabStripButtonStyle> imageStyle = readTabStripButtonStyle(image, &window, disabled);
+  ASSERT_TRUE(imageStyle);
+  EXPECT_EQ(imageStyle->glyphColours, (std::array<QColor, 4>{glyphPixels[0], glyphPixels[1], glyphPixels[2],
+                                                             glyphPixels[3]}));
+  // Stacked frames are cut by height and scanned row by row.
+  TabStripButtonStyle::Image stacked{fourFrames(kLeftFrames, false), false, {}};
+  EXPECT_EQ(stacked.frame(3), QRect(0, 24, 12, 12));
+  QImage stackedGlyphs = fourFrames({magenta, magenta, magenta, magenta}, false, 8);
+  for (int k = 0; k < 4; ++k) {
+    stackedGlyphs.setPixelColor(6, k * 8 + 2, glyphPixels[k]);
+    stackedGlyphs.setPixelColor(1, k * 8 + 5, Qt::white);
+  }
+  EXPECT_EQ(glyphColoursOf(stackedGlyphs, false, magenta)->at(2), glyphPixels[2]);
+}
+
+TEST_F(CCustomTabCtrlTest, StyledScrollButtonsShowTheirStatesFrameAndGlyphColour)
+{
+  make(160, {"Layout1", "Layout2", "Layout3", "Layout4"});
+  EXPECT_FALSE(m_strip.buttonStyle()) << "this system has no visual style";
+  QWidget window;
+  FakeSpinTheme theme = spinStyle();
+  m_strip.setButtonStyle(readTabStripButtonStyle(theme, &window, Qt::gray));
+  ASSERT_TRUE(m_strip.buttonStyle());
+  const auto glyphShown = [](const QImage& picture, int left, QColor colour) {
+    bool shown = false;
+    for (int x = left; x < left + kButtonWidth; ++x)
+      shown = shown || picture.pixelColor(x, 8) == colour;
+    return shown;
+  };
+  QImage picture = m_strip.grab().toImage();
+  // Previous from the left-pointing image, next from the right-pointing one, both normal;
+  // the styled next button starts right at its place.
+  EXPECT_EQ(picture.pixelColor(3, 4), kLeftFrames[0]);
+  EXPECT_EQ(picture.pixelColor(kButtonWidth + 2, 4), kRightFrames[0]);
+  EXPECT_EQ(picture.pixelColor(1, 2), kLeftFrames[0]) << "the corner is copied unscaled";
+  EXPECT_TRUE(glyphShown(picture, 1, toQColor(1)));
+  // Hot, then pressed.
+  sendMouse(&m_strip, QEvent::MouseMove, QPoint(kButtonWidth + 5, 9), Qt::NoButton);
+  picture = m_strip.grab().toImage();
+  EXPECT_EQ(picture.pixelColor(kButtonWidth + 4, 4), kRightFrames[1]);
+  EXPECT_TRUE(glyphShown(picture, kButtonWidth + 2, toQColor(2)));
+  sendMouse(&m_strip, QEvent::MouseButtonPress, QPoint(kButtonWidth + 5, 9));
+  picture = m_strip.grab().toImage();
+  EXPECT_EQ(picture.pixelColor(kButtonWidth + 4, 4), kRightFrames[2]);
+  EXPECT_TRUE(glyphShown(picture, kButtonWidth + 2, toQColor(3)));
+  sendMouse(&m_strip, QEvent::MouseButtonRelease, QPoint(kButtonWidth + 5, 9));
+
+  // A style change reads the style again: here there is none, so the classic look.
+  QEvent change(QEvent::StyleChange);
+  QCoreApplication::sendEvent(&m_strip, &change);
+  EXPECT_FALSE(m_strip.buttonStyle());
+  picture = m_strip.grab().toImage();
+  EXPECT_NE(picture.pixelColor(3, 4), kLeftFrames[0]);
+  EXPECT_TRUE(glyphShown(picture, 1, m_strip.palette().color(QPalette::ButtonText)));
 }
 
 }

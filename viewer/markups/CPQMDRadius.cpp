@@ -141,8 +141,9 @@ bool CPQMDRadius::hitTest(const CPQGePoint& point, double tolerance)
     if (std::abs(down - height) < kLabelPixels && std::abs(across - width) < kLabelPixels)
       return true;
   }
-  CPQGePoint low, high;
-  leaderBox(low, high);
+  // The box of the leader and landing, kept as the markup's own box too.
+  updateBox();
+  const CPQGePoint &low = minPoint(), &high = maxPoint();
   if (point.x > high.x || point.x < low.x || point.y > high.y || point.y < low.y)
     return false;
   return distanceToLine(point, arrowStart, postionPt) <= tolerance ||

@@ -143,6 +143,14 @@ TEST_F(RadiusTest, TheElementReadsBackEqualAndRefusesBadSizes)
   EXPECT_EQ(read.writeElement(), element);
   EXPECT_EQ(read.textContent, "R13.530");
   EXPECT_EQ(read.endAngle, 6.283);
+  // A markup read back has no box until a hit test on its leader gives it the leader's.
+  const CPQGePoint onLeader((read.arrowStart.x + read.postionPt.x) / 2, (read.arrowStart.y + read.postionPt.y) / 2,
+                            read.arrowStart.z);
+  EXPECT_TRUE(read.hitTest(onLeader, pixelsToDrawingUnits(5)));
+  EXPECT_EQ(read.minPoint().x, std::min({read.arrowStart.x, read.postionPt.x, read.endArrowPt.x}));
+  EXPECT_EQ(read.minPoint().y, std::min({read.arrowStart.y, read.postionPt.y, read.endArrowPt.y}));
+  EXPECT_EQ(read.maxPoint().x, std::max({read.arrowStart.x, read.postionPt.x, read.endArrowPt.x}));
+  EXPECT_EQ(read.maxPoint().y, std::max({read.arrowStart.y, read.postionPt.y, read.endArrowPt.y}));
 
   // The same pixels from the markup read back.
   const HDC dc = GetDC(m_control.surfaceWindow());
