@@ -56,6 +56,8 @@ void QvDbColorImpl::readRoundTripData(QvDbObject* object, int mode, int version)
   const QvResBuf* word = index ? index->nextInChain() : nullptr;
   const QvResBuf* names = word ? word->nextInChain() : nullptr;
   if (!names || index->restype() != kInt16Code || word->restype() != kInt32Code || names->restype() != kTextCode) {
+    // A damaged group does not fail the drawing's load: the host is told, and the colour
+    // read from the object and the extended data stay as they are.
     warnHostForCode(database(), eInvalidResBuf, objectId());
     return;
   }

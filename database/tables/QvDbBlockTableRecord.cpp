@@ -248,10 +248,12 @@ bool QvDbBlockTableRecord::drawInWorld(QvGiWorldDraw* worldDraw) const
     ~ClearDrawing() { d->blockFlags &= ~kBlockDrawing; }
   } clearDrawing{d};
   resolveExternalReference();
-  // The drawing's SORTENTS chooses draw order for regeneration (bit 32).
+  // The drawing's SORTENTS chooses draw order for plotting (bit 16) and for
+  // regeneration (bit 32).
   const QvGiContext* context = worldDraw->drawContext();
   const QvDbDatabase* database = context && context->database() ? context->database() : d->database();
-  const bool inDrawOrder = database && (database->currentSORTENTS() & 32) != 0;
+  const int sortBit = context && context->isPlotGeneration() ? 16 : 32;
+  const bool inDrawOrder = database && (database->currentSORTENTS() & sortBit) != 0;
   for (QvSmartPtr<QvDbObjectIterator> it = makeEntityIterator(true, true, inDrawOrder);
        !it->done() && !worldDraw->abortRequested(); it->step(true, true)) {
     if (const QvSmartPtr<QvDbEntity> entity = it->entity(kForRead))

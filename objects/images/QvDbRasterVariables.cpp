@@ -31,7 +31,7 @@ std::int16_t QvDbRasterVariables::unitsOfInsunits(std::int32_t insunits)
   static constexpr std::int16_t kUnits[] = {0, 5, 6, 8, 1, 2, 3, 4, 9, 10, 7};
   if (insunits >= 0 && insunits <= 10)
     return kUnits[insunits];
-  return insunits <= 20 ? std::int16_t(insunits) : 0;
+  return insunits >= 11 && insunits <= 20 ? std::int16_t(insunits) : 0;
 }
 
 QvSmartPtr<QvDbRasterVariables> QvDbRasterVariables::fetchRasterVariables(QvDbDatabase* database, int mode)

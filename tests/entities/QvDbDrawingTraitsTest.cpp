@@ -239,11 +239,24 @@ TEST_F(DrawingTraitsTest, BlocksDrawInSortTableOrderWhenSortentsAsks)
   drawTop(QvSmartPtr<QvGiDrawable>(record).get());
   EXPECT_EQ(drawnLines(sink), (std::vector<double>{2, 1, 3, 0}));
 
-  // SORTENTS without its regeneration bit walks in insertion order.
-  m_database->updateSORTENTS(127 & ~32);
-  sink.clear();
-  drawTop(QvSmartPtr<QvGiDrawable>(record).get());
-  EXPECT_EQ(drawnLines(sink), (std::vector<double>{0, 1, 2, 3}));
+  // Regeneration follows SORTENTS bit 32, plotting bit 16.
+  const std::vector<double> sorted{2, 1, 3, 0};
+  const std::vector<double> inserted{0, 1, 2, 3};
+  const struct
+  {
+    int sortents;
+    bool plotting;
+    const std::vector<double>& order;
+  } cases[] = {{127 & ~32, false, inserted}, {127 & ~32, true, sorted}, {127 & ~16, true, inserted},
+               {127 & ~16, false, sorted}};
+  for (const auto& c : cases) {
+    m_database->updateSORTENTS(c.sortents);
+    context.plotting = c.plotting;
+    sink.clear();
+    drawTop(QvSmartPtr<QvGiDrawable>(record).get());
+    EXPECT_EQ(drawnLines(sink), c.order) << c.sortents << " " << c.plotting;
+  }
+  context.plotting = false;
 }
 
 TEST_F(DrawingTraitsTest, TheTextStyleRecordFillsTheDrawingStyle)

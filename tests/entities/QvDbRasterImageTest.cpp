@@ -509,7 +509,7 @@ TEST_F(QvDbRasterImageTest, ClonedImagesLinkTheirReactorsToTheirDefinitions)
 // units taken from INSUNITS; later requests find the same object.
 TEST_F(QvDbRasterImageTest, RasterVariablesAreMadeOnceWithTheDrawingsUnits)
 {
-  for (const auto& [insunits, units] : {std::pair{1, 5}, {4, 1}, {0, 0}, {21, 0}, {10, 7}, {14, 14}})
+  for (const auto& [insunits, units] : {std::pair{1, 5}, {4, 1}, {0, 0}, {21, 0}, {-1, 0}, {10, 7}, {14, 14}})
     EXPECT_EQ(QvDbRasterVariables::unitsOfInsunits(insunits), units) << insunits;
   const auto entries = [&] {
     const QvSmartPtr<QvDbDictionary> named(m_database->namedObjectsDictionaryId().openObjectOrThrow(kForRead));
