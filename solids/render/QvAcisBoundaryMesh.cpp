@@ -131,6 +131,13 @@ void wrEdgeSamples::removeSample(std::size_t b)
     removeFrom(use.uvPoints);
 }
 
+wrEdgeFaceUse wrEdgeFaceUse::keyForCoedge(const QvBrLoopEdgeTraverser& coedge)
+{
+  wrEdgeFaceUse key;
+  key.coedge = coedge;
+  return key;
+}
+
 // Face table
 
 void wrFaceTable::build(const QvBrBrep& body, const QvModelerTessellationParams* params)
@@ -536,6 +543,14 @@ std::int32_t wrBoundaryMesh::appendPoolPoint(const QvGePoint3d& point)
   return std::int32_t(m_vertexPool.size() - 1);
 }
 
+void wrBoundaryMesh::appendPoolPoints(const QvGePoint3dArray& source, std::vector<std::int32_t>& indices)
+{
+  const std::size_t first = m_vertexPool.size();
+  m_vertexPool.insert(m_vertexPool.end(), source.begin(), source.end());
+  for (std::size_t i = first; i < m_vertexPool.size(); ++i)
+    indices.push_back(std::int32_t(i));
+}
+
 bool wrBoundaryMesh::build(const QvBrBrep& body, wrFaceTable& faces, const QvModelerTessellationParams& params)
 {
   m_faces = &faces;
@@ -614,8 +629,7 @@ void wrBoundaryMesh::sampleEdge(const QvModelerTessellationParams& params, const
       QvGeDoubleArray sampled;
       curve.samplePointsBetween(t0, t1, 0.0, points, &sampled);
       record.params.insert(record.params.end(), sampled.begin(), sampled.end());
-      for (const QvGePoint3d& point : points)
-        record.vertexIndices.push_back(appendPoolPoint(point));
+      appendPoolPoints(points, record.vertexIndices);
       return;
     }
     count = std::clamp(params.pointsPerEdge, std::int32_t(6), kMaxPointsPerEdge);

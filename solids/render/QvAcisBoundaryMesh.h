@@ -1,4 +1,5 @@
 #pragma once
+#include "geometry/QvGeArrays.h"
 #include "geometry/QvGePoint2d.h"
 #include "geometry/QvGePoint3d.h"
 #include "solids/brep/QvBrTraverser.h"
@@ -62,6 +63,10 @@ struct wrEdgeFaceUse
   double paramOffset = 0.0;
   // At this edge within the face's loop.
   QvBrLoopEdgeTraverser coedge;
+
+  // A use standing for a coedge only, to look that coedge's use up by.
+  static wrEdgeFaceUse keyForCoedge(const QvBrLoopEdgeTraverser& coedge);
+  bool sameCoedge(const wrEdgeFaceUse& key) const { return coedge.isEqualTo(key.coedge); }
 };
 
 // One sampled edge. Its lists keep one element per sample, in every face use alike;
@@ -87,6 +92,10 @@ struct wrApexFaceUse
   wrFaceEntry* faceEntry = nullptr;
   std::vector<QvGePoint2d> uvPoints;
   QvBrLoop loop;
+
+  // A use standing for a loop only, to look that loop's use up by.
+  static wrApexFaceUse keyForLoop(const QvBrLoop& loop) { return {nullptr, {}, loop}; }
+  bool sameLoop(const wrApexFaceUse& key) const { return loop.isEqualTo(key.loop); }
 };
 
 struct wrApexLoop
@@ -129,6 +138,8 @@ private:
   bool noStepBoundAround(const QvBrEdge& edge);
   bool placeLoopEdges(QvBrLoopEdgeTraverser& coedges, const QvModelerTessellationParams& params);
   std::int32_t appendPoolPoint(const QvGePoint3d& point);
+  // All the points in one insertion, their pool indices appended to indices.
+  void appendPoolPoints(const QvGePoint3dArray& source, std::vector<std::int32_t>& indices);
   // The samples still at the curve's ends take the pool points of the edge's vertices,
   // so that every edge meeting at a vertex, and both ends of a closed edge, give it one
   // point.

@@ -195,8 +195,9 @@ bool FaceLoops::buildFromBoundary(const QvBrFace& face, const wrBoundaryMesh& bo
           std::find_if(apexes.begin(), apexes.end(), [&](const wrApexLoop& a) { return a.loop.isEqualTo(loop); });
       if (apex == apexes.end())
         return false;
+      const wrApexFaceUse key = wrApexFaceUse::keyForLoop(loop);
       const auto use = std::find_if(apex->faceUses.begin(), apex->faceUses.end(),
-                                    [&](const wrApexFaceUse& u) { return u.loop.isEqualTo(loop); });
+                                    [&](const wrApexFaceUse& u) { return u.sameLoop(key); });
       if (use == apex->faceUses.end())
         return false;
       if (!use->uvPoints.empty() && use->uvPoints.size() == apex->vertexIndices.size())
@@ -211,8 +212,9 @@ bool FaceLoops::buildFromBoundary(const QvBrFace& face, const wrBoundaryMesh& bo
                                          [&](const wrEdgeSamples& r) { return r.edge.isEqualTo(edge); });
         if (record == records.end())
           return false;
+        const wrEdgeFaceUse key = wrEdgeFaceUse::keyForCoedge(coedges);
         const auto use = std::find_if(record->faceUses.begin(), record->faceUses.end(),
-                                      [&](const wrEdgeFaceUse& u) { return u.coedge.isEqualTo(coedges); });
+                                      [&](const wrEdgeFaceUse& u) { return u.sameCoedge(key); });
         if (use == record->faceUses.end())
           return false;
         if (!use->uvPoints.empty() && use->uvPoints.size() == record->vertexIndices.size()) {

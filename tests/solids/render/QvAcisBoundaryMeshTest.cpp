@@ -270,3 +270,59 @@ TEST(BoundaryMesh, ConeApexLoopRepeatsOnePoolPointPerParameterPoint)
       boundaryOf(made([](ACIS::File& f) { return f.makeFrustum(5, 2, 2, 2); }), QvModelerTessellationParams());
   EXPECT_TRUE(cylinder->mesh->apexLoops().empty());
 }
+
+TEST(BoundaryMesh, EachCoedgeAndApexLoopFindsItsOwnFaceUse)
+{
+  const QvModelerTessellationParams params;
+  for (const auto& [name, model] :
+       {std::pair{"box", made([](ACIS::File& f) { return f.makeBox(2, 3, 4); })},
+        std::pair{"cone", made([](ACIS::File& f) { return f.makeFrustum(15, 5, 5, 0); })},
+        std::pair{"cylinder", made([](ACIS::File& f) { return f.makeFrustum(5, 2, 2, 2); })}}) {
+    const std::unique_ptr<Boundary> boundary = boundaryOf(model, params);
+    ASSERT_TRUE(boundary->built) << name;
+    std::size_t coedgeCount = 0;
+    std::size_t apexCount = 0;
+    QvBrBrepFaceTraverser faces;
+    ASSERT_EQ(faces.setBrep(brepOf(model)), kBrOk);
+    for (; !faces.done(); faces.next()) {
+      QvBrFaceLoopTraverser loops;
+      ASSERT_EQ(loops.setFace(faces.getFace()), kBrOk);
+      for (; !loops.done(); loops.next()) {
+        const QvBrLoop loop = loops.getLoop();
+        QvBrLoopEdgeTraverser coedges;
+        if (coedges.setLoop(loop) == kBrEmptyContainer) {
+          // The apex loop's use answers its own loop and no other.
+          const wrApexFaceUse key = wrApexFaceUse::keyForLoop(loop);
+          std::size_t found = 0;
+          for (const wrApexLoop& apex : boundary->mesh->apexLoops())
+            for (const wrApexFaceUse& use : apex.faceUses)
+              found += use.sameLoop(key) ? 1 : 0;
+          EXPECT_EQ(found, 1u) << name;
+          ++apexCount;
+          continue;
+        }
+        // Every record of the coedge's edge holds one use for this coedge, and the use
+        // of the face on the other side does not answer it.
+        for (; !coedges.done(); coedges.next()) {
+          const wrEdgeFaceUse key = wrEdgeFaceUse::keyForCoedge(coedges);
+          EXPECT_EQ(key.faceEntry, nullptr);
+          EXPECT_TRUE(key.uvPoints.empty());
+          for (const wrEdgeSamples& record : boundary->mesh->edges()) {
+            if (!record.edge.isEqualTo(coedges.getEdge()))
+              continue;
+            std::size_t found = 0;
+            for (const wrEdgeFaceUse& use : record.faceUses)
+              if (use.sameCoedge(key)) {
+                ++found;
+                EXPECT_TRUE(use.faceEntry->face.isEqualTo(loop.getFace())) << name;
+              }
+            EXPECT_EQ(found, 1u) << name;
+          }
+          ++coedgeCount;
+        }
+      }
+    }
+    EXPECT_GT(coedgeCount, 0u) << name;
+    EXPECT_EQ(apexCount, boundary->mesh->apexLoops().size()) << name;
+  }
+}
