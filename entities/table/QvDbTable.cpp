@@ -229,7 +229,7 @@ void QvDbTableImpl::afterDxfRead()
 
 // ---- The entity ----
 
-QvDbObjectId QvDbTable::tableStyle() const
+QvDbObjectId QvDbTable::styleId() const
 {
   requireReadAccess();
   return tableImpl()->tableStyleId;

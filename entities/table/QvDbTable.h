@@ -189,7 +189,7 @@ class QvDbTable : public QvDbBlockReference
   QV_DECLARE_MEMBERS(QvDbTable);
   QV_DECLARE_DB_FACTORY(QvDbTable);
 
-  QvDbObjectId tableStyle() const;
+  QvDbObjectId styleId() const;
   std::uint32_t numRows() const;
   std::uint32_t numColumns() const;
   // 0.0 past the last row (column).
@@ -201,7 +201,7 @@ class QvDbTable : public QvDbBlockReference
   // Every getter checks read access and every setter write access first, unless said.
 
   // A null id or one without object: eInvalidInput; not checked to be a table style.
-  void setTableStyle(const QvDbObjectId& styleId);
+  void putStyleId(const QvDbObjectId& styleId);
   QvGeVector3d direction() const;
   // Kept as given, not made unit.
   void putDirection(const QvGeVector3d& direction);

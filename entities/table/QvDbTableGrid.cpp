@@ -64,7 +64,7 @@ Range rangeOf(const QvDbTable* table, std::uint32_t row, std::uint32_t column)
 
 // ---- The grid as a whole ----
 
-void QvDbTable::setTableStyle(const QvDbObjectId& styleId)
+void QvDbTable::putStyleId(const QvDbObjectId& styleId)
 {
   if (styleId.isNullId() || !styleId.hasObjectInMemory())
     throw QvError(eInvalidInput);

@@ -306,7 +306,11 @@ void QvDwgR12FileLoader::readHeaderVariables(QvR12DwgFiler& in)
   h.SHADEDGE = shortValue();
   h.SHADEDIF = shortValue();
   h.UNITMODE = shortValue();
-  skip(2 + 32 + 128);
+  skip(2);
+  for (double& spare : data->reservedReals)
+    spare = real();
+  for (QvString& spare : data->reservedTexts)
+    spare = textOf(in.readFixedName(32));
   dim.DIMTFAC = real();
   h.PUCSORG = point3();
   h.PUCSXDIR = vector3();

@@ -469,8 +469,11 @@ void QvDwgRecover::recoverTemplate()
   }
 }
 
+// Only a drawing that keeps previews reads the file's.
 void QvDwgRecover::recoverPreviewImage()
 {
+  if (!database()->databaseImpl()->keepsPreviewImage)
+    return;
   try {
     database()->databaseImpl()->previewImage = readDwgPreviewImage(stream());
   } catch (const QvError&) {

@@ -4,6 +4,7 @@
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbEntity.h"
+#include "database/core/QvDbFiler.h"
 #include "database/core/QvDbHostWarnings.h"
 #include "database/core/QvRxEvent.h"
 #include "database/core/QvXDataBlock.h"
@@ -110,8 +111,9 @@ constexpr const char16_t* kDimensionByType[] = {
 };
 
 // The class of a marker-less record of a shared name, by its flags (70) and, for an
-// insert, its row count (71).
-const char16_t* classFromFlags(const QvString& dxfName, std::int32_t flags, std::int32_t rows)
+// insert, its row count (71). An R12 insert that gives either count is a multiple insert,
+// even of one place; a newer file's insert without markers is one when a count is above 1.
+const char16_t* classFromFlags(const QvString& dxfName, std::int32_t flags, std::int32_t rows, bool r12CountGiven)
 {
   if (dxfName.compareNoCase(u"POLYLINE") == 0) {
     if (flags & 64)
@@ -130,7 +132,7 @@ const char16_t* classFromFlags(const QvString& dxfName, std::int32_t flags, std:
     return flags & 32 ? u"AcDb3dPolylineVertex" : u"AcDb2dVertex";
   }
   if (dxfName.compareNoCase(u"INSERT") == 0)
-    return flags > 1 || rows > 1 ? u"AcDbMInsertBlock" : u"AcDbBlockReference";
+    return r12CountGiven || flags > 1 || rows > 1 ? u"AcDbMInsertBlock" : u"AcDbBlockReference";
   const std::size_t type = std::size_t(flags & 15);
   return type < std::size(kDimensionByType) ? kDimensionByType[type] : nullptr;
 }
@@ -424,7 +426,7 @@ QvRxClass* QvDbDxfLoader::classFromRecord(const QvString& dxfName, const QvDbObj
   if (!className && dxfName.compareNoCase(u"VERTEX") == 0 && !reading.isNullId() && reading.stub()->object)
     className = vertexClassOf(reading.stub()->object->classOf());
   if (!className)
-    className = classFromFlags(dxfName, flags, rows);
+    className = classFromFlags(dxfName, flags, rows, (flagsRead || rowsRead) && m_filer->dwgVersion() <= kDwgR12);
   return className ? registeredClass(className) : nullptr;
 }
 

@@ -24,11 +24,21 @@ std::optional<Range> rangeOf(const QvDbTable* table, std::uint32_t row, std::uin
 
 }
 
+// The style id is kept only when it names an object; a refused one leaves the old id.
+TEST_F(TableTest, TheStyleIdNamesAnObject)
+{
+  QvSmartPtr<QvDbTable> table = QvDbTable::makeObject();
+  addToModelSpace(table.get());
+  table->putStyleId(m_styleId);
+  EXPECT_EQ(errorCodeOf([&] { table->putStyleId(QvDbObjectId()); }), eInvalidInput);
+  EXPECT_EQ(table->styleId(), m_styleId);
+}
+
 TEST_F(TableTest, ARequestedSizeIsTakenOnlyByAGridOfOneCell)
 {
   QvSmartPtr<QvDbTable> table = QvDbTable::makeObject();
   addToModelSpace(table.get());
-  table->setTableStyle(m_styleId);
+  table->putStyleId(m_styleId);
   EXPECT_EQ(errorCodeOf([&] { table->putRowCount(1); }), eInvalidInput);
   EXPECT_EQ(errorCodeOf([&] { table->putColumnCount(0); }), eInvalidInput);
   table->putRowCount(5);

@@ -102,7 +102,7 @@ TEST_F(TableSampleTest, SampleTablesLoadWithTheirStyleAndTwinsAgree)
     EXPECT_EQ(table->numRows(), 20u);
     EXPECT_EQ(table->numColumns(), 9u);
     EXPECT_EQ(table->cellText(0, 0).toUtf8(), "test");
-    const QvSmartPtr<QvDbTableStyle> style(kQvNoCheck, table->tableStyle().openObjectOrThrow(kForRead).get());
+    const QvSmartPtr<QvDbTableStyle> style(kQvNoCheck, table->styleId().openObjectOrThrow(kForRead).get());
     ASSERT_TRUE(style);
     EXPECT_EQ(style->styleName().toUtf8(), "Standard");
     EXPECT_EQ(keptRecordText(style.get()).find("ACAD_ROUNDTRIP_PRE2007"), std::string::npos);

@@ -121,8 +121,8 @@ TEST_F(TableUpkeepTest, ANewTableTakesTheDrawingsCurrentStyle)
   QvSmartPtr<QvDbTable> table = QvDbTable::makeObject();
   ASSERT_EQ(table->setPropertiesFromDatabase(m_database.get()), eOk);
   const QvSmartPtr<QvDbDictionary> styles(m_database->tableStyleDictionaryId().openObjectOrThrow(kForRead).get());
-  EXPECT_EQ(table->tableStyle(), styles->getAt(u"Standard"));
-  EXPECT_FALSE(table->tableStyle().isNullId());
+  EXPECT_EQ(table->styleId(), styles->getAt(u"Standard"));
+  EXPECT_FALSE(table->styleId().isNullId());
   const QvSmartPtr<QvDbDictionaryVar> variable = m_database->dictionaryVariable(u"CTABLESTYLE", kForRead);
   ASSERT_TRUE(variable);
   EXPECT_EQ(variable->value().toUtf8(), "Standard");
@@ -156,7 +156,7 @@ TEST_F(TableUpkeepTest, TheAuditRepairsALostStyleAndSpansOutsideTheGrid)
   table->tableImpl()->audit(&repair);
   EXPECT_EQ(repair.errorsFixed(), 3);
   const QvSmartPtr<QvDbDictionary> styles(m_database->tableStyleDictionaryId().openObjectOrThrow(kForRead).get());
-  EXPECT_EQ(table->tableStyle(), styles->getAt(u"Standard"));
+  EXPECT_EQ(table->styleId(), styles->getAt(u"Standard"));
   EXPECT_EQ(table->tableImpl()->cellAt(0, 0)->mergedWidth, 1);
   EXPECT_EQ(table->tableImpl()->cellAt(1, 1)->mergedHeight, 2);
 

@@ -28,7 +28,7 @@ protected:
   {
     QvSmartPtr<QvDbTable> table = QvDbTable::makeObject();
     addToModelSpace(table.get());
-    table->setTableStyle(m_styleId);
+    table->putStyleId(m_styleId);
     if (rows > 1)
       table->putRowCount(rows);
     if (columns > 1)

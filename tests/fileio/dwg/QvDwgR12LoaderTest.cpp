@@ -533,21 +533,33 @@ TEST_F(DwgR12LoaderTest, CodePagesOutsideTheTableAreIgnored)
   }
 }
 
-// The creation and update dates and the editing time come from the header; layer "0" plots with the default
-// plot style name.
+// The creation and update dates, the editing time and the four spare reals and names come
+// from the header; layer "0" plots with the default plot style name.
 TEST_F(DwgR12LoaderTest, HeaderDatesAndLayerZeroPlotStyle)
 {
   R12Fixture fixture{fileBytes("r11/entities-2d.dwg")};
   constexpr std::uint32_t kCreatedAt = 0x31F;
   constexpr std::uint32_t kUpdatedAt = 0x327;
+  constexpr std::uint32_t kSpareRealsAt = 0x53F;
+  constexpr std::uint32_t kSpareNamesAt = 0x55F;
   fixture.put32(kCreatedAt, 2451545);
   fixture.put32(kCreatedAt + 4, 43200000);
   fixture.put32(kUpdatedAt, 2459000);
   fixture.put32(kUpdatedAt + 4, 3600000);
   fixture.put32(kUpdatedAt + 8, 3);  // TDINDWG, a duration
   fixture.put32(kUpdatedAt + 12, 1000);
+  const double spareReals[] = {2.5, -1.0, 0.0, 7.25};
+  const char* const spareNames[] = {"cm", "", "SPARE", "x"};
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    std::memcpy(fixture.bytes.data() + kSpareRealsAt + 8 * i, &spareReals[i], sizeof(double));
+    fixture.putText(kSpareNamesAt + 32 * i, spareNames[i], 32);
+  }
   fixture.sealHeader();
   const QvSmartPtr<QvDbDatabase> drawing = readFixture(fixture);
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(drawing->databaseImpl()->reservedReals[i], spareReals[i]) << i;
+    EXPECT_EQ(drawing->databaseImpl()->reservedTexts[i].toUtf8(), spareNames[i]) << i;
+  }
   EXPECT_EQ(drawing->currentTDCREATE().julianDay(), 2451545u);
   EXPECT_EQ(drawing->currentTDCREATE().milliseconds(), 43200000u);
   EXPECT_EQ(drawing->currentTDUPDATE().julianDay(), 2459000u);

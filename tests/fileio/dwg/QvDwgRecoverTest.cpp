@@ -93,6 +93,15 @@ protected:
     return m_host.recoverDrawingStream(QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size())).get(),
                                        &report, QvString());
   }
+  // The same recovery into a drawing that keeps previews or not.
+  QvSmartPtr<QvDbDatabase> recoverBytes(std::vector<std::uint8_t>& bytes, ReportKeeper& report, bool keepsPreview)
+  {
+    QvSmartPtr<QvDbDatabase> drawing = m_host.makeDatabase(false, 0);
+    drawing->databaseImpl()->keepsPreviewImage = keepsPreview;
+    drawing->readFromStream(QvFlatMemStream::makeStream(bytes.data(), std::uint32_t(bytes.size())).get(), false,
+                            &report, QvString());
+    return drawing;
+  }
 };
 
 // ---- Damage done to a copy of a sample ----
@@ -932,25 +941,29 @@ TEST_F(DwgRecoverTest, AClassRecordThatFailsStillGivesItsClass)
   EXPECT_FALSE(report.holds("Class " + first.toUtf8() + " is missing")) << report.all();
 }
 
-// The recovery keeps the file's preview image; one it cannot read is reported and left.
+// A recovery into a drawing that keeps previews keeps the file's preview image; one it
+// cannot read is reported and left. A drawing that keeps none reads none.
 TEST_F(DwgRecoverTest, ThePreviewImageIsKeptOrReported)
 {
   const std::vector<std::uint8_t> intact = fileBytes(sampleFile("example_2000.dwg"));
   const QvDwgPreviewImage preview = readDwgPreviewImage(
       QvFlatMemStream::makeStream(const_cast<std::uint8_t*>(intact.data()), std::uint32_t(intact.size())).get());
   ASSERT_FALSE(preview.header.empty() && preview.bitmap.empty() && preview.metafile.empty());
-  for (const bool damaged : {false, true}) {
-    SCOPED_TRACE(damaged ? "preview address zeroed" : "intact");
-    std::vector<std::uint8_t> bytes = intact;
-    if (damaged)
-      putLittleEndian(bytes, 13, 0, 4);
-    ReportKeeper report;
-    QvSmartPtr<QvDbDatabase> drawing;
-    ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
-    EXPECT_EQ(report.holds("Preview image |  | Skip"), damaged) << report.all();
-    const QvDwgPreviewImage& kept = drawing->databaseImpl()->previewImage;
-    EXPECT_EQ(kept.bitmap, damaged ? std::vector<std::uint8_t>() : preview.bitmap);
-    EXPECT_EQ(kept.header, damaged ? std::vector<std::uint8_t>() : preview.header);
+  for (const bool keepsPreview : {true, false}) {
+    for (const bool damaged : {false, true}) {
+      SCOPED_TRACE(std::string(damaged ? "preview address zeroed" : "intact") + (keepsPreview ? ", kept" : ", not kept"));
+      std::vector<std::uint8_t> bytes = intact;
+      if (damaged)
+        putLittleEndian(bytes, 13, 0, 4);
+      ReportKeeper report;
+      QvSmartPtr<QvDbDatabase> drawing;
+      ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report, keepsPreview); }), eOk) << report.all();
+      EXPECT_EQ(report.holds("Preview image |  | Skip"), keepsPreview && damaged) << report.all();
+      const bool read = keepsPreview && !damaged;
+      const QvDwgPreviewImage& kept = drawing->databaseImpl()->previewImage;
+      EXPECT_EQ(kept.bitmap, read ? preview.bitmap : std::vector<std::uint8_t>());
+      EXPECT_EQ(kept.header, read ? preview.header : std::vector<std::uint8_t>());
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 #include "DxfTestSupport.h"
 #include "entities/QvDbLoadChecks.h"
 #include "entities/QvDbViewport.h"
+#include "entities/block/QvDbMInsertBlock.h"
 #include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
 #include "fileio/dxf/QvDbDxfLoader.h"
 #include "geometry/QvGeExtents3d.h"
@@ -433,6 +434,29 @@ TEST_F(QvDbDxfDamageTest, EntitiesAloneReadAsR12WithTheStandardRecords)
     ++lines;
   }
   EXPECT_EQ(lines, 1);
+}
+
+// An R12 INSERT that gives a column or a row count is a multiple insert, even of one
+// place; one that gives neither is a plain block reference.
+TEST_F(QvDbDxfDamageTest, AnR12InsertGivingACountIsAMultipleInsert)
+{
+  const std::pair<const char*, bool> cases[] = {
+      {"", false}, {"70\n0\n", true}, {"71\n1\n", true}, {"70\n3\n71\n2\n", true},
+  };
+  for (const auto& [counts, multiple] : cases) {
+    SCOPED_TRACE(counts);
+    const std::string file = std::string("0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nB\n70\n0\n10\n0\n20\n0\n30\n0\n"
+                                         "0\nENDBLK\n8\n0\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+                                         "0\nINSERT\n8\n0\n2\nB\n10\n1\n20\n2\n30\n0\n") +
+                             counts + "0\nENDSEC\n0\nEOF\n";
+    QvSmartPtr<QvDbDatabase> drawing;
+    ASSERT_EQ(errorCodeOf([&] { drawing = read(file); }), eOk);
+    const QvSmartPtr<QvDbBlockTableRecord> modelSpace(drawing->modelSpaceRecordId().openObjectOrThrow(kForRead));
+    const QvSmartPtr<QvDbObjectIterator> it = modelSpace->makeEntityIterator();
+    ASSERT_FALSE(it->done());
+    const QvSmartPtr<QvDbEntity> insert = it->entity(kForRead);
+    EXPECT_EQ(bool(QvDbMInsertBlock::cast(insert.get())), multiple) << insert->classOf()->className().toUtf8();
+  }
 }
 
 // A drawing tells which loader read it: the DXF loader, from text or binary files of
