@@ -761,6 +761,10 @@ void layoutDown(const QvGiContextForDbDatabase& context, const QvMTextLayoutInpu
       open = nullptr;
     };
     double x = columnX;
+    // A new run drops below the pen by the box top of the fragment before it (none at the
+    // column's top or after a stack). No further text size after an overlined fragment:
+    // the column's length has no room for it, so the text would run past its frame.
+    double drop = 0.0;
     for (std::size_t k = 0; k < column.fragments.size(); ++k) {
       const QvMTextFragment& fragment = fragments[column.fragments[k]];
       if (!hasContent(fragment))
@@ -768,10 +772,11 @@ void layoutDown(const QvGiContextForDbDatabase& context, const QvMTextLayoutInpu
       const Measure& m = measures[column.fragments[k]];
       if (!open || fragment.startsNewRun || fragment.isStacked) {
         x = columnX - m.firstCharMinX;
-        y -= fragment.isStacked ? m.advance : m.boxMax.y;
+        y -= fragment.isStacked ? m.advance : drop;
       }
       const QvGePoint3d position(x, y, 0.0);
       y += m.penEnd;
+      drop = fragment.isStacked ? 0.0 : m.boxMax.y;
       if (fragment.isStacked) {
         close();
         QvMTextFragment level = fragment;

@@ -336,6 +336,33 @@ TEST_F(MTextLayoutTest, VerticalTextRunsDownInColumns)
   EXPECT_FALSE(across.fragments.front().style.isVertical());
 }
 
+TEST_F(MTextLayoutTest, ARunDownAColumnStartsBelowTheBoxTopOfTheRunBefore)
+{
+  // "h" reaches half a height above its pen down a column, "a" not at all; a colour
+  // change starts a new run, which the box top of the run before moves down.
+  static std::vector<std::uint8_t> bytes = ShxFontBytes::shapeFont(
+      {{0, "tall", {10, 2, 2}},
+       {'a', "a", {2, 14, 0xAC, 1, 0x80, 0x84, 0x88, 0x8C, 2, 0xA0, 14, 0xA8}},
+       {'h', "h", {2, 14, 0xAC, 1, 0x80, 0xF4, 0x88, 0xFC, 2, 0xA0, 14, 0xA8}}});
+  m_font = loadShxFont(ShxFontBytes::stream(bytes).get());
+  const struct
+  {
+    const char16_t* contents;
+    const char* expected;
+  } cases[] = {
+      // The column's first run starts at its top whatever its box.
+      {u"h{\\C1;a}", "[h]@0,0 [a]@0,-1.5 "},
+      {u"a{\\C1;h}", "[a]@0,0 [h]@0,-1 "},
+      {u"h{\\C1;h}a", "[h]@0,0 [h]@0,-1.5 [a]@0,-3 "},
+      // Overlined or not, the next run follows on without a gap.
+      {u"\\Oa\\oa", "[a]@0,0 [a]@0,-1 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QvString(c.contents).toUtf8());
+    EXPECT_EQ(placed(layout(c.contents, 0.0, 1, 2, 1.0, true)), c.expected);
+  }
+}
+
 TEST_F(MTextLayoutTest, StacksInAColumnLieLevelAndTheTextGoesOnBelow)
 {
   // A stack of two letters: 0.8 + 0.8 + 1/3 high, the bar at its middle as wide as a

@@ -860,3 +860,40 @@ TEST_F(MTextTest, AnEmbeddedObjectOf2018DxfLeavesTheTextAsItWas)
   plainContext.bindDatabase(nullptr);
   embeddedContext.bindDatabase(nullptr);
 }
+
+// Down a column of a vertical style the runs follow on one below the other, an overlined
+// run's too: the drawn text stays within the frame its measured length gives, but for
+// less than half the last text size that the glyphs of the stroke font hang below it.
+TEST_F(MTextTest, TextOfAVerticalStyleStaysWithinItsFrame)
+{
+  QvSmartPtr<QvDbTextStyleTableRecord> style = QvDbTextStyleTableRecord::makeObject();
+  style->setName(u"DOWN");
+  style->assignFontFile(u"txt");
+  style->setVertical(true);
+  QvSmartPtr<QvDbSymbolTable>(m_database->textStyleTableId().openObjectOrThrow(kForWrite))->add(style.get());
+  QvStaticRxObject<QvGiContextForDbDatabase> context;
+  context.bindDatabase(m_database.get());
+  const struct
+  {
+    const char16_t* contents;
+    double lastSize;
+  } cases[] = {{u"\\Oab\\ocd", 1.0}, {u"ab{\\C1;cd}ef", 1.0}, {u"ab\\H2x;cd", 2.0}};
+  for (const auto& [contents, lastSize] : cases) {
+    SCOPED_TRACE(QvString(contents).toUtf8());
+    QvSmartPtr<QvDbMText> text = newText(7);
+    text->putTextHeight(1.0);
+    text->putWidth(0.0);
+    text->putContents(contents);
+    text->mtextImpl()->drawingDirection = 5;
+    text->putTextStyle(style->objectImpl()->objectId());
+    addToModelSpace(text.get());
+    const QvGeExtents3d drawn = drawnExtents(context, *text);
+    QvGeExtents3d frame;
+    ASSERT_EQ(static_cast<const QvDbEntity*>(text.get())->geometricExtents(frame), eOk);
+    EXPECT_TRUE(text->mtextImpl()->fragmentCache.front().style.isVertical());
+    EXPECT_GT(drawn.minPoint().y, frame.minPoint().y - lastSize / 2.0);
+    // An overline runs a fifth of a size above the column.
+    EXPECT_LE(drawn.maxPoint().y, frame.maxPoint().y + 0.2 + 1e-9);
+  }
+  context.bindDatabase(nullptr);
+}
