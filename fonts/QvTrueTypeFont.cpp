@@ -25,6 +25,7 @@
 #include <mutex>
 #include <numbers>
 #include <string>
+#include <vector>
 
 QV_DEFINE_MEMBERS(QvTrueTypeFont, QvFont, u"QvTrueTypeFont")
 
@@ -570,8 +571,7 @@ int QvTrueTypeFont::drawGlyph(std::uint16_t code, QvGePoint2d& advance, const Qv
   }
   else {
     if (shape && !shape->faceList.empty())
-      sink.shell(std::int32_t(shape->points.size()), shape->points.data(), std::int32_t(shape->faceList.size()),
-                 shape->faceList.data());
+      sink.shell(*shape);
     if (shape && outlined) {
       const QvGePoint3d* contour = shape->points.data();
       for (const std::int32_t size : shape->contourSizes) {
@@ -644,9 +644,14 @@ int QvTrueTypeFont::drawCharacter(std::uint16_t code, QvGePoint2d& advance, QvGi
   struct
   {
     QvGiConveyorGeometry& geometry;
-    void shell(std::int32_t count, const QvGePoint3d* points, std::int32_t size, const std::int32_t* faces)
+    // Every face of a glyph faces the text's normal.
+    void shell(const Glyph& glyph)
     {
-      geometry.emitShell(count, points, size, faces, nullptr, nullptr, nullptr);
+      const std::vector<QvGeVector3d> normals(glyph.contourSizes.size(), QvGeVector3d::zAxisVector);
+      FaceAttributes faces;
+      faces.normals = normals.data();
+      geometry.emitShell(std::int32_t(glyph.points.size()), glyph.points.data(), std::int32_t(glyph.faceList.size()),
+                         glyph.faceList.data(), nullptr, &faces, nullptr);
     }
     void polyline(std::int32_t count, const QvGePoint3d* points)
     {
@@ -693,9 +698,10 @@ int QvTrueTypeFont::drawCharacterToDraw(std::uint16_t code, QvGePoint2d& advance
   struct
   {
     QvGiGeometry& geometry;
-    void shell(std::int32_t count, const QvGePoint3d* points, std::int32_t size, const std::int32_t* faces)
+    void shell(const Glyph& glyph)
     {
-      geometry.drawShell(count, points, size, faces, nullptr, nullptr, nullptr);
+      geometry.drawShell(std::int32_t(glyph.points.size()), glyph.points.data(), std::int32_t(glyph.faceList.size()),
+                         glyph.faceList.data(), nullptr, nullptr, nullptr);
     }
     void polyline(std::int32_t count, const QvGePoint3d* points)
     {

@@ -160,7 +160,10 @@ TEST(QvTrueTypeFont, CapitalAStandsAtAThousandAndOutlinesMakeShells)
   EXPECT_EQ(geometry.size(), 0u);
   EXPECT_GT(advance.x, 0.0);
   EXPECT_EQ(font->drawCharacter('O', advance, geometry, QvCharacterDrawParams()), eOk);
-  EXPECT_EQ(geometry.kinds(), "shell");
+  ASSERT_EQ(geometry.kinds(), "shell");
+  // Its one face looks along the text's normal.
+  ASSERT_EQ(geometry[0].faceNormals.size(), 1u);
+  EXPECT_EQ(geometry[0].faceNormals[0], QvGeVector3d::zAxisVector);
   std::vector<std::uint16_t> codes;
   EXPECT_EQ(font->availableChars(codes), 0);
   EXPECT_TRUE(codes.empty());
