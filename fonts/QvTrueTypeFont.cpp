@@ -25,6 +25,7 @@
 #include <mutex>
 #include <numbers>
 #include <string>
+#include <vector>
 
 QV_DEFINE_MEMBERS(QvTrueTypeFont, QvFont, u"QvTrueTypeFont")
 
@@ -365,6 +366,11 @@ const QvTrueTypeFont::Glyph* QvTrueTypeFont::cachedGlyph(std::map<std::uint16_t,
     made->low = QvGePoint2d(std::min(made->low.x, p.x), std::min(made->low.y, p.y));
     made->high = QvGePoint2d(std::max(made->high.x, p.x), std::max(made->high.y, p.y));
   }
+  if (made->points.empty() && face->glyph->outline.n_contours == 0) {
+    // A blank spans its advance.
+    made->low = QvGePoint2d(0.0, 0.0);
+    made->high = made->advance;
+  }
   return cache.emplace(key, std::move(made)).first->second.get();
 }
 
@@ -554,15 +560,18 @@ int QvTrueTypeFont::drawGlyph(std::uint16_t code, QvGePoint2d& advance, const Qv
     shape = params.placed ? glyphAtIndex(code) : glyph(code);
   }
   advance = !shape ? QvGePoint2d() : params.placed ? params.placed->advance : shape->advance;
-  if constexpr (requires { sink.box(*shape); }) {
+  if constexpr (requires { sink.extents(*shape, params.flags); }) {
+    if (shape)
+      sink.extents(*shape, params.flags);
+  }
+  else if constexpr (requires { sink.box(*shape); }) {
     // The shell and the outlines would give the points of the glyph, whose box it keeps.
     if (shape && (!shape->faceList.empty() || (outlined && !shape->contourSizes.empty())))
       sink.box(*shape);
   }
   else {
     if (shape && !shape->faceList.empty())
-      sink.shell(std::int32_t(shape->points.size()), shape->points.data(), std::int32_t(shape->faceList.size()),
-                 shape->faceList.data());
+      sink.shell(*shape);
     if (shape && outlined) {
       const QvGePoint3d* contour = shape->points.data();
       for (const std::int32_t size : shape->contourSizes) {
@@ -573,13 +582,15 @@ int QvTrueTypeFont::drawGlyph(std::uint16_t code, QvGePoint2d& advance, const Qv
   }
   // The lines run to the next character's origin, spacing included, so that they join.
   advance.x += (params.tracking - 1.0) * m_averageWidth;
-  if (shape && (params.flags & kCharUnderline) != 0) {
-    const QvGePoint3d line[2] = {{0, m_below, 0}, {advance.x, m_below, 0}};
-    sink.polyline(2, line);
-  }
-  if (shape && (params.flags & kCharOverline) != 0) {
-    const QvGePoint3d line[2] = {{0, m_ascent, 0}, {advance.x, m_ascent, 0}};
-    sink.polyline(2, line);
+  if constexpr (!requires { sink.extents(*shape, params.flags); }) {
+    if (shape && (params.flags & kCharUnderline) != 0) {
+      const QvGePoint3d line[2] = {{0, m_below, 0}, {advance.x, m_below, 0}};
+      sink.polyline(2, line);
+    }
+    if (shape && (params.flags & kCharOverline) != 0) {
+      const QvGePoint3d line[2] = {{0, m_ascent, 0}, {advance.x, m_ascent, 0}};
+      sink.polyline(2, line);
+    }
   }
   return shape ? eOk : eCharacterNotFound;
 }
@@ -633,9 +644,14 @@ int QvTrueTypeFont::drawCharacter(std::uint16_t code, QvGePoint2d& advance, QvGi
   struct
   {
     QvGiConveyorGeometry& geometry;
-    void shell(std::int32_t count, const QvGePoint3d* points, std::int32_t size, const std::int32_t* faces)
+    // Every face of a glyph faces the text's normal.
+    void shell(const Glyph& glyph)
     {
-      geometry.emitShell(count, points, size, faces, nullptr, nullptr, nullptr);
+      const std::vector<QvGeVector3d> normals(glyph.contourSizes.size(), QvGeVector3d::zAxisVector);
+      FaceAttributes faces;
+      faces.normals = normals.data();
+      geometry.emitShell(std::int32_t(glyph.points.size()), glyph.points.data(), std::int32_t(glyph.faceList.size()),
+                         glyph.faceList.data(), nullptr, &faces, nullptr);
     }
     void polyline(std::int32_t count, const QvGePoint3d* points)
     {
@@ -682,15 +698,37 @@ int QvTrueTypeFont::drawCharacterToDraw(std::uint16_t code, QvGePoint2d& advance
   struct
   {
     QvGiGeometry& geometry;
-    void shell(std::int32_t count, const QvGePoint3d* points, std::int32_t size, const std::int32_t* faces)
+    void shell(const Glyph& glyph)
     {
-      geometry.drawShell(count, points, size, faces, nullptr, nullptr, nullptr);
+      geometry.drawShell(std::int32_t(glyph.points.size()), glyph.points.data(), std::int32_t(glyph.faceList.size()),
+                         glyph.faceList.data(), nullptr, nullptr, nullptr);
     }
     void polyline(std::int32_t count, const QvGePoint3d* points)
     {
       geometry.drawPolyline(count, points, &QvGeVector3d::zAxisVector);
     }
   } sink{draw.geometryInterface()};
+  // Extents need only the glyph's box and how far a line above or below reaches.
+  struct
+  {
+    QvGiGeometry& geometry;
+    double below;
+    double overline;
+    void extents(const Glyph& glyph, std::uint8_t flags)
+    {
+      if (glyph.low.x > glyph.high.x)
+        return;
+      const QvGePoint3d box[2] = {{glyph.low.x, glyph.low.y, 0.0}, {glyph.high.x, glyph.high.y, 0.0}};
+      geometry.drawPolyline(2, box);
+      if ((flags & (kCharUnderline | kCharOverline)) == 0)
+        return;
+      const double y = (flags & kCharOverline) != 0 ? overline : below;
+      const QvGePoint3d line[2] = {box[0], {glyph.low.x, y, 0.0}};
+      geometry.drawPolyline(2, line);
+    }
+  } extents{draw.geometryInterface(), m_below, 1.2 * m_above};
+  if (draw.regenKind() == kGiForExtents)
+    return drawGlyph(code, advance, params, false, extents);
   // A made-up weight outlines glyphs only for conveyors.
   return drawGlyph(code, advance, params, false, sink);
 }

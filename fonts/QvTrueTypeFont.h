@@ -57,7 +57,8 @@ class QvTrueTypeFont : public QvFont
   {
     std::vector<std::int32_t> faceList;
     QvGePoint2d advance;
-    // The box of the points, empty (low above high) without any.
+    // The box of the points (a blank's runs to its advance), empty (low above high)
+    // without any.
     QvGePoint2d low{1e300, 1e300};
     QvGePoint2d high{-1e300, -1e300};
   };

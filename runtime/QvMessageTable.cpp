@@ -368,6 +368,8 @@ constexpr MessageEntry kMessages[] = {
     {477, u"Dxf file"},
     {478, u"the section %hs lies beyond the end of the file"},
     {479, u"Linetype name \"%ls\""},
+    {480, u"Overall viewport Id %ls"},
+    {481, u"Updated"},
 };
 
 constexpr bool sortedByCode()

@@ -31,6 +31,8 @@ constexpr int kInvalidLayoutName = 112;
 constexpr int kLayoutAlreadyExists = 113;
 // "Layout %d": the name a layout takes while its own is taken.
 constexpr int kNumberedLayoutMessage = 142;
+constexpr int kOverallViewportMessage = 480;
+constexpr int kUpdatedMessage = 481;
 constexpr std::int16_t kMillimetrePaper = 1;
 
 }
@@ -693,8 +695,8 @@ void QvDbLayoutImpl::audit(QvDbAuditInfo* info)
   if (found)
     return;
   const QvSmartPtr<QvDbObject> self = objectId().openObjectOrThrow(kForRead);
-  const QvString text = QvString(u"Overall viewport Id ") + auditIdText(overall);
-  info->printError(self.get(), text, auditMessage(database(), kMessageInvalid), QvString(u"Updated"));
+  info->printError(self.get(), auditMessage(database(), kOverallViewportMessage, auditIdText(overall).text()),
+                   auditMessage(database(), kMessageInvalid), auditMessage(database(), kUpdatedMessage));
   info->addErrorsFound(1);
   if (info->repairsErrors()) {
     viewportList.clear();

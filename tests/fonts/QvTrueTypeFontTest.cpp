@@ -1,5 +1,6 @@
 #include "fonts/QvFontFlags.h"
 #include "fonts/QvTrueTypeFont.h"
+#include "graphics/gi/QvGiBaseVectorizer.h"
 #include "graphics/gi/RecordingGeometry.h"
 #include "fonts/ShapingReference.h"
 
@@ -32,6 +33,13 @@ std::pair<int, int> loopsAndHoles(const std::vector<std::int32_t>& faceList)
     ++(faceList[i] < 0 ? holes : loops);
   return {loops, holes};
 }
+
+// A world draw that gathers extents.
+class ExtentsDraw : public QvStaticRxObject<QvGiBaseVectorizer>
+{
+public:
+  int regenKind() const override { return kGiForExtents; }
+};
 
 } // namespace
 
@@ -152,7 +160,10 @@ TEST(QvTrueTypeFont, CapitalAStandsAtAThousandAndOutlinesMakeShells)
   EXPECT_EQ(geometry.size(), 0u);
   EXPECT_GT(advance.x, 0.0);
   EXPECT_EQ(font->drawCharacter('O', advance, geometry, QvCharacterDrawParams()), eOk);
-  EXPECT_EQ(geometry.kinds(), "shell");
+  ASSERT_EQ(geometry.kinds(), "shell");
+  // Its one face looks along the text's normal.
+  ASSERT_EQ(geometry[0].faceNormals.size(), 1u);
+  EXPECT_EQ(geometry[0].faceNormals[0], QvGeVector3d::zAxisVector);
   std::vector<std::uint16_t> codes;
   EXPECT_EQ(font->availableChars(codes), 0);
   EXPECT_TRUE(codes.empty());
@@ -418,5 +429,51 @@ TEST(QvTrueTypeFont, ACharactersBoxAndAdvanceAreThoseOfWhatItDraws)
     EXPECT_EQ(boxLow.y, low.y);
     EXPECT_EQ(boxHigh.x, high.x);
     EXPECT_EQ(boxHigh.y, high.y);
+  }
+}
+
+TEST(QvTrueTypeFont, ForExtentsAGlyphGivesItsBoxAndHowFarALineAboveOrBelowReaches)
+{
+  const QvSmartPtr<QvTrueTypeFont> font = faceFont(u"Arial");
+  ASSERT_TRUE(font);
+  ExtentsDraw draw;
+  RecordingGeometry sink;
+  draw.outputPort().setTarget(sink);
+  sink.setContext(&draw);
+  const QvTrueTypeFont::Glyph* a = font->glyph('A');
+  const QvTrueTypeFont::Glyph* space = font->glyph(' ');
+  ASSERT_TRUE(a && space);
+  const QvGePoint2d spaceEnd = space->advance;
+  const struct
+  {
+    char16_t code;
+    std::uint8_t flags;
+    std::vector<QvGePoint3d> points;
+  } cases[] = {
+      {'A', 0, {{a->low.x, a->low.y, 0}, {a->high.x, a->high.y, 0}}},
+      {'A', kCharUnderline,
+       {{a->low.x, a->low.y, 0}, {a->high.x, a->high.y, 0}, {a->low.x, a->low.y, 0}, {a->low.x, font->below(), 0}}},
+      // The line above wins and reaches past the top of the capital.
+      {'A', kCharUnderline | kCharOverline,
+       {{a->low.x, a->low.y, 0}, {a->high.x, a->high.y, 0}, {a->low.x, a->low.y, 0}, {a->low.x, 1200.0, 0}}},
+      // A blank spans its advance.
+      {' ', 0, {{0, 0, 0}, {spaceEnd.x, spaceEnd.y, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << char(c.code) << " flags " << int(c.flags));
+    sink.clear();
+    QvCharacterDrawParams params;
+    params.flags = c.flags;
+    QvGePoint2d advance;
+    ASSERT_EQ(font->drawCharacterToDraw(c.code, advance, draw, params), eOk);
+    EXPECT_TRUE(advance.coincides(font->glyph(c.code)->advance));
+    std::vector<QvGePoint3d> points;
+    for (const RecordedPrimitive& primitive : sink.primitives()) {
+      EXPECT_EQ(primitive.points.size(), 2u);
+      points.insert(points.end(), primitive.points.begin(), primitive.points.end());
+    }
+    ASSERT_EQ(points.size(), c.points.size());
+    for (std::size_t i = 0; i < points.size(); ++i)
+      EXPECT_TRUE(points[i].coincides(c.points[i])) << i;
   }
 }

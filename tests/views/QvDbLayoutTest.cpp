@@ -356,11 +356,22 @@ TEST_F(QvDbLayoutTest, AuditFindsAStrayOverallViewport)
   openLayout()->ensureListsInStep();
   // The overall viewport leaves the block.
   QvSmartPtr<QvDbEntity>(stray.openObjectOrThrow(kForWrite))->setErased(true);
+  struct Audit : QvDbAuditInfo
+  {
+    void printError(const QvDbObject*, const QvString& value, const QvString& validation,
+                    const QvString& fix) override
+    {
+      lines.push_back(value.toUtf8() + " / " + validation.toUtf8() + " / " + fix.toUtf8());
+    }
+    std::vector<std::string> lines;
+  };
+  const std::string finding = "Overall viewport Id " + auditIdText(stray).toUtf8() + " / Invalid / Updated";
   for (bool repair : {false, true}) {
     SCOPED_TRACE(repair);
-    QvDbAuditInfo info;
+    Audit info;
     info.setRepairsErrors(repair);
     openLayout(kForWrite)->layoutImpl()->audit(&info);
+    EXPECT_EQ(info.lines, std::vector<std::string>{finding});
     EXPECT_EQ(info.errorsFound(), 1);
     EXPECT_EQ(info.errorsFixed(), repair ? 1 : 0);
   }
