@@ -193,8 +193,9 @@ int QvDbHelix::readDxfData(QvDbDxfFiler* filer)
 {
   if (const int result = QvDbSpline::readDxfData(filer))
     return result;
-  readDxfSection<HelixFields>(filer, kHelixMarker, *impl());
-  impl()->helix.flags |= kHelixParametersValid;
+  // Without its own section the helix has no parameters to rebuild its curve from.
+  if (readDxfSection<HelixFields>(filer, kHelixMarker, *impl()))
+    impl()->helix.flags |= kHelixParametersValid;
   return eOk;
 }
 

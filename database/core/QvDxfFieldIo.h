@@ -415,14 +415,16 @@ void writeDxfFields(QvDbDxfFiler* filer, QvDxfForm form, const Impl& data)
 }
 
 // The section of a class in the current form: its subclass marker, then its groups. A
-// reader without the marker in front reads nothing; groups no field declares are passed over.
+// reader without the marker in front reads nothing and answers false; groups no field
+// declares are passed over.
 template <class Fields, class Impl>
-void readDxfSection(QvDbDxfFiler* filer, const QvString& marker, Impl& data)
+bool readDxfSection(QvDbDxfFiler* filer, const QvString& marker, Impl& data)
 {
   if (!filer->atSubclass(marker))
-    return;
+    return false;
   while (!filer->atFieldsEnd())
     readDxfFields<Fields>(filer, filer->nextCode(), kDxfCurrent, data);
+  return true;
 }
 
 template <class Fields, class Impl>

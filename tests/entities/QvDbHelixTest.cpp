@@ -229,7 +229,7 @@ TEST_F(QvDbHelixTest, RebuildMakesTheCurveFromTheParameters)
 
 // A uniform scale doubles the radius, the turn height and the start's distance from the
 // axis; a mirror turns the direction; a non-uniform scale changes nothing; a helix made
-// in memory has no parameters to rebuild from and keeps its curve.
+// in memory, or read without its parameters, has none to rebuild from and keeps its curve.
 TEST_F(QvDbHelixTest, TransformationsMoveTheParameters)
 {
   const HelixText text{.start = QvGePoint3d(1.5, 0, 0), .radius = 2.0, .turns = 2.0, .height = 0.5};
@@ -265,6 +265,17 @@ TEST_F(QvDbHelixTest, TransformationsMoveTheParameters)
   ASSERT_EQ(made->transformInPlace(QvGeMatrix4x4::translationOf(QvGeVector3d(0, 0, 5))), eOk);
   EXPECT_TRUE(made->axisBasePoint().coincides(QvGePoint3d(0, 0, 5)));
   EXPECT_TRUE(nurbsOf(made.get()).points[1].coincides(QvGePoint3d(1, 0, 0)));
+
+  // Neither has a HELIX record without its own section: its spline is not replaced by
+  // a helix of the default parameters.
+  std::string bareText = helixDxf(text);
+  bareText.erase(bareText.find("100\nAcDbHelix"));
+  const QvSmartPtr<QvDbHelix> bare = fromDxfText<QvDbHelix>(bareText);
+  ASSERT_TRUE(bare);
+  ASSERT_EQ(bare->transformInPlace(QvGeMatrix4x4::translationOf(QvGeVector3d(0, 0, 5))), eOk);
+  const NurbsData kept = nurbsOf(bare.get());
+  ASSERT_EQ(kept.points.length(), 2u);
+  EXPECT_TRUE(kept.points[1].coincides(QvGePoint3d(1, 0, 0)));
 }
 
 // Turns that give no curve or too many points and parameters that are not numbers
