@@ -99,6 +99,25 @@ void measureBox(const QvGiContextForDbDatabase& context, const QvGiTextStyle& st
   context.measureTextExtents(style, text.text(), text.length(), true, true, minimum, maximum, end);
 }
 
+// The box a run counts across: its pen's travel, narrowed for a shape font to where its
+// ink lies. A run of spaces has no ink and keeps its pen's travel; a run that starts with
+// a space keeps its start at the pen.
+void measureRunBox(const QvGiContextForDbDatabase& context, const QvGiTextStyle& style, bool shx,
+                   const QvString& text, QvGePoint3d& minimum, QvGePoint3d& maximum, QvGePoint3d* end)
+{
+  measureBox(context, style, text, minimum, maximum, end);
+  int blanks = 0;
+  while (blanks < text.length() && text[blanks] == u' ')
+    ++blanks;
+  if (!shx || blanks == text.length())
+    return;
+  QvGePoint3d inkMin, inkMax;
+  context.measureTextExtents(style, text.text(), text.length(), true, false, inkMin, inkMax, nullptr);
+  if (blanks == 0)
+    minimum.x = inkMin.x;
+  maximum.x = inkMax.x;
+}
+
 // What a run's trailing spaces take of its ink width: all of it for spaces alone, else
 // what is left when the run without them, sized by extent, is taken away.
 template <class Extent>
@@ -125,7 +144,7 @@ Measure measureFragment(const QvGiContextForDbDatabase& context, const QvMTextFr
   if (!shx)
     style.obliqueAngle = 0.0;
   QvGePoint3d end;
-  measureBox(context, style, characters, m.boxMin, m.boxMax, &end);
+  measureRunBox(context, style, shx, characters, m.boxMin, m.boxMax, &end);
   m.advance = end.x;
   const bool underlined = (fragment.flags & kTextStyleUnderlined) != 0;
   const bool overlined = (fragment.flags & kTextStyleOverlined) != 0;
@@ -140,7 +159,7 @@ Measure measureFragment(const QvGiContextForDbDatabase& context, const QvMTextFr
   m.inkWidth = m.boxMax.x - m.boxMin.x;
   m.trailingBlankWidth = trailingBlankWidth(characters, m.inkWidth, [&](const QvString& kept) {
     QvGePoint3d minimum, maximum;
-    measureBox(context, style, kept, minimum, maximum, nullptr);
+    measureRunBox(context, style, shx, kept, minimum, maximum, nullptr);
     return maximum.x - minimum.x;
   });
   m.overhang = m.advance - (fragment.hasDoubleByte ? m.boxMax.x : m.inkWidth);
@@ -148,17 +167,11 @@ Measure measureFragment(const QvGiContextForDbDatabase& context, const QvMTextFr
     const double slant = std::tan(fragment.obliqueAngle) * fragment.textSize;
     if (!shx)
       (slant >= 0.0 ? m.rightOverhang : m.leftOverhang) = slant;
-    else {
-      // The ink alone, without the pen's moves.
-      QvGePoint3d inkMin, inkMax;
-      context.measureTextExtents(style, characters.text(), characters.length(), true, false, inkMin, inkMax,
-                                 nullptr);
-      if (slant >= 0.0) {
-        m.rightOverhang = std::max(0.0, inkMax.x - m.advance);
-      } else {
-        m.slantCorrection = slant - inkMin.x;
-        m.leftOverhang = slant;
-      }
+    else if (slant >= 0.0) {
+      m.rightOverhang = std::max(0.0, m.boxMax.x - m.advance);
+    } else {
+      m.slantCorrection = slant - m.boxMin.x;
+      m.leftOverhang = slant;
     }
   }
   const double start = shx ? m.boxMin.x : 0.0;

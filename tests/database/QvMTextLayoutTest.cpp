@@ -10,7 +10,8 @@
 #include <string>
 
 // MText laid out in the tests' monospace shape font (ShxFontBytes::monospaceFont): every
-// letter and space advances exactly one text height, so every width below is exact.
+// letter and space advances exactly one text height and a letter's ink is a square of 0.8
+// at the pen, so a line of letters is 0.2 narrower than its pen's travel.
 
 namespace {
 
@@ -83,21 +84,21 @@ TEST_F(MTextLayoutTest, BreaksLinesAtTheReferenceWidth)
     double actualWidth;
   } cases[] = {
       // No width: one line per paragraph, however long.
-      {u"abcd efgh ijkl", 0.0, "[abcd efgh ijkl]@0,-1 ", 14.0},
+      {u"abcd efgh ijkl", 0.0, "[abcd efgh ijkl]@0,-1 ", 13.8},
       // The break falls after the first word and its space.
-      {u"abcd efgh", 8.5, "[abcd ]@0,-1 [efgh]@0,-2.66667 ", 4.0},
+      {u"abcd efgh", 8.5, "[abcd ]@0,-1 [efgh]@0,-2.66667 ", 3.8},
       // The trailing space does not count against the width.
-      {u"abcd efgh", 9.0, "[abcd efgh]@0,-1 ", 9.0},
+      {u"abcd efgh", 9.0, "[abcd efgh]@0,-1 ", 8.8},
       // A width of a tenth of the height exactly does not wrap.
-      {u"ab cd", 0.1, "[ab cd]@0,-1 ", 5.0},
+      {u"ab cd", 0.1, "[ab cd]@0,-1 ", 4.8},
       // A word wider than the width stays whole on a line of its own.
-      {u"ab cdefgh ij", 3.0, "[ab ]@0,-1 [cdefgh ]@0,-2.66667 [ij]@0,-4.33333 ", 6.0},
+      {u"ab cdefgh ij", 3.0, "[ab ]@0,-1 [cdefgh ]@0,-2.66667 [ij]@0,-4.33333 ", 5.8},
       // Hard breaks; two in a row leave an empty line.
-      {u"ab\\Pcd\\P\\Pe", 0.0, "[ab]@0,-1 [cd]@0,-2.66667 [e]@0,-6 ", 2.0},
+      {u"ab\\Pcd\\P\\Pe", 0.0, "[ab]@0,-1 [cd]@0,-2.66667 [e]@0,-6 ", 1.8},
       // Default tabs every four heights; tab stops; the left and first-line indents.
-      {u"ab\tc", 0.0, "[ab]@0,-1 []@2,-1 [c]@4,-1 ", 5.0},
-      {u"\\pxt3,10;abcde\tf", 0.0, "[abcde]@0,-1 []@5,-1 [f]@10,-1 ", 11.0},
-      {u"\\pxi1,l2;ab cd", 4.5, "[ab ]@3,-1 [cd]@2,-2.66667 ", 5.0},
+      {u"ab\tc", 0.0, "[ab]@0,-1 []@2,-1 [c]@4,-1 ", 4.8},
+      {u"\\pxt3,10;abcde\tf", 0.0, "[abcde]@0,-1 []@5,-1 [f]@10,-1 ", 10.8},
+      {u"\\pxi1,l2;ab cd", 4.5, "[ab ]@3,-1 [cd]@2,-2.66667 ", 4.8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(QvString(c.contents).toUtf8());
@@ -119,15 +120,15 @@ TEST_F(MTextLayoutTest, TabStopsFollowTheDefaultSizeAndTheStops)
 
 TEST_F(MTextLayoutTest, AttachmentPlacesEachLineAndTheBlock)
 {
-  // Lines of widths 4 and 2, exact spacing: height 1 + 5/3 + 1/3 = 3.
+  // Lines of widths 3.8 and 1.8, exact spacing: height 1 + 5/3 + 1/3 = 3.
   const struct
   {
     int attachment;
     const char* expected;
   } cases[] = {
       {1, "[abcd]@0,-1 [ab]@0,-2.66667 "},
-      {5, "[abcd]@-2,0.5 [ab]@-1,-1.16667 "},
-      {9, "[abcd]@-4,2 [ab]@-2,0.333333 "},
+      {5, "[abcd]@-1.9,0.5 [ab]@-0.9,-1.16667 "},
+      {9, "[abcd]@-3.8,2 [ab]@-1.8,0.333333 "},
       // Outside the nine: placed as the first.
       {12, "[abcd]@0,-1 [ab]@0,-2.66667 "},
   };
@@ -136,6 +137,32 @@ TEST_F(MTextLayoutTest, AttachmentPlacesEachLineAndTheBlock)
     const QvMTextLayout result = layout(u"abcd\\Pab", 0.0, c.attachment);
     EXPECT_EQ(placed(result), c.expected);
     EXPECT_DOUBLE_EQ(result.actualHeight, 3.0);
+  }
+}
+
+TEST_F(MTextLayoutTest, CentredShapeFontTextIsPlacedByItsInk)
+{
+  // Top centre: each line starts half its width left of the location.
+  const struct
+  {
+    const char16_t* contents;
+    const char* expected;
+    double actualWidth;
+  } cases[] = {
+      // The ink of "abcd" ends 0.2 before the pen.
+      {u"abcd", "[abcd]@-1.9,-1 ", 3.8},
+      // Trailing spaces have no ink and take no width.
+      {u"abcd   ", "[abcd   ]@-1.9,-1 ", 3.8},
+      // A run of spaces alone keeps its pen's advance between the runs around it.
+      {u"a{\\C1;  }b", "[a]@-1.9,-1 [  ]@-0.9,-1 [b]@1.1,-1 ", 3.8},
+      // A run that starts with spaces is measured from its pen.
+      {u"  ab", "[  ab]@-1.9,-1 ", 3.8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QvString(c.contents).toUtf8());
+    const QvMTextLayout result = layout(c.contents, 0.0, 2);
+    EXPECT_EQ(placed(result), c.expected);
+    EXPECT_DOUBLE_EQ(result.actualWidth, c.actualWidth);
   }
 }
 
@@ -152,12 +179,12 @@ TEST_F(MTextLayoutTest, ParagraphsOfATableOfContentsAlignAndBreakAtColumnBreaks)
       {u"\\pxqc;contents\\Pone\\Ptwo", 0.0, 1, "[contents]@0,-1 [one]@2.5,-2.66667 [two]@2.5,-4.33333 "},
       {u"\\pxqr;contents\\Pab", 0.0, 1, "[contents]@0,-1 [ab]@6,-2.66667 "},
       // Within the reference width, left again by its code; placed by the attachment's column.
-      {u"\\pxqr;one\\P\\pxql;two", 10.0, 1, "[one]@7,-1 [two]@0,-2.66667 "},
-      {u"\\pxqr;one\\P\\pxql;two", 10.0, 5, "[one]@2,0.5 [two]@-5,-1.16667 "},
-      {u"\\pxqc;one", 10.0, 9, "[one]@-6.5,0.333333 "},
+      {u"\\pxqr;one\\P\\pxql;two", 10.0, 1, "[one]@7.2,-1 [two]@0,-2.66667 "},
+      {u"\\pxqr;one\\P\\pxql;two", 10.0, 5, "[one]@2.2,0.5 [two]@-5,-1.16667 "},
+      {u"\\pxqc;one", 10.0, 9, "[one]@-6.4,0.333333 "},
       // Justified: a wrapped line spreads its words over the width; the paragraph's last
       // line stays left.
-      {u"\\pxqj;ab cd ef gh", 9.5, 1, "[ab ]@0,-1 [cd ]@3.75,-1 [ef ]@7.5,-1 [gh]@0,-2.66667 "},
+      {u"\\pxqj;ab cd ef gh", 9.5, 1, "[ab ]@0,-1 [cd ]@3.85,-1 [ef ]@7.7,-1 [gh]@0,-2.66667 "},
       // A column break ends the paragraph and never prints.
       {u"intro\\Nchapter", 0.0, 1, "[intro]@0,-1 [chapter]@0,-2.66667 "},
       {u"\\pxqc;contents\\P\\pxql;one\\N\\pxqr;ab", 0.0, 1, "[contents]@0,-1 [one]@0,-2.66667 [ab]@6,-4.33333 "},
@@ -211,7 +238,7 @@ TEST_F(MTextLayoutTest, UnderlineSpansTheRunWithoutItsTrailingBlanks)
   EXPECT_EQ(run.style.flags & kTextStyleUnderlined, 0);
   ASSERT_TRUE(run.hasUnderline);
   EXPECT_DOUBLE_EQ(run.underline[0].x, 1.0);
-  EXPECT_DOUBLE_EQ(run.underline[1].x, 6.0);
+  EXPECT_DOUBLE_EQ(run.underline[1].x, 5.8);
   EXPECT_DOUBLE_EQ(run.underline[0].y, run.underline[1].y);
   EXPECT_LT(run.underline[0].y, -1.0);
   EXPECT_FALSE(result.fragments[0].hasUnderline);
@@ -239,11 +266,11 @@ TEST_F(MTextLayoutTest, StacksSplitIntoTheirPartsWithBarOrSlash)
     QvGePoint3d from;
     QvGePoint3d to;
   } cases[] = {
-      {u"x\\Sab/c;y", "[x]@0,-1 [ab]@1,0.133333 [c]@1.5,-1 [y]@3,-1 ", {1.0, -1.0 / 30.0, 0.0}, {3.0, -1.0 / 30.0, 0.0}},
+      {u"x\\Sab/c;y", "[x]@0,-1 [ab]@1,0.133333 [c]@1.5,-1 [y]@3,-1 ", {1.0, -1.0 / 30.0, 0.0}, {2.8, -1.0 / 30.0, 0.0}},
       {u"x\\Sab^c;y", "[x]@0,-1 [ab]@1,0.133333 [c]@1,-1 [y]@3,-1 ", {}, {}},
-      {u"x\\Sab#c;y", "[x]@0,-1 [ab]@1,-0.2 [c]@3.33333,-1 [y]@4,-1 ",
-       {3.0 + 1.0 / 6.0 - std::cos(0.959931), -0.2 - std::sin(0.959931), 0.0},
-       {3.0 + 1.0 / 6.0 + std::cos(0.959931), -0.2 + std::sin(0.959931), 0.0}},
+      {u"x\\Sab#c;y", "[x]@0,-1 [ab]@1,-0.2 [c]@3.13333,-1 [y]@4,-1 ",
+       {2.8 + 1.0 / 6.0 - std::cos(0.959931), -0.2 - std::sin(0.959931), 0.0},
+       {2.8 + 1.0 / 6.0 + std::cos(0.959931), -0.2 + std::sin(0.959931), 0.0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(QvString(c.contents).toUtf8());
@@ -366,7 +393,7 @@ TEST_F(MTextLayoutTest, ARunDownAColumnStartsBelowTheBoxTopOfTheRunBefore)
 TEST_F(MTextLayoutTest, StacksInAColumnLieLevelAndTheTextGoesOnBelow)
 {
   // A stack of two letters: 0.8 + 0.8 + 1/3 high, the bar at its middle as wide as a
-  // letter's advance.
+  // letter's ink.
   const QvMTextLayout result = layout(u"\\Sa/b;c", 0.0, 1, 2, 1.0, true);
   ASSERT_EQ(result.fragments.size(), 3u) << placed(result);
   const double stack = 1.6 + 1.0 / 3.0;
@@ -376,17 +403,17 @@ TEST_F(MTextLayoutTest, StacksInAColumnLieLevelAndTheTextGoesOnBelow)
   EXPECT_TRUE(result.fragments[2].style.isVertical());
   ASSERT_TRUE(result.fragments[0].hasUnderline);
   EXPECT_DOUBLE_EQ(result.fragments[0].underline[0].y, -stack / 2.0);
-  EXPECT_DOUBLE_EQ(result.fragments[0].underline[1].x, 1.0);
+  EXPECT_DOUBLE_EQ(result.fragments[0].underline[1].x, 0.8);
 }
 
 TEST_F(MTextLayoutTest, SlantedStacksEndWhereTheirWiderPartLeans)
 {
-  // The wider part "bc", slanted by 15 degrees, leans 0.8 tan 15 past its pen end of 2:
-  // the stack's pen ends there, not at the part's advance.
+  // The wider part "bc", slanted by 15 degrees, leans 0.8 tan 15 past its ink's end at
+  // 1.8: the stack's pen ends there, not at the part's advance.
   const QvMTextLayout result = layout(u"\\Q15;\\Sa/bc;d", 0.0);
   ASSERT_EQ(result.fragments.size(), 3u) << placed(result);
   EXPECT_EQ(result.fragments[2].text.toUtf8(), "d");
-  EXPECT_NEAR(result.fragments[2].position.x, 2.0 + 0.8 * std::tan(15.0 * std::numbers::pi / 180.0), 1e-9);
+  EXPECT_NEAR(result.fragments[2].position.x, 1.8 + 0.8 * std::tan(15.0 * std::numbers::pi / 180.0), 1e-9);
 }
 
 TEST_F(MTextLayoutTest, FlatteningTurnsTabsAndIndentsIntoSpacesAndBreaks)

@@ -60,7 +60,9 @@ TEST_F(RTextTest, TheNamedFileIsDrawnAtThePositionAndHeightInBothModes)
   // Words only: the codes show as they are written, each line on its own.
   EXPECT_EQ(drawnText(text.get()), "Total {\\C1;red}next");
   EXPECT_NEAR(firstText().v.norm(), 2.5, 1e-9);
-  EXPECT_NEAR(firstText().points[0].x, 10.0, 1e-9);
+  // The ink of the first letter starts at the position: the pen a little left of it.
+  EXPECT_LT(firstText().points[0].x, 10.0);
+  EXPECT_GT(firstText().points[0].x, 10.0 - 2.5 / 10.0);
   EXPECT_LT(firstText().points[0].y, 20.0);
   EXPECT_GT(firstText().points[0].y, 20.0 - 2.5 * 1.5);
 
