@@ -1250,9 +1250,10 @@ void QvDbText::closeHook()
     return;
   if (!d->database() || d->database()->isSaving())
     return;
-  d->adjustAlignment(nullptr);
+  // The field's text first, so the alignment is worked out for what is shown.
   if (const QvSmartPtr<QvDbField> field = QvDbField::cast(getFieldId(kTextFieldName, kForWrite).get()))
     d->contents = field->composeFieldText(kFieldTextForContents);
+  d->adjustAlignment(nullptr);
 }
 
 QvDbObjectId QvDbText::attachField(const QvString& propertyName, QvDbField* field)

@@ -98,4 +98,28 @@ TEST_F(TextFieldTest, ContentsTakeTheFieldsText)
   EXPECT_EQ(text->textString(), QvString(u"By Bea"));
 }
 
+// A centred text that closes with a field is placed for the field's text, as a centred
+// text written with that text is.
+TEST_F(TextFieldTest, ACentredTextIsPlacedForItsFieldsText)
+{
+  const auto centred = [&](const QvString& contents) {
+    QvSmartPtr<QvDbText> text = QvDbText::makeObject();
+    text->putTextString(contents);
+    text->putHorizontalMode(1);
+    text->putAlignmentPoint(QvGePoint3d(10, 0, 0));
+    return text;
+  };
+  QvSmartPtr<QvDbText> withField = centred(u"--------");
+  const QvDbObjectId withFieldId = addToModelSpace(withField.get());
+  holdField(withField.get(), u"Ann");
+  withField = nullptr;
+  QvSmartPtr<QvDbText> written = centred(u"Ann");
+  const QvDbObjectId writtenId = addToModelSpace(written.get());
+  written = nullptr;
+  const QvGePoint3d placed = QvSmartPtr<QvDbText>(withFieldId.openObjectOrThrow(kForRead))->positionPoint();
+  const QvGePoint3d expected = QvSmartPtr<QvDbText>(writtenId.openObjectOrThrow(kForRead))->positionPoint();
+  EXPECT_LT(expected.x, 10.0);
+  EXPECT_NEAR(placed.x, expected.x, 1e-9);
+}
+
 } // namespace
