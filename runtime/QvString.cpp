@@ -372,7 +372,10 @@ QvString& QvString::appendCounted(int count, const char16_t* text)
   // A text that grows takes half as much room again, so that a run of appends costs time
   // in proportion to its length; a first append takes just its own.
   const int oldLength = m_data->length;
-  const long long room = oldLength == 0 ? newLength : std::min<long long>(newLength + newLength / 2, INT_MAX);
+  // Past the largest length the block's own check refuses the whole text.
+  const long long room = oldLength == 0 || newLength > INT_MAX
+                             ? newLength
+                             : std::min<long long>(newLength + newLength / 2, INT_MAX);
   QvStringData* block = allocBlock(room);
   copyChars(block->wide, m_data->wide, oldLength);
   copyChars(block->wide + oldLength, text, count);

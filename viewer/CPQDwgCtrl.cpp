@@ -16,7 +16,6 @@
 #include "runtime/QvResult.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDynamicLinker.h"
-#include "runtime/QvVariant.h"
 #include "viewer/BitmapCursor.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/CQuovelApp.h"
@@ -52,7 +51,6 @@ QString activeLayoutName(QvDbDatabase& database)
     return QStringLiteral("Model");
   }
 }
-
 
 }
 

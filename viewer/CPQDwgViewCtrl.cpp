@@ -9,7 +9,6 @@
 #include "viewer/WaitCursor.h"
 #include "views/QvDbLayout.h"
 
-
 #include <algorithm>
 
 namespace {

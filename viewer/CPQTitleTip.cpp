@@ -225,8 +225,6 @@ void CPQTitleTip::passOn(const QSinglePointEvent& event)
     endClick();
 }
 
-// While the tip shows, and until a click passed on from it ends, it watches the input that
-// goes elsewhere, including what it passed on itself.
 // The mouse left the tip or the window, for the window's frame, say: the tip goes unless
 // the mouse is on the tip or in the window, which is known once the move's events are
 // through.
@@ -240,6 +238,8 @@ void CPQTitleTip::hideUnlessMouseWithin()
   });
 }
 
+// While the tip shows, and until a click passed on from it ends, it watches the input that
+// goes elsewhere, including what it passed on itself.
 bool CPQTitleTip::eventFilter(QObject* watched, QEvent* event)
 {
   // The tip's own input is passed on by event().

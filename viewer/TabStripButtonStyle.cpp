@@ -51,9 +51,9 @@ std::optional<std::array<QColor, 4>> tabstripstyle::glyphColoursOf(const QImage&
   if (glyphs.isNull())
     return std::nullopt;
   std::array<QColor, 4> colours;
+  const TabStripButtonStyle::Image strip{glyphs, sideBySide, {}};
   for (int k = 0; k < 4; ++k) {
-    const QRect frame = sideBySide ? QRect(k * (glyphs.width() / 4), 0, glyphs.width() / 4, glyphs.height())
-                                   : QRect(0, k * (glyphs.height() / 4), glyphs.width(), glyphs.height() / 4);
+    const QRect frame = strip.frame(k + 1);
     // Lines across the layout direction: columns of frames side by side, rows of stacked ones.
     const int lines = sideBySide ? frame.width() : frame.height();
     const int length = sideBySide ? frame.height() : frame.width();

@@ -44,8 +44,8 @@ namespace tabstripstyle {
 // The visual style's numbers for the spin buttons.
 enum : int
 {
-  kLeftArrowPart = 4,
-  kRightArrowPart = 3,
+  kLeftArrowButton = 4,
+  kRightArrowButton = 3,
   kImageCount = 2401,
   kImageFile = 3001,
   kSizingMargins = 3601,
@@ -91,16 +91,16 @@ std::optional<TabStripButtonStyle> readTabStripButtonStyle(Theme& theme, const Q
     out.sideBySide = layout != 0;
     return true;
   };
-  if (!readImage(kLeftArrowPart, style.left) || !readImage(kRightArrowPart, style.right))
+  if (!readImage(kLeftArrowButton, style.left) || !readImage(kRightArrowButton, style.right))
     return std::nullopt;
   int glyphType = 0;
-  if (!theme.getEnumValue(kLeftArrowPart, 0, kGlyphType, glyphType))
+  if (!theme.getEnumValue(kLeftArrowButton, 0, kGlyphType, glyphType))
     return std::nullopt;
   if (glyphType == 1) {
     COLORREF transparent = 0xFF00FF;
     char16_t file[kFileNameSize] = {};
-    if (!theme.getColor(kLeftArrowPart, 0, kGlyphTransparentColour, transparent) ||
-        !theme.getFilename(kLeftArrowPart, 0, kGlyphImageFile, file, kFileNameSize))
+    if (!theme.getColor(kLeftArrowButton, 0, kGlyphTransparentColour, transparent) ||
+        !theme.getFilename(kLeftArrowButton, 0, kGlyphImageFile, file, kFileNameSize))
       return std::nullopt;
     file[kFileNameSize - 1] = 0;
     const std::optional<std::array<QColor, 4>> colours =
@@ -111,7 +111,7 @@ std::optional<TabStripButtonStyle> readTabStripButtonStyle(Theme& theme, const Q
   } else if (glyphType == 2) {
     for (int state = 1; state <= 3; ++state) {
       COLORREF colour = 0;
-      if (!theme.getColor(kRightArrowPart, state, kGlyphTextColour, colour))
+      if (!theme.getColor(kRightArrowButton, state, kGlyphTextColour, colour))
         return std::nullopt;
       style.glyphColours[std::size_t(state - 1)] = toQColor(colour);
     }

@@ -16,18 +16,18 @@ public:
   std::uint32_t proxyFlags(const QvDbObject* proxy) const override { return kept(proxy).proxyFlags(); }
   QvString originalClassName(const QvDbObject* proxy) const override
   {
-    const QvRxClass* keptClass = kept(proxy).proxiedClass.get();
-    return keptClass ? keptClass->className() : QvString();
+    const QvRxClass* original = keptClass(proxy);
+    return original ? original->className() : QvString();
   }
   QvString originalDxfName(const QvDbObject* proxy) const override
   {
-    const QvRxClass* keptClass = kept(proxy).proxiedClass.get();
-    return keptClass ? keptClass->dxfClassName() : QvString();
+    const QvRxClass* original = keptClass(proxy);
+    return original ? original->dxfClassName() : QvString();
   }
   QvString applicationDescription(const QvDbObject* proxy) const override
   {
-    const QvRxClass* keptClass = kept(proxy).proxiedClass.get();
-    return keptClass ? keptClass->applicationName() : QvString();
+    const QvRxClass* original = keptClass(proxy);
+    return original ? original->applicationName() : QvString();
   }
   std::vector<QvProxyReference> references(const QvDbObject* proxy) const override
   {

@@ -554,6 +554,8 @@ void QvDbEntity::readEntityPart(QvDbDwgFiler* filer)
 void QvDbEntity::repairLoadedReferences(QvDbDwgFiler* filer)
 {
   QvDbEntityImpl* d = entityImpl();
+  if (isUsableReference(d->layerId) && isUsableReference(d->linetypeId))
+    return;
   QvDbDatabase* database = d->database();
   QvDbAuditInfo* audit = filer->controller() ? filer->controller()->auditInfo() : nullptr;
   const QvString name = classOf()->className() + auditIdText(d->objectId());

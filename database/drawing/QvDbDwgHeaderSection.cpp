@@ -31,8 +31,6 @@ constexpr std::uint32_t kXrefEditOff = 0x400;
 constexpr std::uint32_t kExtendedNames = 0x800;
 constexpr std::uint32_t kNamedPlotStyles = 0x2000;
 constexpr std::uint32_t kOleStartup = 0x4000;
-// What the writer stores for a lineweight that has no index: the low five bits of "not
-// found", which read back as Default.
 constexpr std::int32_t kNamedPlotStyleType = 3;
 
 // The values of R13 and R14 headers that drawings no longer keep: the host's settings.

@@ -180,16 +180,13 @@ int QvDbHatchImpl::transformBy(const QvGeMatrix4x4& matrix)
   }
   for (std::uint32_t i = 0; i < seedPoints.length(); ++i)
     seedPoints.writableItem(i).applyMatrix(g);
-  if (!solidFill) {
+  // A gradient's direction, kept in the pattern angle, turns with the fill too; left as it
+  // was, a turned or exploded gradient hatch would run its colours the old way.
+  if (!solidFill || gradient) {
     double stretch = 1.0;
     patternAngle = mappedAngle(g, patternAngle, stretch);
-    patternScale *= stretch;
-  }
-  else if (gradient) {
-    // The gradient's direction, kept in the pattern angle, turns with the fill; left as it
-    // was, a turned or exploded gradient hatch would run its colours the old way.
-    double stretch = 1.0;
-    patternAngle = mappedAngle(g, patternAngle, stretch);
+    if (!solidFill)
+      patternScale *= stretch;
   }
   for (std::uint32_t i = 0; i < patternDefinition.length(); ++i) {
     QvHatchPatternLine& line = patternDefinition.writableItem(i);

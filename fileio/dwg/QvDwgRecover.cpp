@@ -428,10 +428,8 @@ void QvDwgRecover::recoverClasses()
     const ClassRecordRead& failed = classRecordRead();
     if (!failed.application.isEmpty() && !failed.className.isEmpty()) {
       constexpr int kClassPrefixLength = 4;
-      const int length = failed.className.length();
-      const QvString dxfName = failed.dxfName.isEmpty()
-                                   ? failed.className.substring(kClassPrefixLength, length - kClassPrefixLength)
-                                   : failed.dxfName;
+      const QvString dxfName =
+          failed.dxfName.isEmpty() ? failed.className.tailFrom(kClassPrefixLength) : failed.dxfName;
       QvSmartPtr<QvProxyClass> record = newProxyClassObject();
       record->setFromRecord(failed.application, failed.className, dxfName, false, false, failed.proxyFlags);
       bindFileClass(record.get(), -1);

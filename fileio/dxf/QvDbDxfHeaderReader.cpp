@@ -23,7 +23,7 @@
 #include "objects/aux/QvDbSummaryInfo.h"
 #include "runtime/QvError.h"
 #include "fileio/dxf/QvDbDxfLoader.h"
-#include "fileio/dxf/QvDxfLoaderParts.h"
+#include "fileio/dxf/QvDxfLoaderShared.h"
 
 #include <limits>
 #include <map>
@@ -35,7 +35,7 @@
 // variables; a few variables that name records or the active viewport's view are held
 // until the tables are read.
 
-using namespace QvDxfLoaderParts;
+using namespace QvDxfLoaderShared;
 
 namespace {
 
@@ -230,7 +230,7 @@ QvDbDate universalDate(QvDbDate date)
 
 // A colour by its index, 0 ByBlock to 256 ByLayer; another index keeps the colour, and
 // is reported when asked.
-void readIndexColor(HeaderContext& context, const QvString& name, QvCmColor& field, bool reported)
+void readIndexColor(HeaderContext& context, QvCmColor& field, bool reported)
 {
   const std::int16_t index = valueOf<std::int16_t>(context);
   if (index >= 0 && index <= 256) {
@@ -288,11 +288,11 @@ const SpecialRow kSpecialRows[] = {
     {u"$TDUPDATE", [](HeaderContext& c, const QvString&) {
        c.database->databaseImpl()->header().TDUUPDATE = universalDate(valueOf<QvDbDate>(c));
      }},
-    {u"$CECOLOR", [](HeaderContext& c, const QvString& name) {
-       readIndexColor(c, name, c.database->databaseImpl()->header().CECOLOR, true);
+    {u"$CECOLOR", [](HeaderContext& c, const QvString&) {
+       readIndexColor(c, c.database->databaseImpl()->header().CECOLOR, true);
      }},
-    {u"$INTERFERECOLOR", [](HeaderContext& c, const QvString& name) {
-       readIndexColor(c, name, c.database->databaseImpl()->header().INTERFERECOLOR, false);
+    {u"$INTERFERECOLOR", [](HeaderContext& c, const QvString&) {
+       readIndexColor(c, c.database->databaseImpl()->header().INTERFERECOLOR, false);
      }},
     // The combined dimension variables of R14 and older.
     {u"$DIMFIT", [](HeaderContext& c, const QvString&) { c.database->setDimfit(valueOf<std::int16_t>(c)); }},

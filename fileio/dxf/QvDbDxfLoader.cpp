@@ -26,7 +26,7 @@
 #include "fileio/dxf/QvDbAsciiDxfFilerImpl.h"
 #include "fileio/dxf/QvDbBinaryDxfFilerImpl.h"
 #include "fileio/dxf/QvDbCommonDxfFilerImpl.h"
-#include "fileio/dxf/QvDxfLoaderParts.h"
+#include "fileio/dxf/QvDxfLoaderShared.h"
 #include "fileio/dxf/QvDxfTextGroups.h"
 #include "fileio/dwg/QvDwgPreview.h"
 #include "runtime/QvRuntime.h"
@@ -44,7 +44,7 @@
 
 QV_DEFINE_MEMBERS(QvDbDxfLoader, QvDbFilerController, u"QvDbDxfLoader")
 
-using namespace QvDxfLoaderParts;
+using namespace QvDxfLoaderShared;
 
 namespace {
 

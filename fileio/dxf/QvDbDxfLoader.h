@@ -12,7 +12,7 @@
 #include <vector>
 
 class QvDbBlockTable;
-namespace QvDxfLoaderParts {
+namespace QvDxfLoaderShared {
 struct TableKind;
 }
 class QvDbBlockTableRecord;
@@ -148,7 +148,7 @@ private:
   // table's handle: the one its first record belongs to, which a recovery reports and a
   // plain read refuses naming the place; null when that names none either. The position
   // is kept.
-  const QvDxfLoaderParts::TableKind* tableOfRecords(const QvString& name, const QvString& place);
+  const QvDxfLoaderShared::TableKind* tableOfRecords(const QvString& name, const QvString& place);
   // The records of the table up to its ENDTAB. When recovering, a table header, a record
   // of another table or a section marker ends the table too, with a report.
   void readTableRecords(QvDbSymbolTable* table, const QvString& tableName);

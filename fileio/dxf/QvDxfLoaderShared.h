@@ -7,7 +7,7 @@
 #include "runtime/QvRxDictionary.h"
 #include "runtime/QvString.h"
 
-namespace QvDxfLoaderParts {
+namespace QvDxfLoaderShared {
 
 constexpr int kNameCode = 2;
 constexpr int kVariableNameCode = 9;
@@ -90,4 +90,4 @@ inline const TableKind* tableKindNamed(const QvString& name)
   return nullptr;
 }
 
-} // namespace QvDxfLoaderParts
+} // namespace QvDxfLoaderShared

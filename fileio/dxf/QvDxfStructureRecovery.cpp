@@ -10,7 +10,7 @@
 #include "database/tables/QvDbBlockTable.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
-#include "fileio/dxf/QvDxfLoaderParts.h"
+#include "fileio/dxf/QvDxfLoaderShared.h"
 #include "runtime/QvRuntime.h"
 #include "views/QvDbLayout.h"
 
@@ -21,7 +21,7 @@
 // file left out. A recovery infers each and reports it; a plain read refuses the file,
 // naming the place.
 
-using namespace QvDxfLoaderParts;
+using namespace QvDxfLoaderShared;
 
 void QvDbDxfLoader::inferStructure(const QvString& item, const QvString& value, const QvString& validation,
                                    const QvString& found, const QvString& expected)

@@ -244,7 +244,7 @@ struct W2dRendition
   double fillPatternScale = 1.0;
   W2dFont font;
   // The current block reference is of the thumbnail format: what it holds is the
-  // sheet's thumbnail, not part of the sheet.
+  // sheet's thumbnail, which is not drawn on the sheet.
   bool thumbnailBlock = false;
 };
 

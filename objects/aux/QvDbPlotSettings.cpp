@@ -152,8 +152,8 @@ void QvDbPlotSettingsImpl::setPlotViewName(const QvDbDatabase* database, const Q
   const QvSmartPtr<QvDbObject> table = database->viewTableId().fetchObject(kForRead);
   if (!table)
     return;
-  const QvSmartPtr<QvDbSymbolTable> views(kQvNoCheck, table.get());
-  if (!views || !QvDbViewTable::cast(table.get()))
+  const QvSmartPtr<QvDbViewTable> views = QvDbViewTable::cast(table.get());
+  if (!views)
     throw QvError(eNotThatKindOfClass);
   plotViewId = views->getAt(name);
 }

@@ -14,6 +14,7 @@
 #include "solids/modeler/QvModelerGeometryImpl.h"
 
 #include <new>
+#include <optional>
 
 QV_DEFINE_MEMBERS(QvModelerGeometryCreatorImpl, QvModelerGeometryCreator, u"QvModelerGeometryCreatorImpl")
 
@@ -123,6 +124,7 @@ std::uint32_t layerRgbOf(const QvDbEntity& entity)
 void addRgbColors(ACIS::File& model, const QvDbEntity& entity)
 {
   try {
+    std::optional<std::uint32_t> layerRgb;
     for (int i = 0; i < model.entityCount(); ++i) {
       auto* colored = dynamic_cast<ACIS::ColoredEntity*>(model.entityAt(i));
       if (!colored)
@@ -133,7 +135,13 @@ void addRgbColors(ACIS::File& model, const QvDbEntity& entity)
       if (colored->getTrueColor(trueColor))
         rgb = trueColor & 0xFFFFFFu;
       else if (colored->getColorIndex(index) && index <= kColorIndexByLayer)
-        rgb = index == kColorIndexByLayer ? layerRgbOf(entity) : colorOfIndex(index);
+        if (index != kColorIndexByLayer)
+          rgb = colorOfIndex(index);
+        else {
+          if (!layerRgb)
+            layerRgb = layerRgbOf(entity);
+          rgb = *layerRgb;
+        }
       else
         continue;
       colored->setColor(rgb, 0, false, false, ACIS::kColorRgb);

@@ -139,14 +139,14 @@ FakeSpinTheme spinStyle()
 {
   using namespace tabstripstyle;
   FakeSpinTheme theme;
-  for (const int part : {kLeftArrowPart, kRightArrowPart}) {
+  for (const int part : {kLeftArrowButton, kRightArrowButton}) {
     theme.values[{part, kBackgroundType}] = 0;
     theme.values[{part, kImageCount}] = 4;
     theme.values[{part, kImageLayout}] = 1;
   }
-  theme.values[{kLeftArrowPart, kGlyphType}] = 2;
-  theme.files[{kLeftArrowPart, kImageFile}] = u"Blue\\SpinLeft.bmp";
-  theme.files[{kRightArrowPart, kImageFile}] = u"Blue\\SpinRight.bmp";
+  theme.values[{kLeftArrowButton, kGlyphType}] = 2;
+  theme.files[{kLeftArrowButton, kImageFile}] = u"Blue\\SpinLeft.bmp";
+  theme.files[{kRightArrowButton, kImageFile}] = u"Blue\\SpinRight.bmp";
   theme.bitmaps[u"Blue\\SpinLeft.bmp"] = fourFrames(kLeftFrames, true);
   theme.bitmaps[u"Blue\\SpinRight.bmp"] = fourFrames(kRightFrames, true);
   theme.colours[{1, kGlyphTextColour}] = 0x000001;
@@ -576,9 +576,9 @@ TEST(TabStripButtonStyleTest, TheSpinImagesAndGlyphsOfAStyleOrTheClassicLook)
     glyphs.setPixelColor(k * 8 + 4, 1, Qt::white);
   }
   const auto imageGlyph = [&](FakeSpinTheme& theme) {
-    theme.values[{kLeftArrowPart, kGlyphType}] = 1;
+    theme.values[{kLeftArrowButton, kGlyphType}] = 1;
     theme.colours[{0, kGlyphTransparentColour}] = 0xFF00FF;
-    theme.files[{kLeftArrowPart, kGlyphImageFile}] = u"Blue\\SpinGlyph.bmp";
+    theme.files[{kLeftArrowButton, kGlyphImageFile}] = u"Blue\\SpinGlyph.bmp";
     theme.bitmaps[u"Blue\\SpinGlyph.bmp"] = glyphs;
   };
   const struct
@@ -590,13 +590,13 @@ TEST(TabStripButtonStyleTest, TheSpinImagesAndGlyphsOfAStyleOrTheClassicLook)
       {"font glyph", [](FakeSpinTheme&) {}, true},
       {"image glyph", imageGlyph, true},
       {"no visual style", [](FakeSpinTheme& theme) { theme.opens = false; }, false},
-      {"background not an image", [](FakeSpinTheme& theme) { theme.values[{kRightArrowPart, kBackgroundType}] = 1; },
+      {"background not an image", [](FakeSpinTheme& theme) { theme.values[{kRightArrowButton, kBackgroundType}] = 1; },
        false},
-      {"three frames", [](FakeSpinTheme& theme) { theme.values[{kLeftArrowPart, kImageCount}] = 3; }, false},
-      {"layout unreadable", [](FakeSpinTheme& theme) { theme.values[{kLeftArrowPart, kImageLayout}] = std::nullopt; },
+      {"three frames", [](FakeSpinTheme& theme) { theme.values[{kLeftArrowButton, kImageCount}] = 3; }, false},
+      {"layout unreadable", [](FakeSpinTheme& theme) { theme.values[{kLeftArrowButton, kImageLayout}] = std::nullopt; },
        false},
       {"image missing", [](FakeSpinTheme& theme) { theme.bitmaps.erase(u"Blue\\SpinRight.bmp"); }, false},
-      {"glyph of no known type", [](FakeSpinTheme& theme) { theme.values[{kLeftArrowPart, kGlyphType}] = 3; }, false},
+      {"glyph of no known type", [](FakeSpinTheme& theme) { theme.values[{kLeftArrowButton, kGlyphType}] = 3; }, false},
       {"glyph text colour unreadable", [](FakeSpinTheme& theme) { theme.colours.erase({2, kGlyphTextColour}); },
        false},
       {"glyph frame all transparent",

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -24,6 +25,16 @@ const QStringList& drawingPatterns()
 {
   static const QStringList patterns{QStringLiteral("*.dwg"), QStringLiteral("*.dxf"), QStringLiteral("*.dwf")};
   return patterns;
+}
+
+// The index of the pattern a drawing's file name matches, or -1.
+int drawingKind(const QString& fileName)
+{
+  const QStringList& patterns = drawingPatterns();
+  for (int k = 0; k < patterns.size(); ++k)
+    if (fileName.endsWith(QStringView(patterns[k]).mid(1), Qt::CaseInsensitive))
+      return k;
+  return -1;
 }
 
 QString modifiedText(const QDateTime& time)
@@ -102,10 +113,7 @@ CFileBrowserList::CFileBrowserList(QWidget* parent)
 
 bool CFileBrowserList::isDrawingName(const QString& fileName)
 {
-  for (const QString& pattern : drawingPatterns())
-    if (fileName.endsWith(QStringView(pattern).mid(1), Qt::CaseInsensitive))
-      return true;
-  return false;
+  return drawingKind(fileName) >= 0;
 }
 
 QString CFileBrowserList::sizeText(qint64 bytes)
@@ -119,14 +127,18 @@ void CFileBrowserList::collect()
   m_names.clear();
   m_sizes.clear();
   m_modified.clear();
-  // Without QDir::CaseSensitive the patterns match in any letter case. Every drawing of
-  // a kind comes before those of the next (DWG, then DXF), each kind by name.
+  // Without QDir::CaseSensitive the patterns match in any letter case. The folder is
+  // listed once by name; every drawing of a kind then comes before those of the next
+  // (in the order of the patterns), each kind still by name.
   const QDir dir(m_folder, QString(), QDir::Name | QDir::IgnoreCase, QDir::Files | QDir::Readable);
-  for (const QString& pattern : drawingPatterns())
-    for (const QFileInfo& file : dir.entryInfoList({pattern})) {
-      m_names.push_back(file.fileName());
-      addFileFacts(file);
-    }
+  QFileInfoList files = dir.entryInfoList(drawingPatterns());
+  std::stable_sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
+    return drawingKind(a.fileName()) < drawingKind(b.fileName());
+  });
+  for (const QFileInfo& file : files) {
+    m_names.push_back(file.fileName());
+    addFileFacts(file);
+  }
 }
 
 void CFileBrowserList::addFileFacts(const QFileInfo& file)
