@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -89,8 +90,26 @@ bool isShx(const QvGiTextStyle& style)
 
 bool hasContent(const QvMTextFragment& fragment)
 {
-  return fragment.isStacked ? fragment.stackUpperLength > 0 || fragment.stackLowerLength > 0
-                            : fragment.runLength > 0;
+  return fragment.isStacked ? fragment.stackUpperLength > 0 || fragment.stackLowerLength > 0 : fragment.runLength > 0;
+}
+
+// A paragraph break, or a line break that carries no text.
+bool isHardBreak(const QvMTextFragment& fragment)
+{
+  return fragment.paragraphBreak || (fragment.lineBreak && !hasContent(fragment));
+}
+
+// A run of spaces alone: every fragment here that begins with a space, as spaces end the
+// word before them.
+bool isBlankRun(const QvMTextFragment& fragment, const QvString& contents)
+{
+  if (fragment.tabMark || fragment.isStacked || !hasContent(fragment))
+    return false;
+  const QvString characters = fragment.characters(contents);
+  for (int k = 0; k < characters.length(); ++k)
+    if (characters[k] != u' ')
+      return false;
+  return !characters.isEmpty();
 }
 
 void measureBox(const QvGiContextForDbDatabase& context, const QvGiTextStyle& style, const QvString& text,
@@ -412,8 +431,11 @@ private:
   void place(std::size_t i)
   {
     QvMTextFragment& f = m_fragments[i];
-    if (f.paragraphBreak || (f.lineBreak && !hasContent(f))) {
-      if (!m_line.fragments.empty()) {
+    if (isHardBreak(f)) {
+      if (m_line.fragments.size() == 1 && m_line.fragments[0] > 0 &&
+          isBlankRun(m_fragments[m_line.fragments[0]], m_in.contents)) {
+        closeBlankLine();
+      } else if (!m_line.fragments.empty()) {
         closeLine(false);
       } else if (!m_lastWrapped) {
         // An empty line, as tall as the marker's text.
@@ -445,20 +467,24 @@ private:
     }
     const bool overflows =
         m_wrap && m_pen + (f.tabMark ? m.advance : m.inkWidth - m.trailingBlankWidth) > m_in.width;
-    if (overflows && !m_line.fragments.empty() && (m_breakAllowed || f.startsWithDoubleByte || f.tabMark)) {
+    // A word that overflows a line holding only a tab stays after the tab and ends the line.
+    const bool afterLoneTab = m_line.fragments.size() == 1 && m_fragments[m_line.fragments[0]].tabMark;
+    if (overflows && !m_line.fragments.empty() &&
+        (f.tabMark || (!afterLoneTab && (m_breakAllowed || f.startsWithDoubleByte)))) {
       closeLine(true);
       startLine(false);
       place(i);
       return;
     }
     m_lastWrapped = false;
-    const QvString characters = f.characters(m_in.contents);
-    if (!f.tabMark && !f.isStacked && !m_paragraphStart && m_line.fragments.empty() && !characters.isEmpty() &&
-        characters[0] == u' ' && !lines.empty()) {
-      // The blanks a wrap leaves at the start of a line take no room.
-      if (m.trailingBlankWidth >= m.inkWidth)
-        return;
+    if (m_line.fragments.empty() && isBlankRun(f, m_in.contents)) {
+      // Blanks that open a line only move the pen; the line's size comes from what follows.
+      m_line.fragments.push_back(i);
+      m_line.x.push_back(m_pen);
+      m_pen += m.advance;
+      return;
     }
+    const QvString characters = f.characters(m_in.contents);
     if (f.isStacked)
       m_measured.stackHeight = std::max(m_measured.stackHeight, m.stackHeight);
     if (!f.tabMark) {
@@ -476,10 +502,27 @@ private:
     m_pen += m.advance;
     m_overhang = f.tabMark ? 0.0 : m.overhang;
     m_trailing = m.trailingBlankWidth;
-    if (overflows && m_line.fragments.size() == 1 && m_wrap) {
+    if (overflows && (m_line.fragments.size() == 1 || afterLoneTab)) {
       closeLine(true);
       startLine(false);
     }
+  }
+
+  // A hard break ends a line that holds blanks alone. After another hard break the line is
+  // an empty one; after a wrap the blanks and the break close the line before.
+  void closeBlankLine()
+  {
+    const std::size_t blank = m_line.fragments[0];
+    if (isHardBreak(m_fragments[blank - 1]) || lines.empty() || !lines.back().wrapped) {
+      m_pen = m_overhang = m_trailing = 0.0;
+      m_measured = LineInfo();
+      closeLine(false);
+      return;
+    }
+    Line& before = lines.back();
+    before.x.push_back(before.fragments.empty() ? 0.0 : before.x.back() + m_measures[before.fragments.back()].advance);
+    before.fragments.push_back(blank);
+    before.wrapped = false;
   }
 
   const QvGiContextForDbDatabase& m_context;
@@ -590,7 +633,7 @@ std::vector<Column> breakColumns(const QvGiContextForDbDatabase& context, const 
   };
   for (std::size_t i = 0; i < fragments.size(); ++i) {
     QvMTextFragment& fragment = fragments[i];
-    const bool marker = fragment.paragraphBreak || (fragment.lineBreak && !hasContent(fragment));
+    const bool marker = isHardBreak(fragment);
     Measure& m = measures[i];
     if (!marker) {
       if (!hasContent(fragment))
@@ -814,14 +857,14 @@ void layoutDown(const QvGiContextForDbDatabase& context, const QvMTextLayoutInpu
   }
 }
 
-// The shift of each fragment of a justified line: the room left on the line is shared
-// among the spaces between its words after its last tab.
-std::vector<double> justifiedShifts(const Line& line, const std::vector<QvMTextFragment>& fragments,
+// The shift of each fragment of a justified line from its fragment first on: the room left
+// on the line is shared among the spaces between its words after its last tab.
+std::vector<double> justifiedShifts(const Line& line, std::size_t first, const std::vector<QvMTextFragment>& fragments,
                                     const QvString& contents, double room)
 {
   std::vector<double> shifts(line.fragments.size(), 0.0);
   std::vector<std::size_t> gaps;
-  for (std::size_t k = 1; k < line.fragments.size(); ++k) {
+  for (std::size_t k = first + 1; k < line.fragments.size(); ++k) {
     const QvMTextFragment& before = fragments[line.fragments[k - 1]];
     if (fragments[line.fragments[k]].tabMark || before.tabMark) {
       gaps.clear();
@@ -921,7 +964,7 @@ QvString flattenMTextParagraphs(const QvGiContextForDbDatabase& context, const Q
     copied = std::max(copied, f.sourceStart + f.sourceLength);
     QvString raw = f.source(contents);
     const QvMTextParagraph& paragraph = paragraphIndex < paragraphs.size() ? paragraphs[paragraphIndex] : kNone;
-    const bool isBreak = f.paragraphBreak || (f.lineBreak && !hasContent(f));
+    const bool isBreak = isHardBreak(f);
     if (isBreak) {
       // A break ends its line, however far the line reached, and is written once.
       out += raw;
@@ -1022,9 +1065,24 @@ QvMTextLayout layoutMText(const QvGiContextForDbDatabase& context, const QvMText
   // the widest line, placed by the attachment point's column.
   const double blockWidth = wrapsAtWidth(in) ? in.width : out.actualWidth;
   const double blockLeft = column == 0 ? 0.0 : column == 1 ? -blockWidth / 2.0 : -blockWidth;
+  // A line skipped for holding blanks alone hands its advance to the next line.
+  std::optional<double> skippedAdvance;
   for (std::size_t l = 0; l < lines.size(); ++l) {
     const Line& line = lines[l];
-    baseline -= line.info.advance;
+    // The blanks a wrap leaves at the start of a line are not drawn, and what follows
+    // them starts the line.
+    const std::size_t first = !breaker.paragraphStarts[l] && !line.fragments.empty() &&
+                                      fragments[line.fragments[0]].startsNewRun &&
+                                      isBlankRun(fragments[line.fragments[0]], in.contents)
+                                  ? 1
+                                  : 0;
+    if (first == 1 && line.fragments.size() == 1 && line.wrapped) {
+      skippedAdvance = line.info.advance;
+      continue;
+    }
+    baseline -= skippedAdvance.value_or(line.info.advance);
+    skippedAdvance.reset();
+    const double dropped = first == 1 ? breaker.m_measures[line.fragments[0]].advance : 0.0;
     const std::size_t paragraph = breaker.paragraphOfLine[l];
     const char16_t alignment = paragraph < paragraphs.size() ? paragraphs[paragraph].alignment : 0;
     double left = column == 0 ? 0.0 : column == 1 ? -line.info.width / 2.0 : -line.info.width;
@@ -1034,9 +1092,10 @@ QvMTextLayout layoutMText(const QvGiContextForDbDatabase& context, const QvMText
       left = blockLeft + (blockWidth - line.info.width) / 2.0;
     else if (alignment == u'r')
       left = blockLeft + blockWidth - line.info.width;
-    const std::vector<double> spread = alignment == u'j' && line.wrapped
-                                           ? justifiedShifts(line, fragments, in.contents, blockWidth - line.info.width)
-                                           : std::vector<double>(line.fragments.size(), 0.0);
+    const std::vector<double> spread =
+        alignment == u'j' && line.wrapped
+            ? justifiedShifts(line, first, fragments, in.contents, blockWidth - line.info.width)
+            : std::vector<double>(line.fragments.size(), 0.0);
     const double alignHeight = lineAlignHeight(line.info, in.lineSpacingStyle);
     QvMTextPlacedFragment* open = nullptr;
     double lastX = 0.0;
@@ -1053,14 +1112,14 @@ QvMTextLayout layoutMText(const QvGiContextForDbDatabase& context, const QvMText
     // Slanted runs beside upright ones move the pen by what they overhang.
     double shift = 0.0;
     double bearing = 0.0;
-    for (std::size_t k = 0; k < line.fragments.size(); ++k) {
+    for (std::size_t k = first; k < line.fragments.size(); ++k) {
       const QvMTextFragment& f = fragments[line.fragments[k]];
       const Measure& m = breaker.m_measures[line.fragments[k]];
-      if (k == 0 && !f.isStacked) {
+      if (k == first && !f.isStacked) {
         shift -= isShx(f) ? (f.hasDoubleByte ? 0.0 : m.boxMin.x) : m.boxMin.x + m.leftOverhang;
         if (std::abs(f.obliqueAngle) <= kTolerance)
           bearing = std::min(0.0, m.boxMin.x);
-      } else if (k > 0 && f.startsNewRun && !fragments[line.fragments[k - 1]].isStacked) {
+      } else if (k > first && f.startsNewRun && !fragments[line.fragments[k - 1]].isStacked) {
         const QvMTextFragment& before = fragments[line.fragments[k - 1]];
         const Measure& previous = breaker.m_measures[line.fragments[k - 1]];
         shift -= bearing;
@@ -1073,7 +1132,7 @@ QvMTextLayout layoutMText(const QvGiContextForDbDatabase& context, const QvMText
         else
           shift += previous.slantCorrection - slant;
       }
-      QvGePoint3d position(left + line.x[k] + shift + spread[k], baseline, 0.0);
+      QvGePoint3d position(left + line.x[k] - dropped + shift + spread[k], baseline, 0.0);
       const double fragmentHeight = f.isStacked ? m.stackHeight : f.textSize;
       if (f.alignment == 1 || f.alignment == 2)
         position.y += (alignHeight - fragmentHeight) / (f.alignment == 1 ? 2.0 : 1.0);
@@ -1082,7 +1141,7 @@ QvMTextLayout layoutMText(const QvGiContextForDbDatabase& context, const QvMText
         appendStackParts(f, m, position, out.fragments);
         continue;
       }
-      const bool opens = !open || f.startsNewRun || f.tabMark || (k > 0 && spread[k] != spread[k - 1]) ||
+      const bool opens = !open || f.startsNewRun || f.tabMark || (k > first && spread[k] != spread[k - 1]) ||
                          std::abs(position.y - open->position.y) > kTolerance;
       if (opens) {
         close();

@@ -108,6 +108,42 @@ TEST_F(MTextLayoutTest, BreaksLinesAtTheReferenceWidth)
   }
 }
 
+// Blanks after a code are a fragment of their own; at the start of a line they move the
+// pen but give the line no size, and are not drawn where a wrap left them.
+TEST_F(MTextLayoutTest, BlanksAndTabsAtALineStart)
+{
+  const struct
+  {
+    const char16_t* contents;
+    double width;
+    int attachment;
+    int spacingStyle;
+    const char* expected;
+    int lineCount;
+    double actualHeight;
+  } cases[] = {
+      // The blanks still widen the line they open, so a centred line moves left by half.
+      {u"abcdefgh\\C1;  ijk", 5.0, 2, 2, "[abcdefgh]@-3.9,-1 [ijk]@-2.4,-2.66667 ", 2, 1.0 + 5.0 / 3.0 + 1.0 / 3.0},
+      // Blanks alone on a wrapped line: the line is skipped, and the next takes its place.
+      {u"abcdefgh\\C1;  ijkl", 5.0, 1, 2, "[abcdefgh]@0,-1 [ijkl]@0,-2.66667 ", 3, 1.0 + 10.0 / 3.0 + 1.0 / 3.0},
+      // Blanks and a hard break after a wrap close the line before.
+      {u"abcdefgh{\\C1;  }\\Pij", 5.0, 1, 2, "[abcdefgh]@0,-1 [  ]@8,-1 [ij]@0,-2.66667 ", 2,
+       1.0 + 5.0 / 3.0 + 1.0 / 3.0},
+      // Blanks alone between two hard breaks make an empty line, sized by the text height.
+      {u"ab\\P{\\H3;  }\\Pcd", 0.0, 1, 1, "[ab]@0,-0.8 [  ]@0,-2.46667 [cd]@0,-3.93333 ", 3,
+       0.8 + (1.0 + 2.0 / 3.0) + (0.8 + 2.0 / 3.0)},
+      // A word that overflows a line holding only a tab stays after the tab.
+      {u"\tabcdef gh", 5.0, 1, 2, "[]@0,-1 [abcdef ]@4,-1 [gh]@0,-2.66667 ", 2, 1.0 + 5.0 / 3.0 + 1.0 / 3.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QvString(c.contents).toUtf8());
+    const QvMTextLayout result = layout(c.contents, c.width, c.attachment, c.spacingStyle);
+    EXPECT_EQ(placed(result), c.expected);
+    EXPECT_EQ(result.lineCount, c.lineCount);
+    EXPECT_DOUBLE_EQ(result.actualHeight, c.actualHeight);
+  }
+}
+
 TEST_F(MTextLayoutTest, TabStopsFollowTheDefaultSizeAndTheStops)
 {
   const QvMTextParagraph every4{0.0, 0.0, 4.0, {}};
