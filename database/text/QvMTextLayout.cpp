@@ -1092,9 +1092,10 @@ QvMTextLayout layoutMText(const QvGiContextForDbDatabase& context, const QvMText
       left = blockLeft + (blockWidth - line.info.width) / 2.0;
     else if (alignment == u'r')
       left = blockLeft + blockWidth - line.info.width;
+    // A justified line fills the block with what it draws, the blanks left out not counted.
     const std::vector<double> spread =
         alignment == u'j' && line.wrapped
-            ? justifiedShifts(line, first, fragments, in.contents, blockWidth - line.info.width)
+            ? justifiedShifts(line, first, fragments, in.contents, blockWidth - (line.info.width - dropped))
             : std::vector<double>(line.fragments.size(), 0.0);
     const double alignHeight = lineAlignHeight(line.info, in.lineSpacingStyle);
     QvMTextPlacedFragment* open = nullptr;

@@ -132,6 +132,9 @@ TEST_F(MTextLayoutTest, BlanksAndTabsAtALineStart)
       // Blanks alone between two hard breaks make an empty line, sized by the text height.
       {u"ab\\P{\\H3;  }\\Pcd", 0.0, 1, 1, "[ab]@0,-0.8 [  ]@0,-2.46667 [cd]@0,-3.93333 ", 3,
        0.8 + (1.0 + 2.0 / 3.0) + (0.8 + 2.0 / 3.0)},
+      // A justified line fills the width from the word after the blanks left out.
+      {u"\\pqj;abcdefghij\\C1;  ab cd ef gh", 9.0, 1, 2,
+       "[abcdefghij]@0,-1 [ab ]@0,-2.66667 [cd ]@7.2,-2.66667 [ef gh]@0,-4.33333 ", 3, 1.0 + 10.0 / 3.0 + 1.0 / 3.0},
       // A word that overflows a line holding only a tab stays after the tab.
       {u"\tabcdef gh", 5.0, 1, 2, "[]@0,-1 [abcdef ]@4,-1 [gh]@0,-2.66667 ", 2, 1.0 + 5.0 / 3.0 + 1.0 / 3.0},
   };
