@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 #include <numbers>
-#include <optional>
 #include <utility>
 
 namespace {
@@ -1066,22 +1065,20 @@ QvMTextLayout layoutMText(const QvGiContextForDbDatabase& context, const QvMText
   const double blockWidth = wrapsAtWidth(in) ? in.width : out.actualWidth;
   const double blockLeft = column == 0 ? 0.0 : column == 1 ? -blockWidth / 2.0 : -blockWidth;
   // A line skipped for holding blanks alone hands its advance to the next line.
-  std::optional<double> skippedAdvance;
+  const LineInfo* skipped = nullptr;
   for (std::size_t l = 0; l < lines.size(); ++l) {
     const Line& line = lines[l];
     // The blanks a wrap leaves at the start of a line are not drawn, and what follows
     // them starts the line.
-    const std::size_t first = !breaker.paragraphStarts[l] && !line.fragments.empty() &&
-                                      fragments[line.fragments[0]].startsNewRun &&
-                                      isBlankRun(fragments[line.fragments[0]], in.contents)
-                                  ? 1
-                                  : 0;
+    const QvMTextFragment* opening = line.fragments.empty() ? nullptr : &fragments[line.fragments[0]];
+    const std::size_t first =
+        !breaker.paragraphStarts[l] && opening && opening->startsNewRun && isBlankRun(*opening, in.contents) ? 1 : 0;
     if (first == 1 && line.fragments.size() == 1 && line.wrapped) {
-      skippedAdvance = line.info.advance;
+      skipped = &line.info;
       continue;
     }
-    baseline -= skippedAdvance.value_or(line.info.advance);
-    skippedAdvance.reset();
+    baseline -= (skipped ? skipped : &line.info)->advance;
+    skipped = nullptr;
     const double dropped = first == 1 ? breaker.m_measures[line.fragments[0]].advance : 0.0;
     const std::size_t paragraph = breaker.paragraphOfLine[l];
     const char16_t alignment = paragraph < paragraphs.size() ? paragraphs[paragraph].alignment : 0;
