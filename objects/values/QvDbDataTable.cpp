@@ -201,7 +201,7 @@ int QvDbDataCell::variantKindOf(std::int32_t kind)
   case kVector:
     return QvFieldVariant::kPoint3d;
   default:
-    return isIdKind(kind) ? QvFieldVariant::kObjectId : QvVariant::typeNone;
+    return isIdKind(kind) ? int(QvFieldVariant::kObjectId) : int(QvVariant::typeNone);
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "geometry/QvGeArrays.h"
+#include "geometry/QvGeNurbCurve2d.h"
 #include "geometry/QvGePoint2d.h"
 #include "geometry/QvGePoint3d.h"
 #include "solids/brep/QvBrTraverser.h"
@@ -14,7 +15,6 @@ namespace ACIS {
 class ENTITY;
 }
 class QvGeCurve3d;
-class QvGeNurbCurve2d;
 class wrSurface;
 struct QvModelerTessellationParams;
 
