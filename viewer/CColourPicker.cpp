@@ -1,5 +1,7 @@
 #include "viewer/CColourPicker.h"
 
+#include "viewer/QtColours.h"
+
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QHelpEvent>
@@ -56,16 +58,6 @@ const ColourPickerColour kColourPickerTable[kColourPickerCount] = {
     {RGB(230, 230, 250), "Lavender"},
     {RGB(255, 255, 255), "White"},
 };
-
-QColor toQColor(COLORREF colour)
-{
-  return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour));
-}
-
-COLORREF fromQColor(const QColor& colour)
-{
-  return RGB(BYTE(colour.red()), BYTE(colour.green()), BYTE(colour.blue()));
-}
 
 namespace {
 

@@ -8,10 +8,6 @@
 
 #include <functional>
 
-// A colour value as Qt's colour and back; the high byte is dropped.
-QColor toQColor(COLORREF colour);
-COLORREF fromQColor(const QColor& colour);
-
 // The colour value that stands for the automatic colour.
 inline constexpr COLORREF kAutomaticColour = 0xFF000000;
 

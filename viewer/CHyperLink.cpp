@@ -1,8 +1,8 @@
 #include "viewer/CHyperLink.h"
 
-#include "viewer/CColourPicker.h"
 #include "viewer/CInplaceEdit.h"
 #include "viewer/CQuovelApp.h"
+#include "viewer/QtColours.h"
 
 #include <QFontInfo>
 #include <QMouseEvent>

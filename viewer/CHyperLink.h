@@ -1,7 +1,6 @@
 #pragma once
 #include "platform/win32/WinGdiTypes.h"
 
-#include <QColor>
 #include <QLabel>
 #include <QString>
 #include <QTimer>

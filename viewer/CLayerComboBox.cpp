@@ -1,7 +1,7 @@
 #include "viewer/CLayerComboBox.h"
 
 #include "runtime/QvBackgroundPalette.h"
-#include "viewer/CColourPicker.h"
+#include "viewer/QtColours.h"
 
 #include <QAbstractItemView>
 #include <QMouseEvent>

@@ -95,6 +95,8 @@ public:
   void setLayoutName(const QString& name);
   // Makes the named layout current and shows it.
   void switchLayout(const QString& name);
+  // The user shows another layout: the markup command chosen on the one before ends.
+  void showChosenLayout(const QString& name);
 
   // Device set-up and painting.
   void SetupDevice(int keepContext);

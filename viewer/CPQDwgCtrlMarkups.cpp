@@ -299,7 +299,7 @@ void CPQDwgCtrl::goToMarkup(int id, const QString& layout)
 {
   finishInplaceEdit();
   if (!layout.isEmpty() && layout.compare(m_layoutName, Qt::CaseInsensitive) != 0)
-    switchLayout(layout);
+    showChosenLayout(layout);
   const CPQEntity* markup = m_markups.liveById(id);
   if (!markup)
     return;

@@ -3,6 +3,7 @@
 #include "platform/win32/WinGdi.h"
 #include "viewer/CInplaceEdit.h"
 #include "viewer/CMainFrame.h"
+#include "viewer/QtColours.h"
 #include "viewer/markups/CPQMarkerCirRect.h"
 #include "viewer/markups/CPQMarkerCloud.h"
 #include "viewer/markups/CPQMarkerEllipse.h"
@@ -232,8 +233,7 @@ void CPQDwgCtrl::openInplaceEdit(CPQMarker& note)
                                      m_markups.setChanged(true);
                                    });
   QPalette palette = m_inplaceEdit->palette();
-  palette.setColor(QPalette::Base,
-                   QColor(GetRValue(note.fillColor), GetGValue(note.fillColor), GetBValue(note.fillColor)));
+  palette.setColor(QPalette::Base, toQColor(note.fillColor));
   m_inplaceEdit->setPalette(palette);
   setDialogOpen(true);
 }

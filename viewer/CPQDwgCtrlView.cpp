@@ -372,10 +372,14 @@ void CPQDwgCtrl::switchLayout(const QString& name)
   }
   setOutputToClient();
   m_layoutName = name;
-  // A markup command chosen on the layout before ends with it.
+  redrawNow();
+}
+
+void CPQDwgCtrl::showChosenLayout(const QString& name)
+{
+  switchLayout(name);
   OnRedLineEnd();
   updateCursor();
-  redrawNow();
 }
 
 void CPQDwgCtrl::finishZoomPan()

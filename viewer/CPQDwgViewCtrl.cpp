@@ -119,7 +119,7 @@ bool CPQDwgViewCtrl::event(QEvent* event)
   if (notify->record.code == kTabStripSelectionChanged && notify->record.controlId == kTabStripId) {
     QString name;
     m_tabs.GetItemText(m_tabs.GetCurSel(), name);
-    m_control.switchLayout(name);
+    m_control.showChosenLayout(name);
     m_control.setLayoutName(name);
   }
   return true;

@@ -358,6 +358,8 @@ bool CPdfWizardDlg::activatePage(CPdfWizardPage* page)
   page->setEnabled(true);
   page->show();
   page->onSetActive();
+  // The header band is the dialog's own painting, which no page covers.
+  update();
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "viewer/FrameAnimationWnd.h"
 
 #include "viewer/KeyColour.h"
+#include "viewer/QtColours.h"
 
 #include <QPainter>
 #include <QTimerEvent>
@@ -12,7 +13,7 @@ FrameAnimationWnd::FrameAnimationWnd(QWidget* parent)
 
 void FrameAnimationWnd::setBitmap(const QImage& strip, int frameWidth, int frameHeight, COLORREF keyColour)
 {
-  m_strip = withKeyColourTransparent(strip, qRgb(GetRValue(keyColour), GetGValue(keyColour), GetBValue(keyColour)));
+  m_strip = withKeyColourTransparent(strip, toQColor(keyColour).rgb());
   m_frameWidth = frameWidth;
   m_frameHeight = frameHeight;
 }

@@ -1,5 +1,7 @@
 #include "viewer/IconProgressBar.h"
 
+#include "viewer/QtColours.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -81,7 +83,7 @@ void IconProgressBar::paintEvent(QPaintEvent*)
 {
   // Drawn whole into a picture first, so the bar never flickers through its background.
   QPixmap frame(size());
-  frame.fill(QColor(GetRValue(m_background), GetGValue(m_background), GetBValue(m_background)));
+  frame.fill(toQColor(m_background));
   {
     QPainter painter(&frame);
     for (int i = 0; i < m_shown; ++i)

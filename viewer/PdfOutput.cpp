@@ -6,7 +6,6 @@
 #include "runtime/QvError.h"
 #include "viewer/CPQDwgCtrl.h"
 #include "viewer/CPQDwgViewCtrl.h"
-#include "viewer/QtStrings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
-#include "viewer/CColourPicker.h"
 #include "viewer/CThemeHelper.h"
+#include "viewer/QtColours.h"
 
 #include <QColor>
 #include <QImage>

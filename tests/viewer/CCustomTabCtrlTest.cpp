@@ -1,6 +1,6 @@
 #include "viewer/CCustomTabCtrl.h"
-#include "viewer/CColourPicker.h"
 #include "viewer/CThemeHelper.h"
+#include "viewer/QtColours.h"
 #include "viewer/TabStripButtonStyle.h"
 
 #include "WidgetTestSupport.h"

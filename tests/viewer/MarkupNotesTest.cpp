@@ -456,7 +456,7 @@ TEST_F(MarkupNotesTest, ALayoutSwitchEndsTheMarkupCommand)
     SCOPED_TRACE(command);
     const std::size_t before = control().markups().items().size();
     ASSERT_TRUE(frame().runCommand(command));
-    control().switchLayout(QStringLiteral("Layout1"));
+    control().showChosenLayout(QStringLiteral("Layout1"));
     settle();
     EXPECT_EQ(control().markupMode(), PickPointTool::kNone);
     EXPECT_FALSE(control().drawingRedLine());

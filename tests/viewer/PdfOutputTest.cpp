@@ -202,6 +202,11 @@ TEST_F(PdfOutputTest, MergedLayoutsArePagesOfOneFileAndSeparateOnesFilesOfAFolde
   EXPECT_EQ(steps.size(), 2);
   EXPECT_EQ(pdfPageCount(request.outputPath.toStdString()), 2);
   EXPECT_EQ(m_control.layoutName(), shownBefore);
+  // The markup command chosen before outlives the output.
+  m_control.startRedLine();
+  EXPECT_EQ(writeDrawingPdf(m_control, request, {}, written), QString());
+  EXPECT_TRUE(m_control.drawingRedLine());
+  m_control.OnRedLineEnd();
 
   request.mergeIntoOne = 0;
   request.outputPath = QString::fromStdString(m_files.path());

@@ -2,6 +2,7 @@
 
 #include "platform/win32/WinGdi.h"
 #include "viewer/CDib.h"
+#include "viewer/QtColours.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -13,11 +14,6 @@ namespace {
 
 constexpr COLORREF kCellColour = 0xC0C0C0;
 constexpr COLORREF kFrameColour = 0x505050;
-
-QRgb rgbOf(COLORREF colour)
-{
-  return qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour));
-}
 
 // A top-down 32-bit section: its rows are laid out as a QImage of Format_RGB32 is.
 BITMAPINFOHEADER cellHeader(int width, int height)
@@ -72,7 +68,7 @@ QImage placeholderThumbnail(bool dxf, int width, int height)
 {
   // A sheet with a folded corner and a few drawn lines, blue for DWG and green for DXF.
   QImage image(kThumbnailWidth, kThumbnailHeight, QImage::Format_RGB32);
-  image.fill(rgbOf(kCellColour));
+  image.fill(toQColor(kCellColour));
   {
     QPainter painter(&image);
     const QColor ink = dxf ? QColor(0x20, 0x80, 0x30) : QColor(0x20, 0x40, 0xA0);
@@ -85,7 +81,7 @@ QImage placeholderThumbnail(bool dxf, int width, int height)
     painter.drawEllipse(QPoint(104, 70), 10, 10);
     painter.drawLine(70, 84, 116, 84);
     painter.drawLine(70, 92, 104, 92);
-    painter.setPen(rgbOf(kFrameColour));
+    painter.setPen(toQColor(kFrameColour));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(0, 0, kThumbnailWidth - 1, kThumbnailHeight - 1);
   }
