@@ -647,7 +647,9 @@ int QvTrueTypeFont::drawCharacter(std::uint16_t code, QvGePoint2d& advance, QvGi
     // Every face of a glyph faces the text's normal.
     void shell(const Glyph& glyph)
     {
-      const std::vector<QvGeVector3d> normals(glyph.contourSizes.size(), QvGeVector3d::zAxisVector);
+      thread_local std::vector<QvGeVector3d> normals;
+      if (normals.size() < glyph.contourSizes.size())
+        normals.resize(glyph.contourSizes.size(), QvGeVector3d::zAxisVector);
       FaceAttributes faces;
       faces.normals = normals.data();
       geometry.emitShell(std::int32_t(glyph.points.size()), glyph.points.data(), std::int32_t(glyph.faceList.size()),

@@ -270,10 +270,8 @@ void QvDbDimAssoc::writeDxfData(QvDbDxfFiler* filer) const
 void QvDbDimAssoc::watchChanged(const QvDbObject* object)
 {
   requireNotifyAccess();
-  const QvDbDatabase* database = dimAssocImpl()->database();
-  if ((database && (database->isSaving() || databaseStateFlag(database))) || object->isUndoing())
-    return;
-  notifyEvalWatcher(this, object);
+  if (!watcherIgnoresChange(dimAssocImpl()->database(), object))
+    notifyEvalWatcher(this, object);
 }
 
 QvDbObjectId QvDbDimAssoc::dimensionId() const

@@ -218,6 +218,7 @@ QvDbObjectId QvDbXlateFiler::translated(const QvDbObjectId& id) const
 
 void QvDbXlateFiler::processIdMap(QvDbIdMapping& mapping)
 {
+  QvDbXlateFiler filer(mapping);
   for (const QvDbIdPair& pair : mapping.pairs()) {
     if (!pair.isCloned || pair.value.wasErased())
       continue;
@@ -225,7 +226,7 @@ void QvDbXlateFiler::processIdMap(QvDbIdMapping& mapping)
     // Objects that stand for sources without being their clones (shared records) keep
     // their references.
     if (clone)
-      QvDbXlateFiler(mapping).translateObject(clone.get());
+      filer.translateObject(clone.get());
   }
 }
 

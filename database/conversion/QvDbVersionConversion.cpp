@@ -554,3 +554,8 @@ bool databaseStateFlag(const QvDbDatabase* database)
   return database->databaseImpl()->isConverting();
 }
 
+bool watcherIgnoresChange(const QvDbDatabase* database, const QvDbObject* changed)
+{
+  return (database && (database->isSaving() || databaseStateFlag(database))) || changed->isUndoing();
+}
+

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 class QvDbDatabase;
+class QvDbObject;
 
 // The id-stub flag of an external-reference block on which a record with a name too
 // long for an older release depends; set only while a conversion down runs.
@@ -23,3 +24,6 @@ void convertDatabaseVersion(QvDbDatabase* database, int targetVersion, int flag)
 // True while the database is being converted: objects that would recompute themselves
 // from what they read wait until it ends.
 bool databaseStateFlag(const QvDbDatabase* database);
+// True while an object that recomputes from what it watches lets a change pass: the
+// watcher's database is saving or being converted, or the change is an undo.
+bool watcherIgnoresChange(const QvDbDatabase* database, const QvDbObject* changed);

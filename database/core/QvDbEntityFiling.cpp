@@ -558,7 +558,7 @@ void QvDbEntity::repairLoadedReferences(QvDbDwgFiler* filer)
     return;
   QvDbDatabase* database = d->database();
   QvDbAuditInfo* audit = filer->controller() ? filer->controller()->auditInfo() : nullptr;
-  const QvString name = classOf()->className() + auditIdText(d->objectId());
+  const QvString name = auditObjectText(this);
   if (!isUsableReference(d->layerId)) {
     reportReadRepair(audit, name, auditMessage(database, kMessageLayerId, auditIdText(d->layerId).text()),
                      auditMessage(database, kMessageInvalid), auditMessage(database, kMessageSetToDefaultLayer, u"0"),

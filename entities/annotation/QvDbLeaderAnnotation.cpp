@@ -261,11 +261,8 @@ void QvDbLeader::watchGraphicsChanged(const QvDbObject* object)
 {
   requireNotifyAccess();
   const QvDbLeaderImpl* d = impl();
-  const QvDbDatabase* database = d->database();
-  if (object->objectImpl()->objectId() != d->annotationId ||
-      (database && (database->isSaving() || databaseStateFlag(database))) || object->isUndoing())
-    return;
-  notifyEvalWatcher(this, object);
+  if (object->objectImpl()->objectId() == d->annotationId && !watcherIgnoresChange(d->database(), object))
+    notifyEvalWatcher(this, object);
 }
 
 void QvDbLeader::watchEraseChanged(const QvDbObject* object, bool erased)

@@ -563,9 +563,7 @@ int QvDbDimension::databaseDefaultsHook(QvDbDatabase* database, bool)
 void QvDbDimension::watchChanged(const QvDbObject* object)
 {
   const QvDbDimensionImpl* d = dimensionImpl();
-  const QvDbDatabase* drawing = d->database();
-  if (!object || object->objectImpl()->objectId() != d->dimStyleId || object->isUndoing() ||
-      (drawing && (drawing->isSaving() || databaseStateFlag(drawing))))
+  if (!object || object->objectImpl()->objectId() != d->dimStyleId || watcherIgnoresChange(d->database(), object))
     return;
   if (dimStyleIdsChanged(object))
     notifyEvalWatcher(this, object);

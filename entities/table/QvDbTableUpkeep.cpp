@@ -129,15 +129,8 @@ int QvDbTable::transformInPlace(const QvGeMatrix4x4& matrix)
 int QvDbTable::transformedCopy(const QvGeMatrix4x4& matrix, QvSmartPtr<QvDbEntity>& copy) const
 {
   requireReadAccess();
-  const QvRxObjectPtr made = cloneObject();
-  const QvSmartPtr<QvDbTable> clone = QvDbTable::cast(made.get());
-  if (!clone)
-    throw QvError_NotThatKindOfClass(made ? made->classOf() : nullptr, QvDbTable::classDescriptor());
-  // The table's own transform moves its extended data along.
-  if (const int result = clone->transformInPlace(matrix))
-    return result;
-  copy = clone;
-  return eOk;
+  // Not the block reference's: the table's own transform moves its extended data along.
+  return QvDbEntity::transformedCopy(matrix, copy);
 }
 
 int QvDbTable::databaseDefaultsHook(QvDbDatabase* database, bool)

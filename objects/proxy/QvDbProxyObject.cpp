@@ -156,12 +156,8 @@ int QvDbProxyObject::readDxfData(QvDbDxfFiler* filer)
 
 int QvDbProxyObject::readDxf(QvDbDxfFiler* filer)
 {
-  // A proxy reads its own groups in every release: the base would hand an R12 record to
-  // the R12 reader, which keeps nothing of them.
-  requireWriteAccess();
-  if (const int result = readDxfData(filer))
+  if (const int result = QvDbObject::readDxf(filer))
     return result;
-  objectImpl()->readXDataDxf(filer);
   proxyImpl()->kept.readRoundTripData(this);
   // The kept class may be one the system has by now.
   if (filer->filerKind() == kFileFiler)

@@ -45,6 +45,8 @@ class QvDbProxyObject : public QvDbObject
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
   int readDxfData(QvDbDxfFiler* filer) override;
+  // A proxy reads its own groups in every release.
+  int readDxfR12Data(QvDbDxfFiler* filer) override { return readDxfData(filer); }
   // After the extended data, what an older file's save left there; from a file, the
   // object of the kept class replaces the proxy when that class is there now.
   int readDxf(QvDbDxfFiler* filer) override;

@@ -81,15 +81,9 @@ void throughDxf(const QvDbObject* source, QvDbObject* copy, int version, QvSmart
   writer->setController(controller.get());
   source->writeDxf(writer.get());
   // An R12 file leaves out an entity of a type that release does not know, as the test's
-  // own entities are: their parts are written as one it knows.
-  if (stream->size() == 0) {
-    writer->writeString(0, source->savingClass()->dxfClassName());
-    source->writeDxfR12Data(writer.get());
-    if (source->objectImpl()->hasXDataToFile()) {
-      writer->reservedHook();
-      source->objectImpl()->writeXDataDxf(writer.get());
-    }
-  }
+  // own entities are: their parts are written as any object's are.
+  if (stream->size() == 0)
+    source->QvDbObject::writeDxf(writer.get());
   writer->writeString(0, u"EOF");
   stream->toStart();
   const QvSmartPtr<Filer> reader = make(version);
