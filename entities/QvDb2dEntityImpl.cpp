@@ -8,6 +8,8 @@
 #include "graphics/gi/QvGiContext.h"
 #include "graphics/gi/QvGiDrawableTraits.h"
 
+#include <cmath>
+
 int QvDb2dEntityImpl::transformPlanarData(const QvGeMatrix4x4& matrix)
 {
   normal.applyMatrix(matrix);
@@ -23,6 +25,16 @@ int transformPlanarEntityInPlace(QvDbEntity* entity, QvDb2dEntityImpl* planar, c
   if (result == eOk)
     entity->transformXData(matrix);
   return result;
+}
+
+double movedPlaneAngle(const QvGeMatrix4x4& matrix, const QvGeVector3d& oldNormal, const QvGeVector3d& newNormal,
+                       double angle)
+{
+  const QvGeVector3d moved = multiplyMatrixVector(
+      matrix, multiplyMatrixVector(QvGeMatrix4x4::frameOfNormal(oldNormal),
+                                   QvGeVector3d(std::cos(angle), std::sin(angle), 0.0)));
+  const QvGeVector3d planar = multiplyMatrixVector(QvGeMatrix4x4::inverseFrameOfNormal(newNormal), moved);
+  return std::atan2(planar.y, planar.x);
 }
 
 double get2dEntityThickness(const QvDbEntity* entity, const QvDb2dEntityImpl* planar)

@@ -29,6 +29,11 @@ public:
 // transform, and on success the extended data.
 int transformPlanarEntityInPlace(QvDbEntity* entity, QvDb2dEntityImpl* planar, const QvGeMatrix4x4& matrix);
 
+// A direction at the angle in the plane of the old normal, moved by the matrix: its angle
+// in the plane of the new normal, from -pi to pi.
+double movedPlaneAngle(const QvGeMatrix4x4& matrix, const QvGeVector3d& oldNormal, const QvGeVector3d& newNormal,
+                       double angle);
+
 // Read-checked and write-checked access to a planar entity's thickness.
 double get2dEntityThickness(const QvDbEntity* entity, const QvDb2dEntityImpl* planar);
 void put2dEntityThickness(QvDbEntity* entity, QvDb2dEntityImpl* planar, double thickness);

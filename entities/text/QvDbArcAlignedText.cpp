@@ -11,6 +11,7 @@
 #include "database/graphics/QvGiContextForDbDatabase.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbTextStyleTable.h"
+#include "entities/QvDb2dEntityImpl.h"
 #include "entities/QvDbArc.h"
 #include "entities/QvDbLoadChecks.h"
 #include "entities/QvDbPlanarFields.h"
@@ -439,25 +440,17 @@ int QvDbArcAlignedText::transformInPlace(const QvGeMatrix4x4& matrix)
     return eCannotScaleNonUniformly;
   requireWriteAccess();
   QvDbArcAlignedTextImpl* d = impl();
-  // The arc's ends turn with it, each read back in the frame of the moved normal; a
-  // mirror runs the arc the other way, so its ends change places.
-  const QvGeMatrix4x4 oldFrame = QvGeMatrix4x4::frameOfNormal(d->normal);
-  const auto movedEnd = [&](double angle) {
-    return multiplyMatrixVector(matrix, multiplyMatrixVector(oldFrame, QvGeVector3d(std::cos(angle), std::sin(angle), 0.0)));
-  };
-  const QvGeVector3d start = movedEnd(d->startAngle);
-  const QvGeVector3d end = movedEnd(d->endAngle);
+  // The arc's ends turn with it; a mirror runs the arc the other way, so its ends change
+  // places.
+  const QvGeVector3d oldNormal = d->normal;
   d->radius *= matrix.axisScale();
   d->center = multiplyMatrixPoint(matrix, d->center);
   d->normal = multiplyMatrixVector(matrix, d->normal).unitCopy();
-  const QvGeMatrix4x4 toPlane = QvGeMatrix4x4::inverseFrameOfNormal(d->normal);
-  const auto planeAngle = [&](const QvGeVector3d& direction) {
-    const QvGeVector3d planar = multiplyMatrixVector(toPlane, direction);
-    return std::atan2(planar.y, planar.x);
-  };
+  const double start = movedPlaneAngle(matrix, oldNormal, d->normal, d->startAngle);
+  const double end = movedPlaneAngle(matrix, oldNormal, d->normal, d->endAngle);
   const bool mirrored = matrix.det3() < 0.0;
-  d->startAngle = planeAngle(mirrored ? end : start);
-  d->endAngle = planeAngle(mirrored ? start : end);
+  d->startAngle = mirrored ? end : start;
+  d->endAngle = mirrored ? start : end;
   d->layoutCache.clear();
   transformXData(matrix);
   return eOk;

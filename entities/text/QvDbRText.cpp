@@ -12,6 +12,7 @@
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvDbTextStyleTable.h"
 #include "database/text/QvTextIterator.h"
+#include "entities/QvDb2dEntityImpl.h"
 #include "entities/QvDbLoadChecks.h"
 #include "entities/QvDbPlanarFields.h"
 #include "entities/text/QvDbText.h"
@@ -309,13 +310,10 @@ int QvDbRText::transformInPlace(const QvGeMatrix4x4& matrix)
   const QvGeVector3d normal = multiplyMatrixVector(matrix, d->normal);
   if (!(normal.norm() > kNormalTolerance))
     throw QvError(eInvalidInput);
-  // The text's direction turns with it, read back as an angle in the moved plane.
-  const QvGeVector3d direction = multiplyMatrixVector(
-      matrix, multiplyMatrixVector(QvGeMatrix4x4::frameOfNormal(d->normal),
-                                   QvGeVector3d(std::cos(d->rotation), std::sin(d->rotation), 0.0)));
+  // The text's direction turns with it.
+  const QvGeVector3d oldNormal = d->normal;
   d->normal = normal / normal.norm();
-  const QvGeVector3d planar = multiplyMatrixVector(QvGeMatrix4x4::inverseFrameOfNormal(d->normal), direction);
-  d->rotation = std::atan2(planar.y, planar.x);
+  d->rotation = movedPlaneAngle(matrix, oldNormal, d->normal, d->rotation);
   d->position = multiplyMatrixPoint(matrix, d->position);
   d->height *= matrix.axisScale();
   transformXData(matrix);
