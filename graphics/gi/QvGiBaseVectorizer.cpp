@@ -656,6 +656,16 @@ void QvGiBaseVectorizer::textBasis(const QvGeVector3d& normal, const QvGeVector3
   v = multiplyMatrixVector(frame, v);
 }
 
+std::array<QvGePoint3d, 4> QvGiBaseVectorizer::textBoxCorners(const QvGePoint3d& position, const QvGeVector3d& u,
+                                                              const QvGeVector3d& v, const QvGePoint3d& low,
+                                                              const QvGePoint3d& high)
+{
+  const QvGePoint3d corner = position + u * low.x + v * low.y;
+  const QvGeVector3d across = u * (high.x - low.x);
+  const QvGeVector3d up = v * (high.y - low.y);
+  return {corner, corner + across, corner + up, corner + across + up};
+}
+
 void QvGiBaseVectorizer::drawTextStyled(const QvGePoint3d& position, const QvGeVector3d& normal,
                                         const QvGeVector3d& direction, const char16_t* characters, std::int32_t length,
                                         bool raw, const QvGiTextStyle& style)

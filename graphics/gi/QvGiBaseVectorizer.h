@@ -9,6 +9,7 @@
 #include "graphics/gi/QvGiTextStyle.h"
 #include "graphics/gi/QvGiXform.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -248,6 +249,11 @@ public:
   // the direction.
   static void textBasis(const QvGeVector3d& normal, const QvGeVector3d& direction, double height, double widthFactor,
                         double obliqueAngle, bool mirrorX, bool mirrorY, QvGeVector3d& u, QvGeVector3d& v);
+  // The corners of a measured text box, low to high in the text's own units, placed by
+  // the frame of its position, u and v.
+  static std::array<QvGePoint3d, 4> textBoxCorners(const QvGePoint3d& position, const QvGeVector3d& u,
+                                                   const QvGeVector3d& v, const QvGePoint3d& low,
+                                                   const QvGePoint3d& high);
 
   static constexpr int kMaxNestingDepth = 100;
 

@@ -11,6 +11,7 @@
 #include "graphics/gi/QvGiRasterImage.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -147,11 +148,8 @@ void QvGiExtAccum::emitText(const QvGePoint3d& position, const QvGeVector3d& u, 
   QvGePoint3d high;
   if (!drawContext || !drawContext->textExtents(style, characters, length, raw, low, high) || low.coincides(high))
     return;
-  const QvGePoint3d corner = position + u * low.x + v * low.y;
-  const QvGeVector3d across = u * (high.x - low.x);
-  const QvGeVector3d up = v * (high.y - low.y);
-  const QvGePoint3d corners[] = {corner, corner + across, corner + up, corner + across + up};
-  addPoints(4, corners, extrusion);
+  const std::array<QvGePoint3d, 4> corners = QvGiBaseVectorizer::textBoxCorners(position, u, v, low, high);
+  addPoints(4, corners.data(), extrusion);
 }
 
 void QvGiExtAccum::emitLwPolyline(const QvGiPolyline& polyline, const QvGeMatrix4x4* transform,

@@ -8,7 +8,7 @@
 #include "graphics/gi/QvGiDrawable.h"
 #include "graphics/gi/QvGiPolyline.h"
 
-#include <algorithm>
+#include <array>
 #include <cmath>
 
 bool QvGiFastExtCalc::resultExtents(QvGeExtents3d& extents) const
@@ -177,20 +177,11 @@ void QvGiFastExtCalc::drawTextStyled(const QvGePoint3d& position, const QvGeVect
   if (m_aborted || !context || !context->textExtents(style, characters, length, raw, low, high) ||
       low.coincides(high))
     return;
-  // In the text's plane the thickness runs along its z.
-  const double thickness = traitsData().thickness;
-  if (std::fabs(thickness) > 1e-10) {
-    low.z = std::min(low.z, low.z + thickness);
-    high.z = std::max(high.z, high.z + thickness);
-  }
-  const QvGeVector3d x = direction.unitCopy();
-  const QvGeVector3d z = normal.unitCopy();
-  const QvGeVector3d y = z.cross(x);
-  QvGePoint3d corners[8];
-  for (int i = 0; i < 8; ++i)
-    corners[i] = position + x * ((i & 1) ? high.x : low.x) + y * ((i & 2) ? high.y : low.y) +
-                 z * ((i & 4) ? high.z : low.z);
-  addModelPoints(8, corners);
+  // The measure has applied size, width and slant; the basis adds the mirroring.
+  QvGeVector3d u, v;
+  textBasis(normal, direction, 1.0, 1.0, 0.0, style.isBackward(), style.isUpsideDown(), u, v);
+  const std::array<QvGePoint3d, 4> corners = textBoxCorners(position, u, v, low, high);
+  addModelPoints(4, corners.data(), &normal);
 }
 
 void QvGiFastExtCalc::drawTextScaled(const QvGePoint3d& position, const QvGeVector3d& normal,

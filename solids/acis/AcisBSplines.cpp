@@ -336,8 +336,12 @@ bool BS3_Surface::offsetControlNet(double distance)
       QvGeVector3d sum;
       for (const Quadrant& q : kQuadrants) {
         QvGeVector3d first, second;
-        if (towards(i, j, q.du1, q.dv1, q.squaredBound, first) && towards(i, j, q.du2, q.dv2, q.squaredBound, second))
-          sum += first.cross(second).unitCopy();
+        if (!towards(i, j, q.du1, q.dv1, q.squaredBound, first) || !towards(i, j, q.du2, q.dv2, q.squaredBound, second))
+          continue;
+        // Neighbours that run the same way (a folded net) give the quadrant no normal.
+        const QvGeVector3d normal = first.cross(second);
+        if (!normal.isZeroLength())
+          sum += normal.unitCopy();
       }
       // A row collapsed into a pole has no distinct neighbour along it: the surface's
       // own normal at the point's Greville parameters stands in, so offsets of

@@ -222,13 +222,15 @@ public:
   // The circle about the spine point at t through both contact points, with the
   // angles from the left one to the right; false when a support has no point.
   bool crossSectionArc(const ABc_NURBSCurve& spine, double t, QvGeCircArc3d& arc, double& a0, double& a1) const;
-  // The largest count of arc segments the sections at the spine's knots need.
+  // The largest count of arc segments the sections at the spine's knots need; 0 when
+  // the first has no arc.
   int countArcSegments(const ABc_NURBSCurve& spine) const;
   // The spine ellipse over the spine and v ranges, with knots every twentieth.
   ABc_NURBSCurve ellipseSpine(const QvGeEllipArc3d& ellipse) const;
 
 private:
-  mutable int m_arcSegments = 0;
+  // The arc of crossSectionArc in at least the given count of segments.
+  std::unique_ptr<ABc_NURBSCurve> crossSection(const ABc_NURBSCurve& spine, double t, int segments) const;
 };
 
 class Var_blend_spl_sur : public Blend_spl_sur
@@ -289,6 +291,9 @@ protected:
   void fileOwnFields(AcisFiler& filer) override;
 
 private:
+  // The section of makeCrossSection towards the reference curve given in NURBS form.
+  std::unique_ptr<ABc_NURBSCurve> crossSection(const ABc_NURBSCurve& spine, const ABc_NURBSCurve& reference,
+                                               double t) const;
   std::unique_ptr<CurveDef> m_reference;
   QvGeParamRange m_interval;
 };

@@ -118,8 +118,9 @@ bool Pipe_spl_sur::makeApproximation(BS3_Surface& target) const
       !m_spine->getNurbs(spineNurbs, m_spine->range()))
     return false;
   const ABc_NURBSCurve spine = ABc_NURBSCurve::fromNurbCurve(spineNurbs);
+  const ABc_NURBSCurve reference = ABc_NURBSCurve::fromNurbCurve(referenceNurbs);
   const std::unique_ptr<ABc_NURBSSurface> surface =
-      sweepApproximation([&](double t) { return makeCrossSection(spine, t); }, spine);
+      sweepApproximation([&](double t) { return crossSection(spine, reference, t); }, spine);
   return surface && store(*surface, target);
 }
 
@@ -128,8 +129,14 @@ std::unique_ptr<ABc_NURBSCurve> Pipe_spl_sur::makeCrossSection(const ABc_NURBSCu
   QvGeNurbCurve3d referenceNurbs;
   if (!m_reference || !m_reference->getNurbs(referenceNurbs, m_reference->range()))
     return nullptr;
+  return crossSection(spine, ABc_NURBSCurve::fromNurbCurve(referenceNurbs), t);
+}
+
+std::unique_ptr<ABc_NURBSCurve> Pipe_spl_sur::crossSection(const ABc_NURBSCurve& spine, const ABc_NURBSCurve& reference,
+                                                           double t) const
+{
   QvGePoint3d q, p;
-  if (!ABc_NURBSCurve::fromNurbCurve(referenceNurbs).pointAt(t, q) || !spine.pointAt(t, p))
+  if (!reference.pointAt(t, q) || !spine.pointAt(t, p))
     return nullptr;
   double lo = -kGePi, hi = kGePi;
   clipToRange(m_interval, lo, hi);
@@ -186,6 +193,7 @@ bool Rb_Blend_spl_sur::crossSectionArc(const ABc_NURBSCurve& spine, double t, Qv
 int Rb_Blend_spl_sur::countArcSegments(const ABc_NURBSCurve& spine) const
 {
   const ABc_KnotVector& knots = spine.knots();
+  int segments = 0;
   for (std::int32_t i = 0; i < knots.knotCount(); i += knots.multiplicity(i)) {
     QvGeCircArc3d arc;
     double a0 = 0.0, a1 = 0.0;
@@ -195,9 +203,9 @@ int Rb_Blend_spl_sur::countArcSegments(const ABc_NURBSCurve& spine) const
     if (span > kGePi)
       span = kGeTwoPi - span;
     const int needed = span <= kGePi / 2 ? 1 : span <= kGePi ? 2 : span <= 1.5 * kGePi ? 3 : 4;
-    m_arcSegments = std::max(m_arcSegments, needed);
+    segments = std::max(segments, needed);
   }
-  return m_arcSegments;
+  return segments;
 }
 
 ABc_NURBSCurve Rb_Blend_spl_sur::ellipseSpine(const QvGeEllipArc3d& ellipse) const
@@ -231,20 +239,27 @@ bool Rb_Blend_spl_sur::makeApproximation(BS3_Surface& target) const
       return false;
     spineCurve = ABc_NURBSCurve::fromNurbCurve(nurbs);
   }
-  if (countArcSegments(spineCurve) == 0)
+  const int segments = countArcSegments(spineCurve);
+  if (segments == 0)
     return false;
   const std::unique_ptr<ABc_NURBSSurface> surface =
-      sweepApproximation([&](double t) { return makeCrossSection(spineCurve, t); }, spineCurve);
+      sweepApproximation([&](double t) { return crossSection(spineCurve, t, segments); }, spineCurve);
   return surface && store(*surface, target);
 }
 
 std::unique_ptr<ABc_NURBSCurve> Rb_Blend_spl_sur::makeCrossSection(const ABc_NURBSCurve& spine, double t) const
 {
+  return crossSection(spine, t, countArcSegments(spine));
+}
+
+std::unique_ptr<ABc_NURBSCurve> Rb_Blend_spl_sur::crossSection(const ABc_NURBSCurve& spine, double t,
+                                                               int segments) const
+{
   QvGeCircArc3d arc;
   double a0 = 0.0, a1 = 0.0;
   if (!crossSectionArc(spine, t, arc, a0, a1))
     return nullptr;
-  auto curve = std::make_unique<ABc_NURBSEllipse>(QvGeEllipArc3d(arc), a0, a1, 0, 0.0, 0.0, m_arcSegments);
+  auto curve = std::make_unique<ABc_NURBSEllipse>(QvGeEllipArc3d(arc), a0, a1, 0, 0.0, 0.0, segments);
   if (curve->isEmpty())
     return nullptr;
   return curve;

@@ -132,18 +132,19 @@ void addRgbColors(ACIS::File& model, const QvDbEntity& entity)
       std::uint32_t trueColor = 0;
       std::uint16_t index = 0;
       std::uint32_t rgb = 0;
-      if (colored->getTrueColor(trueColor))
+      if (colored->getTrueColor(trueColor)) {
         rgb = trueColor & 0xFFFFFFu;
-      else if (colored->getColorIndex(index) && index <= kColorIndexByLayer)
-        if (index != kColorIndexByLayer)
+      } else if (colored->getColorIndex(index) && index <= kColorIndexByLayer) {
+        if (index != kColorIndexByLayer) {
           rgb = colorOfIndex(index);
-        else {
+        } else {
           if (!layerRgb)
             layerRgb = layerRgbOf(entity);
           rgb = *layerRgb;
         }
-      else
+      } else {
         continue;
+      }
       colored->setColor(rgb, 0, false, false, ACIS::kColorRgb);
     }
   } catch (const QvError&) {

@@ -80,6 +80,7 @@ QvModelerGeometryImpl::~QvModelerGeometryImpl()
 void QvModelerGeometryImpl::setModel(std::unique_ptr<ACIS::File> model)
 {
   m_model = std::move(model);
+  m_renderer.dropCache();
 }
 
 int QvModelerGeometryImpl::readFromStream(QvStreamBuf* stream, std::uint32_t* typeVersion, bool)
@@ -93,7 +94,7 @@ int QvModelerGeometryImpl::readFromStream(QvStreamBuf* stream, std::uint32_t* ty
     auto model = std::make_unique<ACIS::File>();
     if (model->readStream(stream, typeVersion, true) != eOk)
       return int(eInvalidInput);
-    m_model = std::move(model);
+    setModel(std::move(model));
     return int(eOk);
   });
 }
@@ -138,7 +139,7 @@ void QvModelerGeometryImpl::transformBy(const QvGeMatrix4x4& matrix)
 
 template <class Build> void QvModelerGeometryImpl::buildPrimitive(Build build)
 {
-  m_model.reset();
+  setModel(nullptr);
   guarded(false, [&] {
     auto model = std::make_unique<ACIS::File>();
     build(*model);

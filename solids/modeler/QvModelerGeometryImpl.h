@@ -78,7 +78,7 @@ class QvModelerGeometryImpl : public QvModelerGeometry
 
   // The model, null until data is read or built.
   ACIS::File* model() const { return m_model.get(); }
-  // Takes the model in place of the one held.
+  // Takes the model in place of the one held, dropping the mesh cached of that one.
   void setModel(std::unique_ptr<ACIS::File> model);
 
 private:

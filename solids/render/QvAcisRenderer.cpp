@@ -29,7 +29,12 @@ void QvAcisRendererImpl::disableCache(bool freeCache)
 {
   m_caching = false;
   if (freeCache)
-    m_cache.reset();
+    dropCache();
+}
+
+void QvAcisRendererImpl::dropCache()
+{
+  m_cache.reset();
 }
 
 const QvModelerTessellationParams* QvAcisRendererImpl::setTessellationParams(const QvModelerTessellationParams* params)

@@ -60,6 +60,8 @@ public:
   void transformCache(const QvGeMatrix4x4& matrix) override;
 
   MeshCache* cache() const { return m_cache.get(); }
+  // Frees the cached mesh, caching on or off as it was: the body it was made of is gone.
+  void dropCache();
 
 private:
   const QvBrBrep* m_brep = nullptr;

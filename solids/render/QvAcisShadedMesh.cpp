@@ -168,8 +168,9 @@ bool wrRenderBrep::reuseCache(QvGiWorldDraw* worldDraw)
   if (!m_cacheSlot || !*m_cacheSlot)
     return false;
   MeshCache& cache = **m_cacheSlot;
-  // A cache that holds no part is built again: the body may mesh now.
-  if (sameTessellation(cache.params, m_params) && !cache.parts.empty()) {
+  // A cache that holds no part stands for a body that did not mesh: it is not meshed
+  // again until the parameters change (the modeler drops the cache with the body).
+  if (sameTessellation(cache.params, m_params)) {
     if (worldDraw)
       cache.draw(*worldDraw);
     return true;

@@ -151,12 +151,8 @@ TEST(AcisBSplineTest, RecordsGiveTheirGeometry)
 
 TEST(AcisBSplineTest, ControlNetsOffsetAlongTheirQuadrantNormals)
 {
-  // Three rows in u at heights 0, 1 and 3 (quadratic), two columns in v (linear).
-  const auto netOf = [](const std::vector<QvGePoint3d>& rows) {
-    QvGePoint3dArray points;
-    for (const QvGePoint3d& row : rows)
-      for (double y : {0.0, 1.0})
-        points.append(QvGePoint3d(row.x, y, row.z));
+  // Three rows in u (quadratic) of two points each in v (linear).
+  const auto netOfPoints = [](const QvGePoint3dArray& points) {
     QvGeDoubleArray knotsU, knotsV;
     for (double k : {0.0, 0.0, 0.0, 1.0, 1.0, 1.0})
       knotsU.append(k);
@@ -167,6 +163,14 @@ TEST(AcisBSplineTest, ControlNetsOffsetAlongTheirQuadrantNormals)
     BS3_Surface net;
     net.assignSurface(surface);
     return net;
+  };
+  // Rows given by their x and z, each with its points at y 0 and 1.
+  const auto netOf = [&](const std::vector<QvGePoint3d>& rows) {
+    QvGePoint3dArray points;
+    for (const QvGePoint3d& row : rows)
+      for (double y : {0.0, 1.0})
+        points.append(QvGePoint3d(row.x, y, row.z));
+    return netOfPoints(points);
   };
   BS3_Surface net = netOf({{0, 0, 0}, {1, 0, 1}, {2, 0, 3}});
   ASSERT_TRUE(net.offsetControlNet(2.0));
@@ -189,6 +193,17 @@ TEST(AcisBSplineTest, ControlNetsOffsetAlongTheirQuadrantNormals)
   ASSERT_TRUE(repeated.offsetControlNet(1.0));
   repeated.getControlPoints(moved);
   EXPECT_LT(moved[0].distance(QvGePoint3d(0, 0, 0) + QvGeVector3d(-1, 0, 1).unitCopy()), 1e-12);
+
+  // A folded net: from (1, 0, 1) the next row runs the way the next column does, so
+  // that quadrant gives no normal and the one towards the previous row stands alone.
+  QvGePoint3dArray folded;
+  for (const QvGePoint3d& p : {QvGePoint3d(0, 0, 0), QvGePoint3d(0, 1, 0), QvGePoint3d(1, 0, 1), QvGePoint3d(1, 1, 1),
+                               QvGePoint3d(1, 2, 1), QvGePoint3d(2, 1, 3)})
+    folded.append(p);
+  BS3_Surface fold = netOfPoints(folded);
+  ASSERT_TRUE(fold.offsetControlNet(1.0));
+  fold.getControlPoints(moved);
+  EXPECT_LT(moved[2].distance(QvGePoint3d(1, 0, 1) + QvGeVector3d(-1, 0, 1).unitCopy()), 1e-12);
 
   // A net that has collapsed to a point gives no normal and stays as it was.
   BS3_Surface collapsed = netOf({{1, 0, 1}, {1, 0, 1}, {1, 0, 1}});

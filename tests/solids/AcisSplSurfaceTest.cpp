@@ -251,15 +251,25 @@ TEST(AcisSplSurfaceTest, SweptKindsMakeTheirCrossSections)
 {
   File model;
   // A rolling-ball section runs from the left contact to the right one, with as many
-  // control points as the swept surface has across.
+  // control points as the swept surface has across; made before the surface, it is
+  // the same.
+  const ABc_NURBSCurve line = ABc_NURBSCurve::fromLineSegment(QvGePoint3d(0, 0, 0), QvGePoint3d(0, 0, 10));
+  auto* unswept = kindOf<Rb_Blend_spl_sur>(model, rollingBall(2.0, 0.5), 20800);
+  ASSERT_NE(unswept, nullptr);
+  const std::unique_ptr<ABc_NURBSCurve> early = unswept->makeCrossSection(line, 0.5);
+  ASSERT_NE(early, nullptr);
   auto* blend = kindOf<Rb_Blend_spl_sur>(model, rollingBall(2.0, 0.5), 20800);
   ASSERT_NE(blend, nullptr);
   const BS3_Surface* surface = blend->nurbsSurface();
   ASSERT_NE(surface, nullptr);
-  const ABc_NURBSCurve line = ABc_NURBSCurve::fromLineSegment(QvGePoint3d(0, 0, 0), QvGePoint3d(0, 0, 10));
   const std::unique_ptr<ABc_NURBSCurve> arc = blend->makeCrossSection(line, 0.5);
   ASSERT_NE(arc, nullptr);
   EXPECT_EQ(arc->controlPointCount(), surface->numControlPointsU());
+  ASSERT_EQ(early->controlPointCount(), arc->controlPointCount());
+  for (std::size_t k = 0; k < arc->controlPoints().size(); ++k) {
+    EXPECT_LT(early->controlPoints()[k].point().distance(arc->controlPoints()[k].point()), 1e-12) << k;
+    EXPECT_NEAR(early->controlPoints()[k].w, arc->controlPoints()[k].w, 1e-12) << k;
+  }
   QvGePoint3d start, end;
   ASSERT_TRUE(arc->pointAt(arc->startParam(), start));
   ASSERT_TRUE(arc->pointAt(arc->endParam(), end));

@@ -230,6 +230,10 @@ TEST_F(VectorizerTest, TextAddsTheMeasuredBoxPlacedInItsPlane)
   QvGiTextStyle style;
   style.textSize = 2;
   style.xScale = 0.5;
+  QvGiTextStyle backward = style;
+  backward.putBackward(true);
+  QvGiTextStyle upsideDown = style;
+  upsideDown.putUpsideDown(true);
   const QvGeVector3d z = QvGeVector3d::zAxisVector;
   const QvGeVector3d alongY(0, 3, 0);
   const struct
@@ -248,6 +252,21 @@ TEST_F(VectorizerTest, TextAddsTheMeasuredBoxPlacedInItsPlane)
        },
        {-1, 1, 0},
        {1.4, 4, 0}},
+      // Mirrored: backward the cells run down the y axis, upside down their up is +x.
+      {"backward",
+       0.0,
+       [&](QvGiWorldGeometry& g) {
+         g.drawTextStyled({1, 1, 0}, z, alongY, u"abc", 3, false, backward);
+       },
+       {-1, -2, 0},
+       {1.4, 1, 0}},
+      {"upside down",
+       0.0,
+       [&](QvGiWorldGeometry& g) {
+         g.drawTextStyled({1, 1, 0}, z, alongY, u"abc", 3, false, upsideDown);
+       },
+       {0.6, 1, 0},
+       {3, 4, 0}},
       {"thick, moved",
        4.0,
        [&](QvGiWorldGeometry& g) {
@@ -278,16 +297,24 @@ TEST_F(VectorizerTest, TextAddsTheMeasuredBoxPlacedInItsPlane)
     Probe probe;
     probe.attributes = [&](QvGiSubEntityTraits& traits) { traits.setExtrusionDepth(c.thickness); };
     probe.draw = [&](QvGiWorldDraw& draw) { c.draw(draw.worldGeometry()); };
+    // The fast calculation and the full one through the conveyor agree.
     QvStaticRxObject<QvGiFastExtCalc> fast;
     fast.setDrawContext(&context);
     fast.drawNested(&probe);
-    QvGeExtents3d box;
-    const bool measured = fast.resultExtents(box);
-    ASSERT_EQ(measured, c.minimum.x <= c.maximum.x);
-    if (!measured)
-      continue;
-    EXPECT_TRUE(box.minPoint().coincides(c.minimum)) << box.minPoint().x << " " << box.minPoint().y;
-    EXPECT_TRUE(box.maxPoint().coincides(c.maximum)) << box.maxPoint().x << " " << box.maxPoint().y;
+    QvStaticRxObject<QvGiExtCalc> full;
+    full.setDrawContext(&context);
+    full.drawNested(&probe);
+    QvGeExtents3d boxes[2];
+    const bool measured[2] = {fast.resultExtents(boxes[0]), full.extentsOut(boxes[1])};
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(k == 0 ? "fast" : "full");
+      ASSERT_EQ(measured[k], c.minimum.x <= c.maximum.x);
+      if (!measured[k])
+        continue;
+      const QvGeExtents3d& box = boxes[k];
+      EXPECT_TRUE(box.minPoint().coincides(c.minimum)) << box.minPoint().x << " " << box.minPoint().y;
+      EXPECT_TRUE(box.maxPoint().coincides(c.maximum)) << box.maxPoint().x << " " << box.maxPoint().y;
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "geometry/QvGeAngle.h"
 #include "geometry/QvGeLineSeg3d.h"
+#include "runtime/QvMemoryStream.h"
 #include "solids/acis/AcisBSplines.h"
 #include "solids/acis/AcisGeometry.h"
 #include "solids/acis/AcisSplSurfaces.h"
@@ -457,14 +458,15 @@ TEST_F(ShadedMeshTest, TheCacheIsDrawnAgainUntilACompareFieldChanges)
   EXPECT_GT(finer.triangles.size(), first.triangles.size());
   EXPECT_EQ(openEdges(finer), 0u);
 
-  // A cache of the same parameters that holds no part is built again.
+  // A cache of the same parameters that holds no part stands for a body that did not
+  // mesh: it is drawn as it is, not built again.
   std::unique_ptr<MeshCache> emptySlot = std::make_unique<MeshCache>();
   emptySlot->params = params;
   wrRenderBrep builder(params, &emptySlot);
-  EXPECT_FALSE(builder.reuseCache(nullptr));
+  EXPECT_TRUE(builder.reuseCache(nullptr));
   builder.meshBody(brepOf(cone), nullptr);
   ASSERT_NE(emptySlot, nullptr);
-  EXPECT_EQ(emptySlot->parts.size(), finer.shells);
+  EXPECT_TRUE(emptySlot->parts.empty());
 
   // Without caching the mesh is drawn and no cache is made.
   QvAcisRendererImpl uncached;
@@ -674,6 +676,50 @@ TEST_F(ShadedMeshTest, WithoutAnAngularBoundClosedSurfacesStillMeshClosed)
       EXPECT_LT(volume, b.volume * (1 + 1e-9)) << b.name << ' ' << normalTolerance << ' ' << edgeLength;
       EXPECT_GT(volume, b.volume * 0.5) << b.name << ' ' << normalTolerance << ' ' << edgeLength;
     }
+}
+
+TEST_F(ShadedMeshTest, ABodyInThePlaceOfOneThatDidNotMeshIsMeshed)
+{
+  const QvSmartPtr<QvModelerGeometryCreator> modeler = makeModelerCreator();
+  ASSERT_TRUE(modeler);
+  // At facets of 0.02 a sphere of radius 10 needs a grid of more crossings than a face
+  // may have, which a small box does not.
+  const SavedTessellation saved;
+  const QvModelerTessellationParams params = tessellation(15.0, 0.02);
+  setModelerTessellationParams(&params);
+  const auto smallBox = [] {
+    auto model = std::make_unique<File>();
+    EXPECT_EQ(model->makeBox(0.2, 0.2, 0.2), 0);
+    return model;
+  };
+  QvSmartPtr<QvMemoryStream> data = QvMemoryStream::makeStream();
+  ASSERT_EQ(smallBox()->writeStream(data.get(), 0), eOk);
+  const struct
+  {
+    const char* name;
+    std::function<void(QvModelerGeometryImpl&)> replace;
+  } cases[] = {
+      {"built", [](QvModelerGeometryImpl& g) { g.createBox(0.2, 0.2, 0.2); }},
+      {"set", [&](QvModelerGeometryImpl& g) { g.setModel(smallBox()); }},
+      {"read",
+       [&](QvModelerGeometryImpl& g) {
+         data->toStart();
+         EXPECT_EQ(g.readFromStream(data.get(), nullptr, false), eOk);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QvSmartPtr<QvModelerGeometryImpl> geometry = QvModelerGeometryImpl::makeThroughClass();
+    ASSERT_TRUE(geometry);
+    geometry->createSphere(10);
+    sink.clear();
+    EXPECT_TRUE(geometry->drawInWorld(&vectorizer, kModelerDrawShaded));
+    EXPECT_EQ(meshOf(sink).shells, 0u);
+    c.replace(*geometry);
+    sink.clear();
+    EXPECT_TRUE(geometry->drawInWorld(&vectorizer, kModelerDrawShaded));
+    EXPECT_EQ(meshOf(sink).shells, 6u);
+  }
 }
 
 TEST_F(ShadedMeshTest, TheModelerGeometrySwitchesItsMeshCacheAndEveryDrawSwitchesItOn)
