@@ -103,8 +103,8 @@ void QvDbViewport::watchChanged(const QvDbObject* object)
 }
 
 // The viewport takes the boundary's box. When the size changes, the model view keeps its
-// scale on the sheet: the view height grows with the sheet height and the view centre
-// moves with the sheet centre.
+// scale on the sheet: the field height grows with the sheet height and the look-at point
+// moves with the sheet centre, the centre offset going to zero.
 void QvDbViewport::followClipBoundary(const QvDbEntity* boundary)
 {
   QvGeExtents3d box;
@@ -115,16 +115,21 @@ void QvDbViewport::followClipBoundary(const QvDbEntity* boundary)
     return;
   const QvGePoint3d center = box.minPoint() + size / 2.0;
   upgradeFromNotifyForWrite();
-  QvDbViewportImpl* d = impl();
+  const QvDbViewportImpl* d = impl();
   const bool resized = std::fabs(size.x - d->width) > kResizeTolerance || std::fabs(size.y - d->height) > kResizeTolerance;
   // A viewport of no height has no scale to keep.
   if (!(d->status & kViewportPerspective) && resized && !isDegenerate(d->height)) {
-    const double viewHeight = d->viewHeight * size.y / d->height;
-    const double toModel = viewHeight / size.y;
-    const QvGePoint2d viewCenter(d->viewCenter.x + (center.x - d->center.x) * toModel,
-                                 d->viewCenter.y + (center.y - d->center.y) * toModel);
-    setModelViewHeight(viewHeight);
-    setModelViewCenter(viewCenter);
+    const QvSmartPtr<QvAbstractViewPE> view = viewHostAs<QvAbstractViewPE>(this);
+    const QvGePoint3d lookAt = view->lookAtPoint(this);
+    const QvGeVector3d direction = view->eyeDirection(this);
+    const QvGeVector3d up = view->upDirection(this);
+    const QvGeVector3d across = up.cross(direction).unitCopy();
+    const double fieldHeight = view->fieldHeightOf(this) * size.y / d->height;
+    const double fieldWidth = d->width * fieldHeight / d->height;
+    const double toModel = fieldHeight / size.y;
+    const QvGePoint3d movedLookAt = lookAt + across * ((center.x - d->center.x) * toModel) +
+                                    up * ((center.y - d->center.y) * toModel);
+    view->setViewParameters(this, movedLookAt, direction, up, fieldWidth, fieldHeight, false, QvGeVector2d());
   }
   setPaperCenter(center);
   setPaperHeight(size.y);

@@ -345,7 +345,8 @@ TEST_F(QvDbViewportTest, ClipEntityIsWatchedAndFollowed)
   EXPECT_EQ(reactorCount(), 1);
 
   // Stretched to twice its height, the boundary doubles the viewport's height and its
-  // view height; the view moves with the centre at the model scale.
+  // view height; the target moves with the centre at the model scale, the view centre
+  // going to (0, 0): the same picture.
   {
     QvSmartPtr<QvDbLine> line(boundaryId.openObjectOrThrow(kForWrite));
     line->putEndPoint(QvGePoint3d(10.0, 20.0, 0.0));
@@ -355,7 +356,8 @@ TEST_F(QvDbViewportTest, ClipEntityIsWatchedAndFollowed)
   EXPECT_DOUBLE_EQ(viewport->paperWidth(), 10.0);
   EXPECT_TRUE(viewport->paperCenter().coincides(QvGePoint3d(5.0, 10.0, 0.0)));
   EXPECT_DOUBLE_EQ(viewport->modelViewHeight(), 40.0);
-  EXPECT_TRUE(viewport->modelViewCenter().coincides(QvGePoint2d(100.0, 110.0)));
+  EXPECT_TRUE(viewport->modelTarget().coincides(QvGePoint3d(100.0, 110.0, 0.0)));
+  EXPECT_TRUE(viewport->modelViewCenter().coincides(QvGePoint2d(0.0, 0.0)));
 
   // The null id clears the clipping and the watch.
   viewport->setClipEntityId(QvDbObjectId());
