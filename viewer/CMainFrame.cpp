@@ -84,16 +84,26 @@ enum class Check
   BrowserViewMode,
 };
 
-// The accelerators of the frame, beside the shortcut texts the menus show.
+// The accelerators of the frame, beside the shortcut texts the menus show: zoom in takes
+// "+" (on the keypad too) as its menu shows, and "=".
 const struct
 {
-  const char* keys;
+  QKeyCombination keys;
   int command;
 } kAccelerators[] = {
-    {"-", CMainFrame::kZoomOut},       {"=", CMainFrame::kZoomIn},           {"Ctrl+B", CMainFrame::kBackToBrowser},
-    {"Ctrl+F", CMainFrame::kFontFolders}, {"Ctrl+L", CMainFrame::kLayers}, {"Ctrl+O", CMainFrame::kOpen},
-    {"Ctrl+P", CMainFrame::kPrint},       {"F1", CMainFrame::kHelp},
-    {"PgDown", CMainFrame::kNextDrawing}, {"PgUp", CMainFrame::kPreviousDrawing},
+    {Qt::Key_Minus, CMainFrame::kZoomOut},
+    {Qt::KeypadModifier | Qt::Key_Minus, CMainFrame::kZoomOut},
+    {Qt::Key_Equal, CMainFrame::kZoomIn},
+    {Qt::Key_Plus, CMainFrame::kZoomIn},
+    {Qt::KeypadModifier | Qt::Key_Plus, CMainFrame::kZoomIn},
+    {Qt::ControlModifier | Qt::Key_B, CMainFrame::kBackToBrowser},
+    {Qt::ControlModifier | Qt::Key_F, CMainFrame::kFontFolders},
+    {Qt::ControlModifier | Qt::Key_L, CMainFrame::kLayers},
+    {Qt::ControlModifier | Qt::Key_O, CMainFrame::kOpen},
+    {Qt::ControlModifier | Qt::Key_P, CMainFrame::kPrint},
+    {Qt::Key_F1, CMainFrame::kHelp},
+    {Qt::Key_PageDown, CMainFrame::kNextDrawing},
+    {Qt::Key_PageUp, CMainFrame::kPreviousDrawing},
 };
 
 // The menus: title and command ids, 0 for a separator.
@@ -405,7 +415,7 @@ void CMainFrame::createActions()
   for (const auto& accelerator : kAccelerators) {
     auto* action = new QAction(this);
     action->setData(accelerator.command);
-    action->setShortcut(QKeySequence(QString::fromLatin1(accelerator.keys)));
+    action->setShortcut(QKeySequence(accelerator.keys));
     action->setShortcutContext(Qt::WindowShortcut);
     addAction(action);
     const int command = accelerator.command;
@@ -600,6 +610,20 @@ void CMainFrame::updateCommands()
     action->setCheckable(true);
     action->setChecked(checked);
   }
+  showBrowserViewDrop();
+}
+
+void CMainFrame::showBrowserViewDrop()
+{
+  // Text stands for the picture of the mode the list shows.
+  QAction* drop = m_browserToolBar->buttonAction(kBrowserViewDrop);
+  if (!drop || !m_view)
+    return;
+  for (const auto& entry : kBrowserModes)
+    if (entry.mode == m_view->browserList().mode()) {
+      drop->setIconText(commandAction(entry.command)->iconText());
+      drop->setToolTip(commandAction(entry.command)->toolTip());
+    }
 }
 
 bool CMainFrame::runCommand(int command)
@@ -646,6 +670,9 @@ void CMainFrame::registerView(CQuovel2005View* view)
     return;
   m_view = view;
   m_folderBar->setBrowserList(&view->browserList());
+  view->browserList().setDrawingsFoundHandler([this](const QString& folder) { m_browserFolder = folder; });
+  view->browserList().setFileRenamedHandler(
+      [this](const QString& path, const QString& newPath) { fileRenamed(path, newPath); });
   view->browserList().setFrameCommandHandler([this](int command) {
     if (command == CFileBrowserList::kFindText)
       findText();
@@ -764,7 +791,7 @@ void CMainFrame::findText()
     return;
   CPQDwgCtrl& control = m_view->drawingControl();
   control.setDialogOpen(true);
-  CFindTextDlg dialog(m_view->browserList().folder(), this);
+  CFindTextDlg dialog(m_browserFolder, this);
   const bool accepted = dialog.exec() == QDialog::Accepted;
   control.setDialogOpen(false);
   if (!accepted)
@@ -1011,34 +1038,87 @@ void CMainFrame::closeEvent(QCloseEvent* event)
   QMainWindow::closeEvent(event);
 }
 
+bool CMainFrame::takesDrop(const QMimeData* mime) const
+{
+  // While a drawing reads the drop is refused, so that its source is not told it was copied.
+  return m_view && !m_view->drawingControl().isOpening() && !droppedDrawing(mime).isEmpty();
+}
+
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
 {
-  if (!droppedDrawing(event->mimeData()).isEmpty())
+  if (takesDrop(event->mimeData()))
     event->acceptProposedAction();
+}
+
+void CMainFrame::dragMoveEvent(QDragMoveEvent* event)
+{
+  if (takesDrop(event->mimeData()))
+    event->acceptProposedAction();
+  else
+    event->ignore();
 }
 
 void CMainFrame::dropEvent(QDropEvent* event)
 {
-  const QString path = droppedDrawing(event->mimeData());
+  if (!takesDrop(event->mimeData())) {
+    event->ignore();
+    return;
+  }
   event->acceptProposedAction();
-  if (!path.isEmpty() && m_view)
-    m_view->OpenDrawing(path);
+  m_view->OpenDrawing(droppedDrawing(event->mimeData()));
+}
+
+QString CMainFrame::openDialogFolder() const
+{
+  if (!m_view)
+    return QString();
+  const QString drawing = m_view->drawingControl().drawingPath();
+  if (m_view->viewerMode() && !drawing.isEmpty())
+    return QFileInfo(drawing).absolutePath();
+  return m_view->browserList().folder();
 }
 
 void CMainFrame::openDrawingDialog()
 {
-  QFileDialog dialog(this);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setNameFilters(QString::fromLatin1(kOpenFilter).split(QStringLiteral(";;")));
-  dialog.setDefaultSuffix(QStringLiteral("dwg"));
-  dialog.selectFile(QString::fromLatin1(kOpenInitialName));
-  bool chosen = false;
+  QString path;
   {
+    // The dialog, its name completer's list included, is gone before the drawing reads.
+    QFileDialog dialog(this);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(QString::fromLatin1(kOpenFilter).split(QStringLiteral(";;")));
+    dialog.setDefaultSuffix(QStringLiteral("dwg"));
+    if (const QString folder = openDialogFolder(); !folder.isEmpty())
+      dialog.setDirectory(folder);
+    dialog.selectFile(QString::fromLatin1(kOpenInitialName));
     const DialogOpenScope dialogOpen;
-    chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+      path = dialog.selectedFiles().first();
   }
-  if (chosen && m_view)
-    m_view->OpenDrawing(dialog.selectedFiles().first());
+  if (!path.isEmpty() && m_view)
+    m_view->OpenDrawing(path);
+}
+
+void CMainFrame::fileRenamed(const QString& path, const QString& newPath)
+{
+  const auto samePath = [](const QString& a, const QString& b) {
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+  };
+  QStringList paths = m_recentFiles.paths();
+  for (QString& entry : paths)
+    if (samePath(entry, path))
+      entry = newPath;
+  m_recentFiles.setPaths(paths);
+  showRecentFiles();
+  if (!m_view)
+    return;
+  CPQDwgCtrl& control = m_view->drawingControl();
+  if (!control.drawingPath().isEmpty() && samePath(control.drawingPath(), path))
+    control.drawingFileRenamed(newPath);
+}
+
+void CMainFrame::showDrawingTitle(const QString& path)
+{
+  setWindowTitle(QStringLiteral("Quovel (%1)").arg(path));
 }
 
 void CMainFrame::viewerMode()

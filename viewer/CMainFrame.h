@@ -13,6 +13,7 @@ class CQuovel2005View;
 class CToolBarListCtrl;
 class QDockWidget;
 class QMenu;
+class QMimeData;
 class QvDbDatabase;
 class TextFinder;
 
@@ -110,6 +111,8 @@ public:
   // Checks or unchecks the menu items and buttons of the command.
   void checkCommand(int command, bool checked);
   void setStatusText(const QString& text);
+  // The window title of the drawing shown.
+  void showDrawingTitle(const QString& path);
 
   // The layouts: viewer (optionally full screen), browser, and back from full screen.
   bool isFullScreen() const;
@@ -167,6 +170,7 @@ public:
 protected:
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
 private:
@@ -189,6 +193,13 @@ private:
 
   // The command handlers.
   void openDrawingDialog();
+  // The folder the open dialog starts in: the open drawing's in viewer mode, else the
+  // folder the browser shows.
+  QString openDialogFolder() const;
+  // Whether a drop of the data is taken: a drawing first, and no drawing reading.
+  bool takesDrop(const QMimeData* mime) const;
+  // A file the browser renamed: the recent files and the open drawing follow it.
+  void fileRenamed(const QString& path, const QString& newPath);
   void viewerMode();
   void backToBrowser();
   void exitProgram();
@@ -206,6 +217,8 @@ private:
   void toggleMarkupManager();
   // The drop-down repeats the type: 0 linear, 1 aligned, 2 angular, 3 radius.
   void setDimensionType(int type);
+  // The browser tool bar's view drop-down shows the list's mode.
+  void showBrowserViewDrop();
   // Opens the help file beside the program; a message when it cannot.
   void openHelp();
   void mailDrawing();
@@ -244,6 +257,8 @@ private:
   int m_dimensionType = 1;
   bool m_viewerMenusActive = false;
   int m_fullScreen = 0;
+  // The folder the browser last showed with drawings in it; find text starts there.
+  QString m_browserFolder;
 };
 
 // The main frame of the program, or null before it is made or after it is gone.

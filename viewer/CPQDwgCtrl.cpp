@@ -167,7 +167,7 @@ int CPQDwgCtrl::showDrawingRead(const QString& path,
   recordFirstFrame();
   redrawNow();
   if (CMainFrame* frame = getMainWindow()) {
-    frame->setWindowTitle(QStringLiteral("Quovel (%1)").arg(path));
+    frame->showDrawingTitle(path);
     frame->refreshMarkupList();
     frame->fillLayerCombo(m_database.get());
   }
@@ -266,6 +266,13 @@ void CPQDwgCtrl::recordFirstFrame()
 QvDbDatabase* CPQDwgCtrl::database() const
 {
   return m_database.get();
+}
+
+void CPQDwgCtrl::drawingFileRenamed(const QString& path)
+{
+  m_drawingPath = path;
+  if (CMainFrame* frame = getMainWindow())
+    frame->showDrawingTitle(path);
 }
 
 const QString& CPQDwgCtrl::drawingPath() const

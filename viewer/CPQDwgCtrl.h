@@ -90,6 +90,8 @@ public:
 
   QvDbDatabase* database() const;
   const QString& drawingPath() const;
+  // The file of the drawing shown was renamed to the path: the drawing and the title follow.
+  void drawingFileRenamed(const QString& path);
   // The layout shown; markups are filtered by it.
   const QString& layoutName() const;
   void setLayoutName(const QString& name);

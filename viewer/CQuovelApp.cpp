@@ -336,6 +336,9 @@ bool CQuovelApp::filterKey(QEvent* event)
   // A key other than F1 first cancels a pending dimension, then goes its usual way.
   if (control->dimensionPending() && key->key() != Qt::Key_F1)
     control->cancelDimension();
+  // Delete acts on the markups of the drawing shown; over the browser it is the list's.
+  if (key->key() == Qt::Key_Delete && !control->isVisible())
+    return false;
   for (const KeyCommand& command : kKeyCommands)
     if (key->key() == command.key) {
       (control->*command.command)();

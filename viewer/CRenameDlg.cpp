@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -60,6 +61,9 @@ CRenameDlg::CRenameDlg(QWidget* parent)
   m_list->setHeaderLabels({translated("Current Name"), translated("New Name")});
   m_list->header()->resizeSection(0, kCurrentWidth);
   m_list->header()->resizeSection(1, kNewWidth);
+  // Both columns show whole, their headings included.
+  m_list->setMinimumWidth(kCurrentWidth + kNewWidth + 2 * m_list->frameWidth() +
+                          m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   auto* edit = new QHBoxLayout;
@@ -82,7 +86,11 @@ QString CRenameDlg::composeNewName(const QString& currentName, const QString& ty
   if (refusedStem(stem))
     return QString();
   const qsizetype dot = currentName.lastIndexOf(u'.');
-  return dot < 0 ? stem : stem + currentName.mid(dot);
+  if (dot < 0)
+    return stem;
+  // A typed name that already ends in the extension does not get it twice.
+  const QString extension = currentName.mid(dot);
+  return stem.endsWith(extension, Qt::CaseInsensitive) && stem.size() > extension.size() ? stem : stem + extension;
 }
 
 void CRenameDlg::showEvent(QShowEvent* event)
@@ -99,6 +107,9 @@ void CRenameDlg::fillRows()
     const QString name = fileNameOf(path);
     m_list->addTopLevelItem(new QTreeWidgetItem(QStringList{name, name}));
   }
+  // A single file is the one to rename: its row starts selected.
+  if (m_list->topLevelItemCount() == 1)
+    m_list->topLevelItem(0)->setSelected(true);
 }
 
 void CRenameDlg::selectionChanged()

@@ -19,6 +19,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString translated(const char* text)
@@ -28,6 +30,10 @@ QString translated(const char* text)
 
 const QString kUnloadMark = QStringLiteral("Unload");
 const QString kReloadMark = QStringLiteral("Reload");
+const QString kOverlayText = QStringLiteral("Overlay");
+const QString kAttachText = QStringLiteral("Attach");
+// The room a cell takes beside its text.
+constexpr int kCellPadding = 16;
 
 // The state texts by the node status of the xref graph.
 const char* const kStateTexts[] = {"Loaded", "Unloaded", "Unreferenced", "Not Found", "Unresolved"};
@@ -72,6 +78,18 @@ CXrefManagerDlg::CXrefManagerDlg(CPQDwgCtrl* control, QWidget* parent)
   m_list->setHeaderLabels(titles);
   for (int column = 0; column < int(std::size(kColumns)); ++column)
     m_list->header()->resizeSection(column, kColumns[column].width);
+  // The state and type columns are as wide as the longest text they can show.
+  const auto widenFor = [this](int column, const QStringList& texts) {
+    int width = m_list->header()->sectionSize(column);
+    for (const QString& text : texts)
+      width = std::max(width, m_list->fontMetrics().horizontalAdvance(text) + kCellPadding);
+    m_list->header()->resizeSection(column, width);
+  };
+  QStringList states{kUnloadMark, kReloadMark};
+  for (const char* state : kStateTexts)
+    states.append(QString::fromLatin1(state));
+  widenFor(kStateColumn, states);
+  widenFor(kTypeColumn, {kOverlayText, kAttachText});
   for (QWidget* widget :
        {static_cast<QWidget*>(m_unloadButton), static_cast<QWidget*>(m_reloadButton), static_cast<QWidget*>(m_path),
         static_cast<QWidget*>(m_browseButton), static_cast<QWidget*>(m_savePathButton)})
@@ -133,7 +151,7 @@ void CXrefManagerDlg::fill()
     row->setData(0, Qt::UserRole, qulonglong(index));
     if (!node->blockRecordId().isNullId()) {
       const QvSmartPtr<QvDbBlockTableRecord> block(node->blockRecordId().openObjectOrThrow(kForRead));
-      row->setText(kTypeColumn, block->isFromOverlayReference() ? QStringLiteral("Overlay") : QStringLiteral("Attach"));
+      row->setText(kTypeColumn, block->isFromOverlayReference() ? kOverlayText : kAttachText);
       row->setText(kSavedPathColumn, toQString(block->xrefPathName()));
     }
     m_list->addTopLevelItem(row);

@@ -50,7 +50,12 @@ int sendMailWithMapi(const QString& subject, const QString& note, const QStringL
                    translated("Send Mail Error"));
     return 1;
   }
-  QStringList arguments{QStringLiteral("--subject"), subject, QStringLiteral("--body"), note};
+  // xdg-email refuses an empty subject or body as a mistyped call: an empty one is left out.
+  QStringList arguments;
+  if (!subject.isEmpty())
+    arguments << QStringLiteral("--subject") << subject;
+  if (!note.isEmpty())
+    arguments << QStringLiteral("--body") << note;
   for (const QString& path : attachments)
     arguments << QStringLiteral("--attach") << path;
 

@@ -2,7 +2,7 @@
 #include <QString>
 #include <QStringList>
 
-// Opens a new message with the subject, the note text and the files attached in the
+// Opens a new message with the subject, the note text (each left out when empty) and the files attached in the
 // desktop's mail program, through xdg-email (package xdg-utils), where the user
 // addresses and sends it. The call does not wait for the mail program: 0 once it runs,
 // and should it end with a failure later, a message box gives the reason (its exit

@@ -292,6 +292,15 @@ TEST_F(BrowserFolderTest, SearchResultsShowTheirFullPathsInEveryMode)
   ASSERT_TRUE(m_list.nextDrawingPath(path));
   EXPECT_EQ(path, paths[1]);
   EXPECT_FALSE(m_list.nextDrawingPath(path));
+  // In details the path is cut at its start in a narrow column, so that the name shows whole.
+  m_list.setMode(CFileBrowserList::kDetails);
+  EXPECT_EQ(column(0), paths);
+  const QFontMetrics metrics = m_list.details().fontMetrics();
+  EXPECT_TRUE(metrics.elidedText(paths[0], m_list.details().textElideMode(), 150).endsWith(u"/sample_2000.dwg"));
+  m_list.refresh();
+  EXPECT_EQ(m_list.details().textElideMode(), Qt::ElideRight);
+  m_list.setMode(CFileBrowserList::kList);
+  ASSERT_TRUE(m_list.showSearchResults(paths, {"sample_2000.dwg", "example_r12.dxf"}));
   // Nothing can be pasted among results.
   m_list.item(1)->setSelected(true);
   EXPECT_TRUE(m_list.runCommand(CFileBrowserList::kCopy));
@@ -333,7 +342,9 @@ TEST_F(BrowserFolderTest, DeleteMovesTheFilesToTheTrash)
   const ScopedEnvironment dataVariable("XDG_DATA_HOME", home.file(".local/share"));
   QDir().mkpath(QString::fromStdString(home.file(".local/share")));
   select({"e.DWG", "k.dxf"});
+  m_answer = true;
   ASSERT_TRUE(m_list.runCommand(CFileBrowserList::kDelete));
+  EXPECT_EQ(m_questions, QStringList{"Move these 2 files to the trash?"});
   EXPECT_EQ(m_list.names(), (QStringList{"example_2000.dwg", "Line.dwg", "sample_2000.dwg", "example_r12.dxf"}));
   EXPECT_FALSE(QFileInfo::exists(m_folder.file("k.dxf")));
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(home.file(".local/share/Trash/files/k.dxf"))));
@@ -343,6 +354,54 @@ TEST_F(BrowserFolderTest, DeleteMovesTheFilesToTheTrash)
   m_list.deleteFiles({m_folder.file("gone.dwg")});
   ASSERT_EQ(m_messages.size(), 1);
   EXPECT_TRUE(m_messages[0].contains(u"gone.dwg")) << m_messages[0].toStdString();
+}
+
+// Pasted into its own folder a file is copied under a free name, as desktop file managers
+// do.
+TEST_F(BrowserFolderTest, PasteIntoTheSameFolderTakesAFreeName)
+{
+  const qint64 size = QFileInfo(m_folder.file("Line.dwg")).size();
+  for (const char* copy : {"Line (copy).dwg", "Line (copy 2).dwg"}) {
+    select({"Line.dwg"});
+    ASSERT_TRUE(m_list.runCommand(CFileBrowserList::kCopy));
+    ASSERT_TRUE(m_list.runCommand(CFileBrowserList::kPaste));
+    EXPECT_EQ(QFileInfo(m_folder.file(copy)).size(), size) << copy;
+    EXPECT_NE(rowOf(copy), -1) << copy;
+    EXPECT_TRUE(m_list.clipboard().isEmpty());
+  }
+  EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+  EXPECT_TRUE(m_questions.isEmpty());
+}
+
+// Delete asks first; on a desktop whose data folder does not exist yet, the trash is made
+// where the desktop's rules put it, and nothing is written into the working folder.
+TEST_F(BrowserFolderTest, DeleteAsksAndMakesTheTrashNeverWritingIntoTheWorkingFolder)
+{
+  TempFolder home;
+  TempFolder working;
+  const ScopedEnvironment homeVariable("HOME", home.path());
+  const ScopedEnvironment dataVariable("XDG_DATA_HOME", home.file("data/share"));
+  const QString startedIn = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(working.path())));
+  m_list.setMode(CFileBrowserList::kDetails);
+  m_list.selectPaths({m_folder.file("k.dxf")});
+  ASSERT_TRUE(m_list.runCommand(CFileBrowserList::kDelete));
+  ASSERT_EQ(m_questions.size(), 1);
+  EXPECT_TRUE(m_questions[0].contains(u"k.dxf")) << m_questions[0].toStdString();
+  EXPECT_TRUE(QFileInfo::exists(m_folder.file("k.dxf")));
+
+  m_answer = true;
+  m_list.selectPaths({m_folder.file("k.dxf")});
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+  QApplication::sendEvent(&m_list.details(), &press);
+  EXPECT_EQ(m_questions.size(), 2);
+  QDir::setCurrent(startedIn);
+  EXPECT_FALSE(QFileInfo::exists(m_folder.file("k.dxf")));
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(home.file("data/share/Trash/files/k.dxf"))));
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(home.file("data/share/Trash/info/k.dxf.trashinfo"))));
+  EXPECT_TRUE(QDir(QString::fromStdString(working.path())).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+  EXPECT_EQ(m_list.details().rowCount(), 5);
+  EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
 }
 
 TEST_F(BrowserFolderTest, MoveDropsOnlyTheRowsOfTheFilesThatMoved)
@@ -552,6 +611,7 @@ TEST_F(BrowserFolderTest, RenameCommandRunsTheDialogAndKeepsTheExtension)
   EXPECT_EQ(m_list.names(), QStringList{"s.dwg"});
 }
 
+// xdg-email refuses an empty subject: none is passed.
 TEST_F(BrowserFolderTest, MailToAttachesEverySelectedFileWithoutSubject)
 {
   TempFolder tools;
@@ -568,7 +628,7 @@ TEST_F(BrowserFolderTest, MailToAttachesEverySelectedFileWithoutSubject)
   QFile file(QString::fromStdString(tools.file("arguments")));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts),
-            (QStringList{"[--subject]", "[]", "[--body]", "[]", "[--attach]", "[" + m_folder.file("e.DWG") + "]",
+            (QStringList{"[--attach]", "[" + m_folder.file("e.DWG") + "]",
                          "[--attach]", "[" + m_folder.file("Line.dwg") + "]", "[--attach]",
                          "[" + m_folder.file("k.dxf") + "]"}));
   EXPECT_TRUE(m_messages.isEmpty());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTreeWidget>
 
@@ -24,6 +25,10 @@ TEST(CRenameDlg, NewNameKeepsTheExtensionAndRefusesNamesThatLeaveTheFolder)
       {"plan.v2.dwg", "site", "site.dwg"},
       {"plan", "site", "site"},
       {"plan.dwg", "a.b", "a.b.dwg"},
+      {"plan.dwg", "site.dwg", "site.dwg"}, // the extension typed is not added twice
+      {"plan.dwg", "Site.DWG", "Site.DWG"},
+      {"plan.dwg", ".dwg", ".dwg.dwg"},
+      {"plan.dxf", "site.dwg", "site.dwg.dxf"},
       {"plan.dwg", "", ""},
       {"plan.dwg", "   ", ""},
       {"plan.dwg", "..", ""},
@@ -90,6 +95,24 @@ TEST_F(CRenameDlgTest, RowsRenameAndOkHandsBackNamesOnly)
   m_dialog.accept();
   EXPECT_EQ(m_dialog.currentNames, QStringList({"plan.dwg", "note"}));
   EXPECT_EQ(m_dialog.newNames, QStringList({"site.dwg", "note"}));
+}
+
+// A single file's row starts selected, so that typing a name and Rename act on it; both
+// columns show whole.
+TEST(CRenameDlgSingle, TheOnlyRowStartsSelectedAndBothColumnsShow)
+{
+  CRenameDlg dialog;
+  dialog.currentNames = {QStringLiteral("/drawings/Arc.dwg")};
+  dialog.show();
+  EXPECT_EQ(dialog.selectedRow(), 0);
+  EXPECT_EQ(dialog.newNameEdit()->text(), QStringLiteral("Arc"));
+  dialog.newNameEdit()->setText(QStringLiteral("Arc renamed.dwg"));
+  dialog.renameSelected();
+  EXPECT_EQ(dialog.list()->topLevelItem(0)->text(1), QStringLiteral("Arc renamed.dwg"));
+  const QHeaderView* header = dialog.list()->header();
+  EXPECT_LE(header->sectionViewportPosition(1) + header->fontMetrics().horizontalAdvance(QStringLiteral("New Name")),
+            dialog.list()->viewport()->width());
+  EXPECT_GE(dialog.list()->viewport()->width(), header->sectionPosition(1) + 300);
 }
 
 TEST_F(CRenameDlgTest, CancelLeavesTheCallersNames)

@@ -41,4 +41,12 @@ TEST(CThumbnailSizeDlgTest, TakesWholePixelsAndRefusesSizesOutOfRange)
   setMessageBoxHook({});
 }
 
+// The dialog is wide enough for its title beside the title bar's buttons.
+TEST(CThumbnailSizeDlgTest, TheTitleShowsWhole)
+{
+  CThumbnailSizeDlg dialog(QSize(185, 114));
+  dialog.show();
+  EXPECT_GE(dialog.width(), dialog.fontMetrics().horizontalAdvance(QStringLiteral("Thumbnail size")) + 120);
+}
+
 } // namespace

@@ -84,6 +84,10 @@ TEST_F(CXrefManagerDlgTest, RowsShowStatesAndTheControlsFollowTheClickedRow)
   EXPECT_EQ(cell(dialog, loaded, 3), QStringLiteral("Attach"));
   EXPECT_EQ(cell(dialog, loaded, 5), m_linePath);
   EXPECT_EQ(cell(dialog, missing, 5), m_missingPath);
+  // The state and type columns hold their longest texts whole.
+  for (const auto& [column, text] : {std::pair{1, "Unreferenced"}, std::pair{1, "Not Found"}, std::pair{3, "Overlay"}})
+    EXPECT_GT(dialog.list()->header()->sectionSize(column), dialog.list()->fontMetrics().horizontalAdvance(text))
+        << text;
   for (const int id : {CXrefManagerDlg::kUnloadId, CXrefManagerDlg::kReloadId, CXrefManagerDlg::kBrowseId,
                        CXrefManagerDlg::kSavePathId})
     EXPECT_FALSE(enabled(dialog, id)) << id;

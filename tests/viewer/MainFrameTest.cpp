@@ -1,6 +1,7 @@
 #include "viewer/CMainFrame.h"
 
 #include "viewer/browser/CFileBrowserList.h"
+#include "viewer/browser/CFindTextDlg.h"
 #include "viewer/browser/CFolderTreeBar.h"
 #include "viewer/browser/TextFinder.h"
 #include "viewer/CDropDownToolBar.h"
@@ -19,6 +20,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QKeyEvent>
@@ -343,6 +346,148 @@ TEST_F(MainFrameTest, DroppedFilesOpenTheFirstDrawingOnlyWithItsCaseKept)
   EXPECT_TRUE(view().viewerMode());
 }
 
+// A drop while a drawing reads is refused, so that its source is not told it was copied;
+// the drawing being read opens, and a drop afterwards opens its drawing.
+TEST_F(MainFrameTest, ADropWhileADrawingReadsIsRefused)
+{
+  TempFolder folder;
+  const QString dropped = copySample(folder, "2000/Line.dwg", "dropped.dwg");
+  start();
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(dropped)});
+  const QPoint point = frame().rect().center();
+  struct Answers
+  {
+    bool enter = true;
+    bool move = true;
+    bool drop = true;
+  } whileReading;
+  QTimer nested;
+  nested.setSingleShot(true);
+  QObject::connect(&nested, &QTimer::timeout, [&] {
+    EXPECT_TRUE(control().isOpening());
+    QDragEnterEvent enter(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame(), &enter);
+    whileReading.enter = enter.isAccepted();
+    QDragMoveEvent move(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame(), &move);
+    whileReading.move = move.isAccepted();
+    QDropEvent drop(QPointF(point), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame(), &drop);
+    whileReading.drop = drop.isAccepted();
+  });
+  nested.start(0);
+  ASSERT_TRUE(frame().openFromCommandLine(samplePath("example_2007.dwg")));
+  EXPECT_FALSE(whileReading.enter);
+  EXPECT_FALSE(whileReading.move);
+  EXPECT_FALSE(whileReading.drop);
+  EXPECT_EQ(control().drawingPath(), samplePath("example_2007.dwg"));
+
+  drop({dropped});
+  EXPECT_EQ(control().drawingPath(), dropped);
+}
+
+// The open dialog starts in the folder the browser shows, or, in viewer mode, in the
+// open drawing's; it is gone, its name list included, before the drawing reads.
+TEST_F(MainFrameTest, TheOpenDialogStartsInTheBrowsedFolderOrTheDrawingsAndGoesBeforeTheRead)
+{
+  writeSettings(1, 0);
+  TempFolder browsed;
+  TempFolder other;
+  copySample(browsed, "2000/Line.dwg", "a.dwg");
+  const QString drawing = copySample(other, "2000/Line.dwg", "b.dwg");
+  start();
+  view().browserList().showFolder(QString::fromStdString(browsed.path()));
+  QStringList startedIn;
+  QString choose;
+  const auto openThroughTheDialog = [&] {
+    ModalAnswers answers([&](QDialog& dialog) {
+      auto* files = qobject_cast<QFileDialog*>(&dialog);
+      ASSERT_NE(files, nullptr);
+      startedIn << QFileInfo(files->directory().absolutePath()).canonicalFilePath();
+      if (choose.isEmpty()) {
+        dialog.reject();
+        return;
+      }
+      files->selectFile(choose);
+      dialog.accept();
+    });
+    ASSERT_TRUE(frame().runCommand(CMainFrame::kOpen));
+  };
+  choose = drawing;
+  int dialogsDuringRead = -1;
+  QObject::connect(frame().progressStatusBar()->progressBar(), &QProgressBar::valueChanged, [&] {
+    if (control().isOpening() && dialogsDuringRead < 0)
+      dialogsDuringRead = int(frame().findChildren<QFileDialog*>().size());
+  });
+  openThroughTheDialog();
+  EXPECT_EQ(control().drawingPath(), drawing);
+  EXPECT_EQ(dialogsDuringRead, 0);
+  choose.clear();
+  openThroughTheDialog();
+  EXPECT_EQ(startedIn, (QStringList{QFileInfo(QString::fromStdString(browsed.path())).canonicalFilePath(),
+                                    QFileInfo(QString::fromStdString(other.path())).canonicalFilePath()}));
+}
+
+// The keys the menus show for zooming work: "+", on the keypad too, and "="; "-" on
+// either.
+TEST_F(MainFrameTest, ThePlusAndMinusKeysTheMenusShowZoom)
+{
+  start(samplePath("2000/Line.dwg"));
+  ASSERT_NE(control().database(), nullptr);
+  EXPECT_EQ(frame().commandAction(CMainFrame::kZoomIn)->text().toStdString(), "放大\t+");
+  const struct
+  {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool in;
+  } keys[] = {{Qt::Key_Plus, Qt::NoModifier, true},     {Qt::Key_Plus, Qt::KeypadModifier, true},
+              {Qt::Key_Equal, Qt::NoModifier, true},    {Qt::Key_Minus, Qt::NoModifier, false},
+              {Qt::Key_Minus, Qt::KeypadModifier, false}};
+  frame().activateWindow();
+  for (const auto& entry : keys) {
+    control().zoomExtents();
+    const double fitted = viewWidth();
+    QTest::keyClick(&frame(), entry.key, entry.modifiers);
+    settle();
+    if (entry.in)
+      EXPECT_LT(viewWidth(), fitted * 0.99) << entry.key << " " << entry.modifiers;
+    else
+      EXPECT_GT(viewWidth(), fitted * 1.01) << entry.key << " " << entry.modifiers;
+  }
+  EXPECT_TRUE(m_messages.empty());
+}
+
+// Renaming the open drawing in the browser takes the title and the recent files along;
+// find text starts in the folder last shown with drawings, not in one without.
+TEST_F(MainFrameTest, RenamingTheOpenDrawingMovesItsTitleAndRecentFile)
+{
+  TempFolder folder;
+  TempFolder empty;
+  const QString drawing = copySample(folder, "2000/Line.dwg", "Arc.dwg");
+  start(drawing);
+  CFileBrowserList& list = view().browserList();
+  list.showFolder(QString::fromStdString(folder.path()));
+  const QString renamed = QString::fromStdString(folder.file("Arc renamed.dwg"));
+  ASSERT_TRUE(list.renameFiles({drawing}, {"Arc renamed.dwg"}));
+  EXPECT_EQ(control().drawingPath(), renamed);
+  EXPECT_EQ(frame().windowTitle(), QStringLiteral("Quovel (%1)").arg(renamed));
+  EXPECT_EQ(frame().recentFiles().value(0), renamed);
+  EXPECT_EQ(frame().recentFiles().count(drawing), 0);
+
+  list.showFolder(QString::fromStdString(empty.path()));
+  QString findFolder;
+  {
+    ModalAnswers answers([&](QDialog& dialog) {
+      if (auto* find = dialog.findChild<QLineEdit*>(QString::number(CFindTextDlg::kFolderId)))
+        findFolder = find->text();
+      dialog.reject();
+    });
+    ASSERT_TRUE(frame().runCommand(CMainFrame::kFindText));
+  }
+  EXPECT_EQ(QDir::cleanPath(findFolder), QDir::cleanPath(QString::fromStdString(folder.path())));
+}
+
 TEST_F(MainFrameTest, SwitchesBetweenBrowserViewerAndFullScreen)
 {
   TempFolder folder;
@@ -665,6 +810,9 @@ TEST_F(MainFrameTest, BrowserToolBarViewButtonsAndTheirDropDownSwitchTheListMode
         entry->trigger();
     EXPECT_EQ(list.mode(), item.mode);
     EXPECT_TRUE(frame().commandAction(item.command)->isChecked());
+    // The drop-down's button names the mode shown, never blank.
+    EXPECT_EQ(drop->text(), frame().commandAction(item.command)->iconText());
+    EXPECT_FALSE(drop->text().isEmpty());
   }
   // The drop-down's own button changes nothing.
   EXPECT_TRUE(frame().runCommand(CMainFrame::kBrowserViewDrop));

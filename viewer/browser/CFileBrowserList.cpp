@@ -12,9 +12,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <utility>
@@ -85,6 +87,32 @@ bool needsSelection(int command)
          command == CFileBrowserList::kMoveTo || command == CFileBrowserList::kMailTo;
 }
 
+// Moves the file to the user's trash, which the desktop's rules put under the data home
+// ($XDG_DATA_HOME, else ~/.local/share). The folder is made first: without it the file
+// would land in a files folder under the working folder.
+bool moveToUserTrash(const QString& path, QString& reason)
+{
+  const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (!QDir::isAbsolutePath(dataHome)) {
+    reason = QStringLiteral("there is no trash folder");
+    return false;
+  }
+  const QString trash = QDir(dataHome).filePath(QStringLiteral("Trash"));
+  const bool made = !QFileInfo::exists(trash);
+  if (!QDir().mkpath(QDir(trash).filePath(QStringLiteral("files"))) ||
+      !QDir().mkpath(QDir(trash).filePath(QStringLiteral("info")))) {
+    reason = QStringLiteral("the trash folder %1 cannot be made").arg(QDir::toNativeSeparators(trash));
+    return false;
+  }
+  if (made)
+    QFile::setPermissions(trash, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QFile file(path);
+  if (file.moveToTrash())
+    return true;
+  reason = file.errorString();
+  return false;
+}
+
 } // namespace
 
 CFileBrowserList::CFileBrowserList(QWidget* parent)
@@ -105,6 +133,7 @@ CFileBrowserList::CFileBrowserList(QWidget* parent)
           [this](const QPoint& point) { showContextMenu(m_details->viewport()->mapToGlobal(point)); });
   connect(m_details, &QTreeWidget::itemDoubleClicked, this,
           [this](QTreeWidgetItem* item) { openRow(m_details->indexOfTopLevelItem(item)); });
+  m_details->installEventFilter(this);
   m_details->hide();
   m_chooseFolder = [this](const QString& title, const QString& initial) {
     return QFileDialog::getExistingDirectory(this, title, initial);
@@ -139,6 +168,9 @@ void CFileBrowserList::collect()
     m_names.push_back(file.fileName());
     addFileFacts(file);
   }
+  // A folder without drawings leaves the folder the frame browses as it was.
+  if (!m_names.isEmpty() && m_drawingsFound)
+    m_drawingsFound(m_folder);
 }
 
 void CFileBrowserList::addFileFacts(const QFileInfo& file)
@@ -184,6 +216,8 @@ void CFileBrowserList::fill()
   m_details->setVisible(m_viewMode == kDetails);
   if (m_viewMode == kDetails) {
     m_details->raise();
+    // A result's path is cut at its start, so that its file name shows whole.
+    m_details->setTextElideMode(m_searchResults ? Qt::ElideLeft : Qt::ElideRight);
     // Each row keeps its file's path, so that sorting keeps every row with its file.
     for (qsizetype i = 0; i < m_names.size(); ++i) {
       const QString text = m_searchResults ? m_resultPaths.value(i) : m_names[i];
@@ -386,7 +420,8 @@ bool CFileBrowserList::runCommand(int command)
     paste();
     return true;
   case kDelete:
-    deleteFiles(selectedPaths());
+    if (const QStringList paths = selectedPaths(); askDelete(paths))
+      deleteFiles(paths);
     return true;
   case kRename:
     renameSelected();
@@ -418,6 +453,13 @@ bool CFileBrowserList::runCommand(int command)
 void CFileBrowserList::contextMenuEvent(QContextMenuEvent* event)
 {
   showContextMenu(event->globalPos());
+}
+
+bool CFileBrowserList::eventFilter(QObject* watched, QEvent* event)
+{
+  if (watched == m_details && event->type() == QEvent::KeyPress && runKeyCommand(static_cast<QKeyEvent*>(event)))
+    return true;
+  return QListWidget::eventFilter(watched, event);
 }
 
 void CFileBrowserList::resizeEvent(QResizeEvent* event)
@@ -504,20 +546,46 @@ void CFileBrowserList::paste()
 {
   if (m_folder.isEmpty() || m_searchResults)
     return;
-  const QStringList copied = std::exchange(m_clipboard, QStringList());
-  copyFiles(copied, m_folder);
+  // A file pasted into its own folder is copied under a free name.
+  for (const QString& path : std::exchange(m_clipboard, QStringList())) {
+    const QString target = targetOf(path, m_folder);
+    const bool sameFile = QFileInfo(path).canonicalFilePath() == QFileInfo(target).canonicalFilePath();
+    transfer(path, sameFile ? freeCopyName(path) : target, Transfer::Copy);
+  }
   refresh();
+}
+
+QString CFileBrowserList::freeCopyName(const QString& path)
+{
+  const QFileInfo file(path);
+  const QString stem = file.completeBaseName();
+  const QString extension = file.suffix().isEmpty() ? QString() : QStringLiteral(".") + file.suffix();
+  for (int number = 1;; ++number) {
+    const QString name = number == 1 ? QStringLiteral("%1 (copy)%2").arg(stem, extension)
+                                     : QStringLiteral("%1 (copy %2)%3").arg(stem).arg(number).arg(extension);
+    const QString candidate = file.dir().filePath(name);
+    if (!QFileInfo::exists(candidate))
+      return candidate;
+  }
+}
+
+bool CFileBrowserList::askDelete(const QStringList& paths)
+{
+  if (paths.isEmpty())
+    return false;
+  return askYesNo(paths.size() == 1 ? QStringLiteral("Move \"%1\" to the trash?").arg(QDir::toNativeSeparators(paths[0]))
+                                    : QStringLiteral("Move these %1 files to the trash?").arg(paths.size()));
 }
 
 void CFileBrowserList::deleteFiles(const QStringList& paths)
 {
   QStringList gone;
   for (const QString& path : paths) {
-    QFile file(path);
-    if (file.moveToTrash())
+    QString reason;
+    if (moveToUserTrash(path, reason))
       gone.push_back(path);
     else
-      showMessageBox(QStringLiteral("Cannot delete \"%1\": %2").arg(QDir::toNativeSeparators(path), file.errorString()),
+      showMessageBox(QStringLiteral("Cannot delete \"%1\": %2").arg(QDir::toNativeSeparators(path), reason),
                      QStringLiteral("Error"));
   }
   dropRows(gone);
@@ -582,8 +650,11 @@ bool CFileBrowserList::renameFiles(const QStringList& paths, const QStringList& 
     const QString target = file.dir().filePath(name);
     if (name.contains(u'/') || name.contains(u'\\') || name == u"." || name == u"..")
       renamedAll = reportFailure("rename", paths[k], target, QStringLiteral("the new name is no file name"));
-    else if (transfer(paths[k], target, Transfer::Rename))
+    else if (transfer(paths[k], target, Transfer::Rename)) {
       renamed(paths[k], target);
+      if (m_fileRenamed)
+        m_fileRenamed(paths[k], target);
+    }
     else
       renamedAll = false;
   }
@@ -621,4 +692,22 @@ void CFileBrowserList::mailFiles(const QStringList& paths)
 {
   const DialogOpenScope dialogOpen;
   sendMailWithMapi(QString(), QString(), paths);
+}
+
+void CFileBrowserList::keyPressEvent(QKeyEvent* event)
+{
+  if (runKeyCommand(event))
+    return;
+  QListWidget::keyPressEvent(event);
+}
+
+bool CFileBrowserList::runKeyCommand(const QKeyEvent* event)
+{
+  if (event->modifiers() != Qt::NoModifier && event->modifiers() != Qt::KeypadModifier)
+    return false;
+  if (event->key() == Qt::Key_Delete)
+    return runCommand(kDelete);
+  if (event->key() == Qt::Key_F2)
+    return runCommand(kRename);
+  return false;
 }

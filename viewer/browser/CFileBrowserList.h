@@ -9,6 +9,7 @@
 #include <vector>
 
 class CSortListCtrl;
+class QKeyEvent;
 
 // The list of the drawings (DWG, DXF and DWF, by extension in any letter case) of one
 // folder, sorted by name, or of the matches of a find-text search, in one of the view
@@ -104,6 +105,17 @@ public:
   bool previousDrawingPath(QString& path);
 
   void setOpenHandler(std::function<void(const QString& path)> handler) { m_open = std::move(handler); }
+  // Receives the folder shown each time it lists at least one drawing: the folder the
+  // frame browses.
+  void setDrawingsFoundHandler(std::function<void(const QString& folder)> handler)
+  {
+    m_drawingsFound = std::move(handler);
+  }
+  // Receives each file the list renamed, with its old and new path.
+  void setFileRenamedHandler(std::function<void(const QString& path, const QString& newPath)> handler)
+  {
+    m_fileRenamed = std::move(handler);
+  }
   // Receives find text, and each view command after the mode changed, for the frame.
   void setFrameCommandHandler(std::function<void(int command)> handler) { m_frameCommand = std::move(handler); }
   // Replaces the folder dialog of copy to and move to: the folder picked, or empty when
@@ -119,16 +131,19 @@ public:
   // Selects exactly the rows of the paths, in the current mode.
   void selectPaths(const QStringList& paths);
   // Runs a command of the right-click menu on the selected rows; false when it may not
-  // run now (nothing selected, or nothing to paste).
+  // run now (nothing selected, or nothing to paste). Delete asks first; Delete and F2
+  // are its keys for delete and rename.
   bool runCommand(int command);
   bool commandEnabled(int command) const;
   const QStringList& clipboard() const { return m_clipboard; }
 
   // The file operations, each on full paths; a file of the same name in the target is
   // replaced only when the user agrees (askYesNo), and each failure is reported with the
-  // file and the reason (showMessageBox). Paste copies the copied files into the folder shown and empties the
-  // copied list; delete moves the files to the trash; move drops only the rows of the
-  // files that moved.
+  // file and the reason (showMessageBox). Paste copies the copied files into the folder
+  // shown, a file into its own folder under a free name ("name (copy).dwg", "name (copy
+  // 2).dwg", ...), and empties the copied list; delete
+  // moves the files to the user's trash, never elsewhere; move drops only the rows of
+  // the files that moved.
   void copyFiles(const QStringList& paths, const QString& targetFolder);
   void paste();
   void deleteFiles(const QStringList& paths);
@@ -144,6 +159,9 @@ protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  // The details report's keys.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   enum class Transfer
@@ -156,6 +174,12 @@ private:
   // the failure reported.
   bool transfer(const QString& source, const QString& target, Transfer kind);
   static QString targetOf(const QString& source, const QString& targetFolder);
+  // A path beside the file that names no file yet, for a copy of it.
+  static QString freeCopyName(const QString& path);
+  // Whether the user agrees to move the files to the trash.
+  static bool askDelete(const QStringList& paths);
+  // Delete and F2 run their commands; true when the key was one of them.
+  bool runKeyCommand(const QKeyEvent* event);
   static bool reportFailure(const char* verb, const QString& path, const QString& target, const QString& reason);
   // The folder the user picks for copy to and move to, remembered for the next time.
   QString chooseTargetFolder();
@@ -194,5 +218,7 @@ private:
   int m_position = -1;
   std::function<void(const QString&)> m_open;
   std::function<void(int)> m_frameCommand;
+  std::function<void(const QString&)> m_drawingsFound;
+  std::function<void(const QString&, const QString&)> m_fileRenamed;
   FolderChooser m_chooseFolder;
 };

@@ -10,6 +10,9 @@
 
 namespace {
 
+// What a title bar takes beside its text: the window's icon and its buttons.
+constexpr int kTitleBarRoom = 160;
+
 // The whole pixels of the text, or 0 when it is no number or out of range.
 int pixelsOf(const QString& text)
 {
@@ -30,6 +33,8 @@ CThumbnailSizeDlg::CThumbnailSizeDlg(QSize size, QWidget* parent)
     , m_size(size)
 {
   setWindowTitle(QStringLiteral("Thumbnail size"));
+  // Wide enough that the window manager shows the title whole beside its buttons.
+  setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + kTitleBarRoom);
   m_width->setObjectName(QString::number(kWidthId));
   m_height->setObjectName(QString::number(kHeightId));
   auto* layout = new QFormLayout(this);
