@@ -9,14 +9,13 @@ class CFontNameCombo : public QComboBox
 public:
   using QComboBox::QComboBox;
 
-  // Fills the list and selects the entry equal to the name (letter case counts), or the
-  // first entry when none is.
+  // Fills the list and selects the entry equal to the name (letter case counts); a name
+  // that is not listed is put first and selected, an empty one selects the first entry.
   void fillFonts(const QString& name);
   // The selected face; false (the text untouched) when nothing is selected.
   bool getSelectedFont(QString& face) const;
   // The selected face when the user picked another than the one the list was filled
-  // with; false (the text untouched) otherwise. A face that is not installed shows as
-  // another, and is kept unless the user picks one.
+  // with; false (the text untouched) otherwise.
   bool getChangedFont(QString& face) const;
 
 private:

@@ -7,10 +7,23 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+// The text without the blanks at its end: a note's text is stored with one, which the
+// edit neither shows nor lets typing run on from.
+QString withoutTrailingBlanks(QString text)
+{
+  while (text.endsWith(QLatin1Char(' ')))
+    text.chop(1);
+  return text;
+}
+
+} // namespace
+
 CInplaceEdit::CInplaceEdit(QWidget* parent, const RECT& rect, int id, const QString& text, const QFont& font,
                            Commit owner)
     : QPlainTextEdit(parent)
-    , m_startingText(text)
+    , m_startingText(withoutTrailingBlanks(text))
     , m_owner(std::move(owner))
     , m_rect(rect)
 {
@@ -22,7 +35,7 @@ CInplaceEdit::CInplaceEdit(QWidget* parent, const RECT& rect, int id, const QStr
   document()->setDocumentMargin(0);
   setFont(font);
   setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-  setPlainText(text);
+  setPlainText(m_startingText);
   moveCursor(QTextCursor::End);
   show();
   setFocus();
@@ -34,11 +47,8 @@ void CInplaceEdit::commitAndClose()
     return;
   m_committed = true;
   // The text is stored with one trailing space; editing it again keeps just the one.
-  QString text = toPlainText();
-  while (text.endsWith(QLatin1Char(' ')))
-    text.chop(1);
   if (m_owner)
-    m_owner(text + QLatin1Char(' '));
+    m_owner(withoutTrailingBlanks(toPlainText()) + QLatin1Char(' '));
   QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 

@@ -7,9 +7,10 @@
 #include <functional>
 
 // The edit box in which the user types a note's text on the drawing itself. It takes
-// every key while it has the focus, before any shortcut of the window. Esc puts back the
-// text it started with; committing hands the owner the text with one blank after it and
-// closes the edit, which then frees itself.
+// every key while it has the focus, before any shortcut of the window. It shows the text
+// without the blanks at its end (the stored text ends in one). Esc puts back the text it
+// started with; committing hands the owner the text with one blank after it and closes
+// the edit, which then frees itself.
 class CInplaceEdit : public QPlainTextEdit
 {
 public:

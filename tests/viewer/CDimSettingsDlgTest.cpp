@@ -137,10 +137,10 @@ TEST_F(DimSettingsDlgTest, TheSingleFormNeverShowsTheScalePage)
   EXPECT_EQ(dialog.findChild<QWidget*>(QStringLiteral("237")), nullptr);
   EXPECT_TRUE(child<QLineEdit>(dialog, 1113)->isEnabled());
   EXPECT_TRUE(child<QCheckBox>(dialog, 1118)->isEnabled());
-  // A face that is not installed selects the first entry.
+  // A face that is not installed shows as itself.
   CFontNameCombo* font = child<CFontNameCombo>(dialog, 1016);
   ASSERT_GT(font->count(), 0);
-  EXPECT_EQ(font->currentIndex(), 0);
+  EXPECT_EQ(font->currentText(), QStringLiteral("No Such Face 12"));
   type(dialog, 1114, QStringLiteral("2.5"));
   dialog.accept();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -149,8 +149,8 @@ TEST_F(DimSettingsDlgTest, TheSingleFormNeverShowsTheScalePage)
   EXPECT_FALSE(dialog.saveToGlobal);
 }
 
-// A face that is not installed shows as the first entry; OK keeps the face unless the user
-// picked another, in both forms.
+// A face that is not installed shows as itself; OK keeps the face unless the user picked
+// another, in both forms.
 TEST_F(DimSettingsDlgTest, OkKeepsAFaceThatIsNotInstalledUnlessAnotherIsPicked)
 {
   for (const bool single : {false, true})

@@ -100,7 +100,8 @@ TEST_F(MarkupPropertiesDlgTest, OkTakesTheEditsAndCancelDiscardsThem)
   }
 }
 
-// OK keeps the note's face, installed or not, until the user picks another in the box.
+// The box shows the note's own face, installed or not; OK keeps it until the user picks
+// another in the box.
 TEST_F(MarkupPropertiesDlgTest, OkKeepsTheFaceUnlessAnotherIsPicked)
 {
   for (const bool pick : {false, true}) {
@@ -111,6 +112,7 @@ TEST_F(MarkupPropertiesDlgTest, OkKeepsTheFaceUnlessAnotherIsPicked)
     EXPECT_TRUE(runFor(note, [&](CMarkupPropertiesDlg& dialog) {
       auto* box = control<QComboBox>(dialog, 1016);
       ASSERT_GT(box->count(), 1);
+      EXPECT_EQ(box->currentText().toStdString(), "No Such Face Installed");
       if (pick) {
         box->setCurrentIndex(box->currentIndex() == 1 ? 0 : 1);
         picked = box->currentText();

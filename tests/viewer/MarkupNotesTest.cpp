@@ -211,16 +211,17 @@ TEST_F(MarkupNotesTest, TypedTextIsTheNotesAndLeavesTheViewAlone)
   settle();
   EXPECT_EQ(box->content, "A Wall ");
 
-  // A double click on the text edits it again; Esc puts the old text back.
+  // A double click on the text edits it again, shown without the blank the note keeps, so
+  // that typing runs on from the text; Esc puts the old text back.
   const QPoint inside = windowPoint(box->textMinPoint) + QPoint(10, -10);
   sendMouse(&control(), QEvent::MouseButtonDblClick, inside);
   CInplaceEdit* edit = control().inplaceEdit();
   ASSERT_NE(edit, nullptr);
   edit->setFocus();
   typeAtFocus(QStringLiteral("xyz"));
-  EXPECT_EQ(edit->toPlainText(), QStringLiteral("A Wall xyz"));
+  EXPECT_EQ(edit->toPlainText(), QStringLiteral("A Wallxyz"));
   sendKey(QApplication::focusWidget(), Qt::Key_Escape);
-  EXPECT_EQ(edit->toPlainText(), QStringLiteral("A Wall "));
+  EXPECT_EQ(edit->toPlainText(), QStringLiteral("A Wall"));
   EXPECT_EQ(box->content, "A Wall ");
 
   // The edit keeps the keys while it has the focus, whatever the dialog flag says.
@@ -229,7 +230,7 @@ TEST_F(MarkupNotesTest, TypedTextIsTheNotesAndLeavesTheViewAlone)
   control().setDialogOpen(false);
   typeAtFocus(QStringLiteral("W"));
   EXPECT_EQ(control().pendingOperation(), -1);
-  EXPECT_EQ(edit->toPlainText(), QStringLiteral("A Wall W"));
+  EXPECT_EQ(edit->toPlainText(), QStringLiteral("A WallW"));
   sendKey(QApplication::focusWidget(), Qt::Key_Escape);
 
   // Edited again and again without a change, the text keeps its one blank.

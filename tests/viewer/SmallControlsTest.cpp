@@ -195,6 +195,22 @@ TEST_F(CInplaceEditTest, CommitAppendsOneBlankOnceAndTheEditFreesItself)
   EXPECT_TRUE(m_edit.isNull());
 }
 
+// A note's text is stored with a trailing blank: the edit shows it without, so that typing
+// after it runs on the text, and a text edited again keeps one blank.
+TEST_F(CInplaceEditTest, TheStoredTrailingBlankIsNeitherShownNorTypedAfter)
+{
+  CInplaceEdit* edit = open(QStringLiteral("AB "));
+  EXPECT_EQ(edit->toPlainText(), QStringLiteral("AB"));
+  typeText(edit, QStringLiteral("C"));
+  edit->commitAndClose();
+  ASSERT_EQ(m_committed.size(), 1u);
+  EXPECT_EQ(m_committed[0], QStringLiteral("ABC "));
+  runPostedEvents();
+  edit = open(m_committed[0]);
+  sendKey(edit, Qt::Key_Escape);
+  EXPECT_EQ(edit->toPlainText(), QStringLiteral("ABC"));
+}
+
 TEST_F(CInplaceEditTest, EscapeRestoresTheStartingTextAndLeaves)
 {
   CInplaceEdit* edit = open(QStringLiteral("line 1\nline 2"));
