@@ -486,9 +486,7 @@ void CPQDwgCtrl::readSettingsFile()
 
 void CPQDwgCtrl::writeSettingsFile() const
 {
-  ViewerSettings kept = m_settings;
-  resetDefaults(kept.dimension);
-  ::writeSettingsFile(settingsFolder(), kept, m_services.penWidths());
+  ::writeSettingsFile(settingsFolder(), m_settings, m_services.penWidths());
 }
 
 void CPQDwgCtrl::invalidate()

@@ -319,6 +319,9 @@ CPQMeasureMark* CPQDwgCtrl::pickDimensionMarkupAt(int x, int y)
 {
   if (m_measure.measuring || !m_database)
     return nullptr;
+  // While the marker last found under the pointer is hidden, no dimension is found.
+  if (const CPQEntity* current = m_markups.liveById(m_contextMarkerId); current && current->getShowStyle() == 0)
+    return nullptr;
   const double tolerance = windowToWorld(0, 0).distance(windowToWorld(5, 0));
   const CPQGePoint point(windowToWorld(x, y));
   for (const std::unique_ptr<CPQEntity>& markup : m_markups.items())

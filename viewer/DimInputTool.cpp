@@ -30,19 +30,14 @@ void deriveDefaultSizes(DimensionInputSettings& dimension, const std::function<d
   dimension.extend = roundTo4Decimals(pixelsToLength(5));
   dimension.arrowSize = roundTo4Decimals(pixelsToLength(12));
   dimension.textHeight = roundTo4Decimals(pixelsToLength(12));
-  dimension.derivedSizes = {dimension.arrowSize, dimension.extend, dimension.textHeight};
 }
 
 void resetDefaults(DimensionInputSettings& dimension)
 {
-  const std::array<double, 3> sizes{dimension.arrowSize, dimension.extend, dimension.textHeight};
-  if (dimension.derivedSizes != sizes)
-    return;
   const DimensionInputSettings start;
   dimension.arrowSize = start.arrowSize;
   dimension.extend = start.extend;
   dimension.textHeight = start.textHeight;
-  dimension.derivedSizes.reset();
 }
 
 void chooseOrientation(bool& horizontal, POINT cursor, POINT& first, POINT& second)

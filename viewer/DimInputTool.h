@@ -18,10 +18,8 @@ double roundTo4Decimals(double value);
 // drawing lengths of 5 (extension) and 12 pixels (arrow and text), to four decimals.
 void deriveDefaultSizes(DimensionInputSettings& dimension, const std::function<double(int)>& pixelsToLength);
 
-// Puts the three sizes back to their start values when they are still the ones derived
-// from a zoom, so that the next drawing derives its own; sizes the user chose (the
-// settings dialog, a markup file) stay. Called at each open and before the settings are
-// written.
+// Puts the three sizes back to their start values (the font stays), so that each drawing
+// derives its own from its zoom. Called at each open.
 void resetDefaults(DimensionInputSettings& dimension);
 
 // The axis of a horizontal or vertical dimension line for the cursor: horizontal when the

@@ -4,7 +4,6 @@
 
 #include <QString>
 
-#include <array>
 #include <optional>
 #include <string_view>
 
@@ -36,9 +35,6 @@ struct DimensionInputSettings
   double extend = 0.2501;
   QvString fontName = u"Arial";
   double arrowSize = 0.5;
-  // The three sizes (arrow, extension, text) as last derived from a zoom; not kept in the
-  // file. Sizes still equal to them were not chosen by the user.
-  std::optional<std::array<double, 3>> derivedSizes;
 };
 
 // Everything the settings file "Quovel.cfg" keeps besides the pen widths, with the

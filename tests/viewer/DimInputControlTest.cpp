@@ -1,3 +1,4 @@
+#include "DragSupport.h"
 #include "DwgCtrlTestSupport.h"
 #include "viewer/markups/CPQMDAngler.h"
 #include "viewer/markups/CPQMDLinear.h"
@@ -134,6 +135,19 @@ TEST_F(DimInputControlTest, ADimensionIsPickedNearItsLinesOnly)
   m_control.setLayoutName(placed->layoutName());
   placed->setDeleted(true);
   EXPECT_EQ(m_control.pickDimensionMarkupAt(right.x - 2, right.y + 10), nullptr);
+
+  // While the marker last found under the pointer is hidden, no dimension is found.
+  placed->setDeleted(false);
+  m_control.startRectangleMarkup();
+  dragAcross(m_control, QPoint(4, 4), QPoint(40, 30));
+  CPQEntity* marker = m_control.markups().items().back().get();
+  ASSERT_NE(marker, placed);
+  ASSERT_TRUE(m_control.contextMenuAt(POINT{20, 15}));
+  ASSERT_EQ(m_control.contextMarkerId(), marker->getEntityId());
+  marker->setShowStyle(0);
+  EXPECT_EQ(m_control.pickDimensionMarkupAt(right.x - 2, right.y + 10), nullptr);
+  marker->setShowStyle(1);
+  EXPECT_EQ(m_control.pickDimensionMarkupAt(right.x - 2, right.y + 10), placed);
 }
 
 TEST_F(DimInputControlTest, MeasuringRedLinesAndDimensionsEndEachOther)

@@ -454,24 +454,32 @@ TEST_F(DimensionKindsTest, EachKindSavesAndReloadsEqualWithTheSamePixels)
 
 } // namespace
 
-// Sizes derived from one drawing's zoom are forgotten when the next opens; sizes the
-// user chose stay.
-TEST_F(DimensionKindsTest, EachOpenForgetsDerivedSizesAndKeepsChosenOnes)
+// Each open puts the three sizes back to their start values, whether derived from the last
+// drawing's zoom or chosen by the user (the dialog, a markup file); the font stays. The next
+// dimension then derives them from the new drawing's zoom.
+TEST_F(DimensionKindsTest, EachOpenPutsTheSizesBackAndKeepsTheFont)
 {
+  const DimensionInputSettings start;
   open(samplePath("2000/circle.dwg"));
   m_control.beginAlignedDimension();
   m_control.cancelDimension();
   DimensionInputSettings& sizes = m_control.settings().dimension;
-  ASSERT_NE(sizes.extend, DimensionInputSettings().extend);
-  open(samplePath("2000/Line.dwg"));
-  EXPECT_EQ(sizes.extend, DimensionInputSettings().extend);
-  EXPECT_EQ(sizes.arrowSize, DimensionInputSettings().arrowSize);
-  EXPECT_EQ(sizes.textHeight, DimensionInputSettings().textHeight);
-
+  ASSERT_NE(sizes.extend, start.extend);
+  for (const bool chosen : {false, true}) {
+    SCOPED_TRACE(chosen);
+    if (chosen) {
+      sizes.textHeight = 7;
+      sizes.extend = 0.3;
+      sizes.arrowSize = 2;
+      sizes.fontName = u"Sans";
+    }
+    open(samplePath("2000/Line.dwg"));
+    EXPECT_EQ(sizes.extend, start.extend);
+    EXPECT_EQ(sizes.arrowSize, start.arrowSize);
+    EXPECT_EQ(sizes.textHeight, start.textHeight);
+  }
+  EXPECT_EQ(sizes.fontName, QvString(u"Sans"));
   m_control.beginAlignedDimension();
   m_control.cancelDimension();
-  sizes.textHeight = 7;
-  open(samplePath("2000/circle.dwg"));
-  EXPECT_EQ(sizes.textHeight, 7);
-  EXPECT_NE(sizes.extend, DimensionInputSettings().extend);
+  EXPECT_NE(sizes.extend, start.extend);
 }
