@@ -292,7 +292,9 @@ public:
   int fillMarkupList(CMarkupListCtrl* list) const;
   // The properties of the markup of the id: a note's through the markup properties dialog
   // (its saved defaults go to the settings), a dimension markup's through its own dialog.
-  void editMarkupProperties(int id);
+  // A note's OK gives the markup manager's current row (when asked from the list) its
+  // title and author anew, keeping the row selected; else the manager is refilled.
+  void editMarkupProperties(int id, CMarkupListCtrl* list = nullptr);
   // Shows the layout (when named and not the current one, without regard to case) and
   // zooms to the markup's screen box grown by its own size on every side.
   void goToMarkup(int id, const QString& layout);

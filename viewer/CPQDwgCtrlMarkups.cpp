@@ -269,7 +269,7 @@ int CPQDwgCtrl::fillMarkupList(CMarkupListCtrl* list) const
   return rows;
 }
 
-void CPQDwgCtrl::editMarkupProperties(int id)
+void CPQDwgCtrl::editMarkupProperties(int id, CMarkupListCtrl* list)
 {
   finishInplaceEdit();
   CPQEntity* markup = m_markups.liveById(id);
@@ -290,7 +290,9 @@ void CPQDwgCtrl::editMarkupProperties(int id)
   note->lineGap = note->textHeight / 10.0;
   note->resetFont();
   m_markups.setChanged(true);
-  if (CMainFrame* frame = getMainWindow())
+  if (list)
+    list->setCurrentRowTexts(QString::fromStdString(note->title), QString::fromStdString(note->author));
+  else if (CMainFrame* frame = getMainWindow())
     frame->refreshMarkupList();
   update();
 }

@@ -51,6 +51,14 @@ void CMarkupListCtrl::addRow(const QString& title, const QString& layout, const 
   item->setData(0, Qt::UserRole, id);
 }
 
+void CMarkupListCtrl::setCurrentRowTexts(const QString& title, const QString& author)
+{
+  if (QTreeWidgetItem* row = topLevelItem(m_currentItem)) {
+    row->setText(0, title);
+    row->setText(2, author);
+  }
+}
+
 void CMarkupListCtrl::pickSelected()
 {
   const QList<QTreeWidgetItem*> selected = selectedItems();
@@ -74,7 +82,7 @@ void CMarkupListCtrl::editProperties()
 {
   CPQDwgCtrl* control = CPQDwgCtrl::getActiveDwgCtrl();
   if (m_currentId != -1 && control)
-    control->editMarkupProperties(m_currentId);
+    control->editMarkupProperties(m_currentId, this);
 }
 
 void CMarkupListCtrl::goToMarkup()

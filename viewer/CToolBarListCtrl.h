@@ -27,6 +27,8 @@ public:
   // Current item and markup id from the first selected row; unchanged without one.
   void pickSelected();
   int currentRow() const { return m_currentItem; }
+  // The current row's title and author columns.
+  void setCurrentRowTexts(const QString& title, const QString& author);
   int currentMarkupId() const { return m_currentId; }
 
   // The commands of the tool bar and of menu 206; nothing happens without a current markup.

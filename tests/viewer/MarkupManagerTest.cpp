@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <QLineEdit>
+
 #include <algorithm>
 
 // The markup manager bar on example_2000: its rows, its buttons and what its commands do
@@ -245,6 +247,39 @@ TEST_F(MarkupManagerTest, OkInANotesPropertiesLeavesTheMarkupsToSaveCancelDoesNo
       EXPECT_EQ(control().markups().changed(), ok);
     }
   }
+}
+
+// OK in the properties asked for from the manager gives the current row its title and
+// author anew: the row stays selected and the buttons stay on.
+TEST_F(MarkupManagerTest, PropertiesFromTheListUpdateTheCurrentRowInPlace)
+{
+  makeRectangle(QPoint(60, 50), QPoint(230, 140));
+  CPQMarker* second = makeRectangle(QPoint(260, 50), QPoint(400, 140));
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(frame().runCommand(CMainFrame::kMarkupManager));
+  ASSERT_EQ(list().topLevelItemCount(), 2);
+  clickRow(1);
+  ASSERT_EQ(list().currentMarkupId(), second->getEntityId());
+  ASSERT_TRUE(buttonsEnabled());
+  {
+    ModalAnswers answers([](QDialog& dialog) {
+      auto* properties = dynamic_cast<CMarkupPropertiesDlg*>(&dialog);
+      ASSERT_NE(properties, nullptr);
+      properties->findChild<QLineEdit*>(QStringLiteral("1013"))->setText(QStringLiteral("Door"));
+      properties->findChild<QLineEdit*>(QStringLiteral("1014"))->setText(QStringLiteral("Ann"));
+      dialog.accept();
+    });
+    list().editProperties();
+    EXPECT_EQ(answers.seen.size(), 1u);
+  }
+  EXPECT_EQ(second->title, "Door");
+  EXPECT_EQ(second->author, "Ann");
+  const QTreeWidgetItem* row = list().topLevelItem(1);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->text(0), "Door");
+  EXPECT_EQ(row->text(2), "Ann");
+  EXPECT_TRUE(row->isSelected());
+  EXPECT_TRUE(buttonsEnabled());
 }
 
 TEST_F(MarkupManagerTest, GoToSwitchesLayoutByNameAndZoomsToThreeTimesTheBox)
