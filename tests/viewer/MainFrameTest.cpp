@@ -429,6 +429,34 @@ TEST_F(MainFrameTest, TheOpenDialogStartsInTheBrowsedFolderOrTheDrawingsAndGoesB
                                     QFileInfo(QString::fromStdString(other.path())).canonicalFilePath()}));
 }
 
+// The folder tree bar is titled "Dwg File"; the browser's right-click view items prompt in
+// the status bar.
+TEST_F(MainFrameTest, TheFolderBarTitleAndTheBrowserMenusViewPrompts)
+{
+  writeSettings(1, 0);
+  start();
+  EXPECT_EQ(frame().folderTreeBar()->windowTitle(), QStringLiteral("Dwg File"));
+  CFileBrowserList& list = view().browserList();
+  const std::unique_ptr<QMenu> menu = list.contextMenu();
+  const struct
+  {
+    int command;
+    const char* prompt;
+  } prompts[] = {{CFileBrowserList::kViewThumbnails, "查看缩略图"},
+                 {CFileBrowserList::kViewDetails, "查看详情"},
+                 {CFileBrowserList::kViewIcons, "查看图标"},
+                 {CFileBrowserList::kViewList, "查看列表"}};
+  for (const auto& entry : prompts) {
+    QAction* item = nullptr;
+    for (QAction* action : menu->actions())
+      if (action->data().toInt() == entry.command)
+        item = action;
+    ASSERT_NE(item, nullptr) << entry.command;
+    item->showStatusText(&list);
+    EXPECT_EQ(frame().progressStatusBar()->currentMessage().toStdString(), entry.prompt);
+  }
+}
+
 // The keys the menus show for zooming work: "+", on the keypad too, and "="; "-" on
 // either.
 TEST_F(MainFrameTest, ThePlusAndMinusKeysTheMenusShowZoom)

@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -44,28 +45,30 @@ QString modifiedText(const QDateTime& time)
   return QLocale::c().toString(time.toLocalTime(), QStringLiteral("yy-MM-dd hh:mm AP"));
 }
 
-// The right-click menu in its order; 0 is a separator.
+// The right-click menu in its order, with the status-bar prompts of its items; 0 is a
+// separator.
 struct MenuEntry
 {
   int command;
   const char* text;
+  const char* prompt;
 };
 constexpr MenuEntry kMenu[] = {
-    {CFileBrowserList::kCopy, "Copy"},
-    {CFileBrowserList::kPaste, "Paste"},
-    {CFileBrowserList::kDelete, "Delete"},
-    {CFileBrowserList::kRename, "Rename..."},
-    {CFileBrowserList::kCopyTo, "Copy to..."},
-    {CFileBrowserList::kMoveTo, "Move to..."},
-    {0, nullptr},
-    {CFileBrowserList::kFindText, "Find text in drawings..."},
-    {0, nullptr},
-    {CFileBrowserList::kViewThumbnails, "Thumbnails"},
-    {CFileBrowserList::kViewDetails, "Details"},
-    {CFileBrowserList::kViewIcons, "Small icons"},
-    {CFileBrowserList::kViewList, "List"},
-    {0, nullptr},
-    {CFileBrowserList::kMailTo, "Mail to..."},
+    {CFileBrowserList::kCopy, "Copy", ""},
+    {CFileBrowserList::kPaste, "Paste", ""},
+    {CFileBrowserList::kDelete, "Delete", ""},
+    {CFileBrowserList::kRename, "Rename...", ""},
+    {CFileBrowserList::kCopyTo, "Copy to...", ""},
+    {CFileBrowserList::kMoveTo, "Move to...", ""},
+    {0, nullptr, nullptr},
+    {CFileBrowserList::kFindText, "Find text in drawings...", ""},
+    {0, nullptr, nullptr},
+    {CFileBrowserList::kViewThumbnails, "Thumbnails", "查看缩略图"},
+    {CFileBrowserList::kViewDetails, "Details", "查看详情"},
+    {CFileBrowserList::kViewIcons, "Small icons", "查看图标"},
+    {CFileBrowserList::kViewList, "List", "查看列表"},
+    {0, nullptr, nullptr},
+    {CFileBrowserList::kMailTo, "Mail to...", ""},
 };
 
 struct ModeEntry
@@ -468,18 +471,19 @@ void CFileBrowserList::resizeEvent(QResizeEvent* event)
   m_details->setGeometry(rect());
 }
 
-void CFileBrowserList::showContextMenu(const QPoint& globalPoint)
+std::unique_ptr<QMenu> CFileBrowserList::contextMenu()
 {
-  QMenu menu(this);
+  auto menu = std::make_unique<QMenu>(this);
   for (const MenuEntry& entry : kMenu) {
     if (entry.command == 0) {
-      menu.addSeparator();
+      menu->addSeparator();
       continue;
     }
     if (needsSelection(entry.command) && !commandEnabled(entry.command))
       continue;
-    QAction* action = menu.addAction(QString::fromUtf8(entry.text));
+    QAction* action = menu->addAction(QString::fromUtf8(entry.text));
     action->setData(entry.command);
+    action->setStatusTip(QString::fromUtf8(entry.prompt));
     action->setEnabled(commandEnabled(entry.command));
     for (const ModeEntry& mode : kModes) {
       if (mode.command == entry.command) {
@@ -488,7 +492,12 @@ void CFileBrowserList::showContextMenu(const QPoint& globalPoint)
       }
     }
   }
-  if (const QAction* chosen = menu.exec(globalPoint))
+  return menu;
+}
+
+void CFileBrowserList::showContextMenu(const QPoint& globalPoint)
+{
+  if (const QAction* chosen = contextMenu()->exec(globalPoint))
     runCommand(chosen->data().toInt());
 }
 

@@ -6,10 +6,12 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CSortListCtrl;
 class QKeyEvent;
+class QMenu;
 
 // The list of the drawings (DWG, DXF and DWF, by extension in any letter case) of one
 // folder, sorted by name, or of the matches of a find-text search, in one of the view
@@ -135,6 +137,9 @@ public:
   // are its keys for delete and rename.
   bool runCommand(int command);
   bool commandEnabled(int command) const;
+  // The right-click menu for the selection: each item's command in its data, the view
+  // items with their status-bar prompts, the current mode checked.
+  std::unique_ptr<QMenu> contextMenu();
   const QStringList& clipboard() const { return m_clipboard; }
 
   // The file operations, each on full paths; a file of the same name in the target is

@@ -33,7 +33,7 @@ QString childFolder(const QDir& folder, const QString& component)
 } // namespace
 
 CFolderTreeBar::CFolderTreeBar(QWidget* parent)
-    : QDockWidget(QStringLiteral("Folders"), parent)
+    : QDockWidget(QStringLiteral("Dwg File"), parent)
     , m_model(new QFileSystemModel(this))
     , m_tree(new QTreeView(this))
     , m_rememberedFolder(loadRememberedFolder())
