@@ -2,6 +2,7 @@
 
 #include "viewer/CFontNameCombo.h"
 #include "viewer/CQuovelApp.h"
+#include "viewer/DialogPage.h"
 #include "viewer/MeasureState.h"
 #include "viewer/QtStrings.h"
 #include "viewer/SettingsFile.h"
@@ -75,8 +76,7 @@ CDimSettingsDlg::CDimSettingsDlg(bool singleDimension, const DimensionInputSetti
   setWindowTitle(translated(" 标注特性"));
   m_tabs->setObjectName(QStringLiteral("1000"));
 
-  auto* geometry = new QWidget;
-  geometry->setObjectName(QStringLiteral("232"));
+  auto* geometry = new DialogPage(nullptr, 232);
   auto* geometryLayout = new QFormLayout(geometry);
   m_text = makeEdit(geometry, 1113);
   m_font = new CFontNameCombo(geometry);
@@ -95,8 +95,7 @@ CDimSettingsDlg::CDimSettingsDlg(bool singleDimension, const DimensionInputSetti
   geometryLayout->addRow(m_saveToGlobal);
   m_tabs->addTab(geometry, translated("几何"));
 
-  auto* scalePage = new QWidget;
-  scalePage->setObjectName(QStringLiteral("237"));
+  auto* scalePage = new DialogPage(nullptr, 237);
   auto* scaleLayout = new QFormLayout(scalePage);
   m_precision = new QComboBox(scalePage);
   m_precision->setObjectName(QStringLiteral("1123"));

@@ -3,6 +3,7 @@
 #include "viewer/CColourPicker.h"
 #include "viewer/CFontNameCombo.h"
 #include "viewer/CQuovelApp.h"
+#include "viewer/DialogPage.h"
 #include "viewer/QtStrings.h"
 #include "viewer/SettingsFile.h"
 #include "viewer/markups/CPQMarker.h"
@@ -11,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -40,26 +40,6 @@ constexpr struct
     {173, "错误图标"},
 };
 
-// A tab page: Escape in it does not close the dialog.
-class Page : public QWidget
-{
-public:
-  Page(QWidget* parent, int id)
-      : QWidget(parent)
-  {
-    setObjectName(QString::number(id));
-  }
-
-protected:
-  void keyPressEvent(QKeyEvent* event) override
-  {
-    if (event->key() == Qt::Key_Escape)
-      event->accept();
-    else
-      QWidget::keyPressEvent(event);
-  }
-};
-
 template <class Control> Control* named(Control* control, int id)
 {
   control->setObjectName(QString::number(id));
@@ -75,7 +55,7 @@ CMarkupPropertiesDlg::CMarkupPropertiesDlg(QWidget* parent)
   setObjectName(QString::number(kDialogId));
   setWindowTitle(translated(" 标记特性"));
 
-  auto* comment = new Page(m_tabs, 169);
+  auto* comment = new DialogPage(m_tabs, 169);
   m_author = named(new QLineEdit(comment), 1014);
   m_title = named(new QLineEdit(comment), 1013);
   m_content = named(new QPlainTextEdit(comment), 1012);
@@ -84,7 +64,7 @@ CMarkupPropertiesDlg::CMarkupPropertiesDlg(QWidget* parent)
   commentLayout->addRow(translated("标题"), m_title);
   commentLayout->addRow(translated("内容"), m_content);
 
-  auto* look = new Page(m_tabs, 170);
+  auto* look = new DialogPage(m_tabs, 170);
   m_font = named(new CFontNameCombo(look), 1016);
   m_font->setEditable(true);
   m_marker = named(new QComboBox(look), 1018);

@@ -219,21 +219,32 @@ TEST_F(DimSettingsDlgTest, EveryFieldTakesAClick)
   }
 }
 
-// Escape in a field of a page cancels the dialog, its changes discarded.
-TEST_F(DimSettingsDlgTest, EscapeInAPageCancelsTheDialog)
+// Escape in a field of a page is swallowed: the dialog stays open with its edits, which
+// Cancel alone discards.
+TEST_F(DimSettingsDlgTest, EscapeInAPageKeepsTheDialogOpen)
 {
-  CDimSettingsDlg dialog(true, m_defaults, m_measure);
-  dialog.show();
-  dialog.activateWindow();
-  runPostedEvents();
-  QLineEdit* height = child<QLineEdit>(dialog, 1114);
-  height->setFocus();
-  type(dialog, 1114, QStringLiteral("9"));
-  sendKey(height, Qt::Key_Escape);
-  EXPECT_FALSE(dialog.isVisible());
-  EXPECT_EQ(dialog.result(), QDialog::Rejected);
-  EXPECT_EQ(dialog.textHeight, m_defaults.textHeight);
-  EXPECT_TRUE(child<QWidget>(dialog, 232)->isVisibleTo(&dialog));
+  for (const bool single : {true, false}) {
+    SCOPED_TRACE(single);
+    CDimSettingsDlg dialog(single, m_defaults, m_measure);
+    dialog.show();
+    dialog.activateWindow();
+    runPostedEvents();
+    QLineEdit* height = child<QLineEdit>(dialog, 1114);
+    height->setFocus();
+    type(dialog, 1114, QStringLiteral("9"));
+    sendKey(height, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(height->text(), QStringLiteral("9"));
+    if (!single) {
+      QLineEdit* units = child<QLineEdit>(dialog, 1119);
+      units->setFocus();
+      sendKey(units, Qt::Key_Escape);
+      EXPECT_TRUE(dialog.isVisible());
+    }
+    dialog.reject();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(dialog.textHeight, m_defaults.textHeight);
+  }
 }
 
 } // namespace
