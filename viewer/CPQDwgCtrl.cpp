@@ -92,6 +92,7 @@ CPQDwgCtrl::~CPQDwgCtrl()
   writeSettingsFile();
   m_printHelper = nullptr;
   m_screenHelper = nullptr;
+  m_screenDevice = nullptr;
   m_gdiModule = nullptr;
   saveBackgroundSetting(m_background);
   m_context = nullptr;
@@ -155,6 +156,7 @@ int CPQDwgCtrl::showDrawingRead(const QString& path,
   m_extentsTime = 0.0;
   m_printHelper = nullptr;
   m_screenHelper = nullptr;
+  m_screenDevice = nullptr;
   m_context = nullptr;
   m_database = drawing;
   m_firstPaintPending = 1;
@@ -335,14 +337,15 @@ void CPQDwgCtrl::SetupDevice(int keepContext)
     return;
   try {
     m_screenHelper = nullptr;
+    m_screenDevice = nullptr;
     if (!keepContext) {
       m_context = nullptr;
       m_context = QvGiContextForDbDatabase::makeThroughClass();
       m_context->bindDatabase(m_database.get());
       m_context->enableGraphicsCache(true);
     }
-    const QvSmartPtr<QvGsDevice> made = loadGdiModule(false);
-    auto* device = dynamic_cast<QvGsBaseVectorizeDevice*>(made.get());
+    m_screenDevice = loadGdiModule(false);
+    auto* device = dynamic_cast<QvGsBaseVectorizeDevice*>(m_screenDevice.get());
     if (!device)
       return;
     if (const QvSmartPtr<QvRxDictionary> properties = device->propertyDictionary()) {
@@ -358,7 +361,7 @@ void CPQDwgCtrl::SetupDevice(int keepContext)
     setOutputToClient();
   }
   catch (const QvError&) {
-    // What was built so far stays; painting copes with a missing helper.
+    // What was built so far stays, the device without its helper included.
   }
 }
 
@@ -438,7 +441,7 @@ void CPQDwgCtrl::setDeviceRebuildSuppressed(bool suppressed)
 
 QvGsDevice* CPQDwgCtrl::screenLayoutHelper() const
 {
-  return m_screenHelper.get();
+  return m_screenHelper ? m_screenHelper.get() : m_screenDevice.get();
 }
 
 void CPQDwgCtrl::setLayerOnByName(const QString& name, bool on)
@@ -515,34 +518,30 @@ void CPQDwgCtrl::showSurface()
 
 void CPQDwgCtrl::paintDevice()
 {
-  if (m_screenHelper && !m_recordingFirstFrame) {
-    try {
-      if (m_firstPaintPending) {
-        const WaitCursor wait;
-        m_firstPaintPending = 0;
-        m_screenHelper->updateViews();
-      } else {
-        m_screenHelper->updateViews();
-      }
-    }
-    catch (const QvError&) {
-      // Not shown; the view commands are disarmed.
-      m_services.commandActive = 0;
-    }
-    const HDC dc = GetDC(m_window);
-    drawMarkups(dc, false);
-    m_previewImages.draw(dc, *this);
-    ReleaseDC(m_window, dc);
-    noteOpenMoment(OpenMoment::FirstFramePainted);
-    return;
+  // While the first frame records, the window shows its background only.
+  const bool updating = m_screenHelper && !m_recordingFirstFrame;
+  if (updating && m_firstPaintPending) {
+    const WaitCursor wait;
+    m_firstPaintPending = 0;
+    updateScreen();
+  } else if (updating) {
+    updateScreen();
   }
   const HDC dc = GetDC(m_window);
-  RECT client{};
-  GetClientRect(m_window, &client);
-  const HGDIOBJ previousPen = SelectObject(dc, GetStockObject(BLACK_PEN));
-  FillRect(dc, &client, HBRUSH(GetStockObject(m_background == 0xFFFFFF ? WHITE_BRUSH : BLACK_BRUSH)));
-  SelectObject(dc, previousPen);
+  if (!updating) {
+    RECT client{};
+    GetClientRect(m_window, &client);
+    const HGDIOBJ previousPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    FillRect(dc, &client, HBRUSH(GetStockObject(m_background == 0xFFFFFF ? WHITE_BRUSH : BLACK_BRUSH)));
+    SelectObject(dc, previousPen);
+  }
+  if (!m_recordingFirstFrame) {
+    drawMarkups(dc, false);
+    m_previewImages.draw(dc, *this);
+  }
   ReleaseDC(m_window, dc);
+  if (updating)
+    noteOpenMoment(OpenMoment::FirstFramePainted);
 }
 
 void CPQDwgCtrl::paintEvent(QPaintEvent*)
@@ -600,12 +599,18 @@ bool CPQDwgCtrl::updateDeviceSize()
     m_deviceHeight = newHeight;
   }
   setOutputToClient();
+  updateScreen();
+  return true;
+}
+
+void CPQDwgCtrl::updateScreen()
+{
   try {
     if (m_screenHelper)
       m_screenHelper->updateViews();
   }
   catch (const QvError&) {
-    m_services.commandActive = 0;
+    // Not shown; the view command's flag is set as after a failed command.
+    m_services.commandActive = -1;
   }
-  return true;
 }

@@ -444,6 +444,9 @@ private:
   // Fits the surface and the device to the control's size and updates the views into
   // the device's frame, which the next paint shows; false without a device or an area.
   bool updateDeviceSize();
+  // Updates the screen layout helper; a toolkit error is not shown and leaves the view
+  // command's flag at -1.
+  void updateScreen();
   // Marks the drawing for the next paint and repaints at once.
   void invalidate();
   void redrawNow();
@@ -542,6 +545,9 @@ private:
   QvSmartPtr<QvDbDatabase> m_database;
   QvSmartPtr<QvGiContextForDbDatabase> m_context;
   QvSmartPtr<QvGsLayoutHelper> m_screenHelper;
+  // The screen device, held from the moment it is made: a set-up that fails before the
+  // layout helper wraps it keeps it.
+  QvSmartPtr<QvGsDevice> m_screenDevice;
   // The layout helper of the page being printed; while m_printing is set the view
   // commands and conversions work on its view.
   QvSmartPtr<QvGsLayoutHelper> m_printHelper;

@@ -1,4 +1,6 @@
 #include "database/drawing/QvDbDatabase.h"
+#include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/tables/QvDbBlockTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "DwgCtrlTestSupport.h"
 #include "geometry/QvGePoint3d.h"
@@ -511,7 +513,8 @@ TEST_F(DwgCtrlTest, DestructionWritesOnlyTheUserSettings)
 
 namespace {
 
-TEST_F(DwgCtrlTest, APaintErrorDisarmsTheViewCommands)
+// An update that fails is not shown; the view command's flag is -1 after it.
+TEST_F(DwgCtrlTest, APaintErrorSetsTheViewCommandFlag)
 {
   CPQDwgCtrl control;
   control.resize(kWidth, kHeight);
@@ -522,8 +525,27 @@ TEST_F(DwgCtrlTest, APaintErrorDisarmsTheViewCommands)
   EXPECT_EQ(control.services().commandActive, 1);
   control.show();
   control.repaint();
-  EXPECT_EQ(control.services().commandActive, 0);
+  EXPECT_EQ(control.services().commandActive, -1);
   EXPECT_EQ(control.services().mode, ViewerServices::kModePan);
+}
+
+// An error after the screen device was made ends the set-up and keeps the device: a
+// paper layout whose sheet record names no layout.
+TEST_F(DwgCtrlTest, AnErrorAfterTheDeviceIsMadeKeepsTheDevice)
+{
+  CPQDwgCtrl control;
+  control.resize(kWidth, kHeight);
+  ASSERT_EQ(control.OpenDwg(samplePath("sample_2000.dwg")), 1);
+  QvDbDatabase* database = control.database();
+  database->databaseImpl()->header().TILEMODE = 0;
+  const QvSmartPtr<QvDbBlockTableRecord> sheet(database->paperSpaceRecordId().openObjectOrThrow(kForWrite));
+  sheet->setLinkedLayoutId(QvDbObjectId());
+  control.SetupDevice(1);
+  ASSERT_NE(control.screenLayoutHelper(), nullptr);
+  EXPECT_EQ(control.layoutHelper(), nullptr);
+  control.show();
+  control.repaint();
+  EXPECT_EQ(control.services().commandActive, 0);
 }
 
 }
