@@ -2,8 +2,10 @@
 
 void MarkupRotation::rotatePoint(double& x, double& y) const
 {
-  PlaneVector offset(x - m_centre.x, y - m_centre.y);
+  PlaneVector offset = CHcGePoint(x, y) - m_centre;
   offset.rotate(m_angle);
-  x = m_centre.x + offset.x;
-  y = m_centre.y + offset.y;
+  CHcGePoint turned = m_centre;
+  turned += offset;
+  x = turned.x;
+  y = turned.y;
 }

@@ -1,13 +1,18 @@
 #include "geometry/QvGeAngle.h"
 #include "viewer/DwgCtrlTestSupport.h"
+#include "viewer/markups/CHcGePoint.h"
 #include "viewer/markups/CPQEntity.h"
 #include "viewer/markups/CPQGePoint.h"
 #include "viewer/markups/CPQGridPoint.h"
 #include "viewer/markups/MarkupMapping.h"
 #include "graphics/gs/QvGsBaseVectorizeView.h"
 
+#include <QByteArray>
+#include <QDataStream>
+
 #include <climits>
 #include <cmath>
+#include <numbers>
 
 // Markup points, their text form and vectors; grips and the conversions between drawing
 // lengths and window pixels of the active control.
@@ -86,6 +91,48 @@ TEST(MarkupVectorTest, AnglesLieInAFullTurn)
   }
   EXPECT_NEAR(CPQVector::angleBetween({1, 0}, {0, -1}), 1.5 * kGePi, 1e-12);
   EXPECT_NEAR(CPQVector::angleBetween({0, -1}, {1, 0}), 0.5 * kGePi, 1e-12);
+}
+
+// A plane point written to an archive reads back exactly, whatever float precision the
+// stream was set to; an archive cut short leaves the point as it was. Rotating about a
+// centre goes through the difference and the sum of point and vector.
+TEST(PlanePointTest, ArchiveKeepsBothCoordinatesExactly)
+{
+  const CHcGePoint written(0.1 + 0.2, -1.0e300 / 3.0);
+  QByteArray bytes;
+  {
+    QDataStream archive(&bytes, QIODevice::WriteOnly);
+    archive.setFloatingPointPrecision(QDataStream::SinglePrecision);
+    written.write(archive);
+  }
+  EXPECT_EQ(bytes.size(), 16);
+  CHcGePoint read;
+  EXPECT_EQ(read.x, 0.0);
+  EXPECT_EQ(read.y, 0.0);
+  {
+    QDataStream archive(bytes);
+    archive.setFloatingPointPrecision(QDataStream::SinglePrecision);
+    ASSERT_TRUE(read.read(archive));
+    EXPECT_EQ(archive.floatingPointPrecision(), QDataStream::SinglePrecision);
+  }
+  EXPECT_EQ(read.x, written.x);
+  EXPECT_EQ(read.y, written.y);
+  CHcGePoint kept(4.0, 5.0);
+  QDataStream cut(bytes.left(12));
+  EXPECT_FALSE(kept.read(cut));
+  EXPECT_EQ(kept.x, 4.0);
+  EXPECT_EQ(kept.y, 5.0);
+
+  // Rotating (2, 1) about (1, 1) by a quarter turn gives (1, 2).
+  const CHcGePoint centre(1.0, 1.0);
+  PlaneVector offset = CHcGePoint(2.0, 1.0) - centre;
+  EXPECT_EQ(offset.x, 1.0);
+  EXPECT_EQ(offset.y, 0.0);
+  offset.rotate(std::numbers::pi / 2);
+  CHcGePoint turned = centre;
+  turned += offset;
+  EXPECT_NEAR(turned.x, 1.0, 1e-12);
+  EXPECT_NEAR(turned.y, 2.0, 1e-12);
 }
 
 TEST(MarkupVectorTest, TurnsScalesAndProjects)
