@@ -452,7 +452,7 @@ TEST_F(MainFrameTest, TheFolderBarTitleAndTheBrowserMenusViewPrompts)
       if (action->data().toInt() == entry.command)
         item = action;
     ASSERT_NE(item, nullptr) << entry.command;
-    item->showStatusText(&list);
+    emit menu->hovered(item);
     EXPECT_EQ(frame().progressStatusBar()->currentMessage().toStdString(), entry.prompt);
   }
 }

@@ -474,6 +474,9 @@ void CFileBrowserList::resizeEvent(QResizeEvent* event)
 std::unique_ptr<QMenu> CFileBrowserList::contextMenu()
 {
   auto menu = std::make_unique<QMenu>(this);
+  // A pop-up menu is a window of its own, where prompts stop: the item under the mouse
+  // prompts through the list, so that they reach the frame's status bar.
+  connect(menu.get(), &QMenu::hovered, this, [this](QAction* action) { action->showStatusText(this); });
   for (const MenuEntry& entry : kMenu) {
     if (entry.command == 0) {
       menu->addSeparator();
