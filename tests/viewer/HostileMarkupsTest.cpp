@@ -185,8 +185,8 @@ TEST_F(HostileMarkupsTest, DamagedFilesOfEveryKindAreReadOrRefusedAndDraw)
 }
 
 // The note of 20,000 characters drawn: wrapped and laid out only down to the box's
-// bottom, each row narrower alone than its box and one character more not; a pan keeps
-// its rows.
+// bottom, each row narrower alone than its box and, with the word after its spaces or the
+// character after it, not; a pan keeps its rows.
 TEST_F(HostileMarkupsTest, ALongNoteWrapsAndLaysOutTheRowsThatShow)
 {
   ASSERT_TRUE(m_control.openMarkupsFrom(QString::fromStdString(hostileFixture("mrk_note_20000_chars.mrk"))));
@@ -211,6 +211,7 @@ TEST_F(HostileMarkupsTest, ALongNoteWrapsAndLaysOutTheRowsThatShow)
   const std::string& content = note->content;
   std::size_t at = 0;
   for (const std::string& row : rows) {
+    const std::size_t rowStart = at;
     ASSERT_EQ(content.compare(at, row.size(), row), 0) << at;
     EXPECT_LT(alone(row), width) << row;
     at += row.size();
@@ -218,7 +219,15 @@ TEST_F(HostileMarkupsTest, ALongNoteWrapsAndLaysOutTheRowsThatShow)
       at += 2;
     } else if (content.compare(at, 1, "\n") == 0) {
       ++at;
+    } else if (content.compare(at, 1, " ") == 0) {
+      // A row ending at spaces could not take the word after them.
+      const std::size_t word = content.find_first_not_of(' ', at);
+      const std::size_t wordEnd = std::min(content.find_first_of(" \r\n", word), content.size());
+      EXPECT_GE(alone(content.substr(rowStart, wordEnd - rowStart)), width) << row;
+      at = word == std::string::npos ? content.size() : word;
     } else if (at < content.size()) {
+      // A word is broken inside only where it alone is wider than the row.
+      EXPECT_EQ(row.find(' '), std::string::npos) << row;
       std::size_t next = at + 1;
       while (next < content.size() && (static_cast<unsigned char>(content[next]) & 0xC0) == 0x80)
         ++next;

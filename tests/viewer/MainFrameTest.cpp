@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -742,6 +744,38 @@ TEST_F(MainFrameTest, FindTextShowsTheMatchesInTheBrowserAndLeavesTheProgressBar
 
   ASSERT_TRUE(view().OpenDrawing(drawings.file("example_2000.dwg")));
   EXPECT_TRUE(frame().folderTreeBar()->isHidden());
+}
+
+// OK in find text with no text asks for it and keeps the dialog, the search not run;
+// with a text typed then, OK searches.
+TEST_F(MainFrameTest, FindTextWithNoTextAsksForTheText)
+{
+  start();
+  DrawingFolder drawings;
+  CFileBrowserList& list = view().browserList();
+  bool keptOpen = false;
+  std::vector<QString> asked;
+  {
+    ModalAnswers answers([&](QDialog& dialog) {
+      auto* find = dynamic_cast<CFindTextDlg*>(&dialog);
+      if (!find)
+        return;
+      find->folderEdit()->setText(drawings.path());
+      auto* buttons = find->findChild<QDialogButtonBox*>();
+      ASSERT_TRUE(buttons);
+      buttons->button(QDialogButtonBox::Ok)->click();
+      keptOpen = find->isVisible();
+      asked = m_messages;
+      find->textEdit()->setText(QStringLiteral("valoro de la teksto"));
+      buttons->button(QDialogButtonBox::Ok)->click();
+    });
+    ASSERT_TRUE(frame().runCommand(CMainFrame::kFindText));
+  }
+  EXPECT_TRUE(keptOpen);
+  EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("Please enter the text to find.")});
+  EXPECT_TRUE(list.searchResults());
+  EXPECT_EQ(list.names(), (QStringList{"example_2000.dwg", "example_r12.dxf"}));
+  EXPECT_EQ(m_messages.size(), 1u);
 }
 
 // The browser's view commands and the list modes they give, the thumbnails last.

@@ -2,6 +2,7 @@
 
 #include "viewer/browser/CFolderTreeBar.h"
 #include "viewer/browser/TextFinder.h"
+#include "viewer/CQuovelApp.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -43,6 +44,16 @@ CFindTextDlg::CFindTextDlg(const QString& folder, QWidget* parent)
   layout->addRow(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void CFindTextDlg::accept()
+{
+  if (m_text->text().isEmpty()) {
+    showMessageBox(QStringLiteral("Please enter the text to find."));
+    m_text->setFocus();
+    return;
+  }
+  QDialog::accept();
 }
 
 QString CFindTextDlg::findFolder() const

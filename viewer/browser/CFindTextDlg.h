@@ -29,6 +29,10 @@ public:
   QCheckBox* wholeTextBox() const { return m_wholeText; }
   QCheckBox* subfoldersBox() const { return m_subfolders; }
 
+  // OK with no text asks for it and keeps the dialog open: an empty text is in every
+  // text, so the search would list every drawing that holds one.
+  void accept() override;
+
 private:
   QLineEdit* m_text;
   QLineEdit* m_folder;

@@ -74,8 +74,24 @@ void NoteRows::wrapParagraph(std::string_view paragraph, int width, const Prefix
     }
     if (end == 0)
       return;
-    m_rows.emplace_back(paragraph.substr(0, end));
-    paragraph.remove_prefix(end);
     span = 2 * end;
+    if (end == paragraph.size()) {
+      m_rows.emplace_back(paragraph);
+      return;
+    }
+    // The window system's word-break rule: a row that does not hold the rest of its
+    // paragraph ends at the last space that fits (the character after the row may be
+    // that space), the spaces there belonging to neither row; only a word wider than the
+    // width alone is broken inside, between its characters.
+    const std::size_t space = paragraph.find_last_of(' ', end);
+    if (space == std::string_view::npos) {
+      m_rows.emplace_back(paragraph.substr(0, end));
+      paragraph.remove_prefix(end);
+      continue;
+    }
+    const std::size_t rowEnd = paragraph.find_last_not_of(' ', space);
+    m_rows.emplace_back(paragraph.substr(0, rowEnd == std::string_view::npos ? 0 : rowEnd + 1));
+    const std::size_t nextWord = paragraph.find_first_not_of(' ', space);
+    paragraph.remove_prefix(nextWord == std::string_view::npos ? paragraph.size() : nextWord);
   }
 }

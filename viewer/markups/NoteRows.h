@@ -13,11 +13,12 @@
 using PrefixWidths = std::function<bool(std::string_view text, int* extents)>;
 
 // A note's first rows: its text split at its breaks ("\r\n" taken before an earlier lone
-// "\n", which then stays in its row) and each paragraph wrapped by whole characters to
-// rows narrower than the width, up to a count of rows. A row is measured as the text it
-// holds, from its own start, and only a little past its end, so the rows cost time
-// linear in their own length, whatever follows them. The rows are kept until the text,
-// the width, the font or the count changes: the paints of one view wrap the note once.
+// "\n", which then stays in its row) and each paragraph wrapped at its spaces to rows
+// narrower than the width, a word wider than the width alone broken between its
+// characters, up to a count of rows. A row is measured as the text it holds, from its
+// own start, and only a little past its end, so the rows cost time linear in their own
+// length, whatever follows them. The rows are kept until the text, the width, the font
+// or the count changes: the paints of one view wrap the note once.
 class NoteRows
 {
 public:

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-// A note's text in rows, measured with characters of a fixed fractional width: each row
-// measured as the text it holds, the text wrapped in time linear in its length, the rows
+// A note's text in rows, measured with characters of a fixed fractional width: rows
+// ending at spaces, each row measured as the text it holds, the text wrapped in time linear in its length, the rows
 // kept until the text, the width or the font changes.
 
 namespace {
@@ -51,21 +51,48 @@ struct FixedWidths
   }
 };
 
-// The rows of a paragraph found one at a time: the longest run of whole characters
-// whose width alone stays under the width.
+// The longest run of whole characters at the paragraph's start whose width alone stays
+// under the width.
+std::size_t fittingBytes(std::string_view paragraph, int width)
+{
+  std::size_t end = 0;
+  while (end < paragraph.size()) {
+    std::size_t next = end + 1;
+    while (next < paragraph.size() && continuesCharacter(paragraph[next]))
+      ++next;
+    if (FixedWidths::alone(paragraph.substr(0, next)) >= width)
+      break;
+    end = next;
+  }
+  return end;
+}
+
+// The rows of a paragraph found one at a time: the whole rest when it fits; else the text
+// before the last space before which the text fits alone, the spaces there dropped; else
+// the longest run of whole characters that fits.
 std::vector<std::string> rowsOneByOne(std::string_view paragraph, int width)
 {
   std::vector<std::string> rows;
   while (!paragraph.empty()) {
-    std::size_t end = 0;
-    while (end < paragraph.size()) {
-      std::size_t next = end + 1;
-      while (next < paragraph.size() && continuesCharacter(paragraph[next]))
-        ++next;
-      if (FixedWidths::alone(paragraph.substr(0, next)) >= width)
-        break;
-      end = next;
+    if (FixedWidths::alone(paragraph) < width) {
+      rows.emplace_back(paragraph);
+      break;
     }
+    std::size_t space = std::string_view::npos;
+    for (std::size_t at = 0; at < paragraph.size() && FixedWidths::alone(paragraph.substr(0, at)) < width; ++at)
+      if (paragraph[at] == ' ')
+        space = at;
+    if (space != std::string_view::npos) {
+      std::size_t rowEnd = space, next = space;
+      while (rowEnd > 0 && paragraph[rowEnd - 1] == ' ')
+        --rowEnd;
+      while (next < paragraph.size() && paragraph[next] == ' ')
+        ++next;
+      rows.emplace_back(paragraph.substr(0, rowEnd));
+      paragraph.remove_prefix(next);
+      continue;
+    }
+    const std::size_t end = fittingBytes(paragraph, width);
     if (end == 0)
       break;
     rows.emplace_back(paragraph.substr(0, end));
@@ -114,6 +141,21 @@ TEST(NoteRowsTest, RowsAreMeasuredAsTheTextTheyHold)
       // A first character as wide as the box ends its paragraph.
       {"abab\nx", 7, {}},
       {"", 14, {""}},
+      // Rows end at the last space that fits (12 characters fit a box of 80), the spaces
+      // there belonging to neither row.
+      {"This is a long note text", 80, {"This is a", "long note", "text"}},
+      {"ab   cd  ef", 40, {"ab", "cd", "ef"}},
+      {"abcd      ef\nabc       ", 40, {"abcd", "ef", "abc"}},
+      // A word wider than the box alone is broken between its characters, from its own
+      // row; one that fits alone is not, so leading spaces before it leave an empty row.
+      {"a abcdefghijklmnop b", 40, {"a", "abcde", "fghij", "klmno", "p b"}},
+      {"   abcde", 40, {"", "abcde"}},
+      // A run of ideographs without spaces is one word, broken between whole characters.
+      {"\xE5\x9B\xBE\xE7\xBA\xB8 \xE5\x9B\xBE\xE7\xBA\xB8\xE5\x9B\xBE\xE7\xBA\xB8\xE5\x9B\xBE\xE7\xBA\xB8"
+       "\xE5\x9B\xBE\xE7\xBA\xB8",
+       40,
+       {"\xE5\x9B\xBE\xE7\xBA\xB8", "\xE5\x9B\xBE\xE7\xBA\xB8\xE5\x9B\xBE\xE7\xBA\xB8\xE5\x9B\xBE",
+        "\xE7\xBA\xB8\xE5\x9B\xBE\xE7\xBA\xB8"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
