@@ -10,6 +10,7 @@
 #include "graphics/gs/QvGsDevice.h"
 #include "graphics/gs/QvGsModule.h"
 #include "graphics/gs/QvRxDispatchImpl.h"
+#include "fileio/QvDrawingFileError.h"
 #include "import/dwf/DwfImporter.h"
 #include "platform/win32/WinGdi.h"
 #include "runtime/QvBackgroundPalette.h"
@@ -32,6 +33,8 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QTimer>
+
+#include <fstream>
 
 #include <algorithm>
 #include <array>
@@ -104,12 +107,38 @@ CPQDwgCtrl* CPQDwgCtrl::getActiveDwgCtrl()
   return g_activeControl;
 }
 
+namespace {
+
+// Whether the file starts as a DWF file or a W2D stream does.
+bool holdsDwfContent(const QString& path)
+{
+  std::ifstream file(path.toStdString(), std::ios::binary);
+  std::uint8_t header[12];
+  return file.read(reinterpret_cast<char*>(header), sizeof header) &&
+         classifyDwfHeader(header) != DwfFileKind::Unknown && classifyDwfHeader(header) != DwfFileKind::BareZip;
+}
+
+} // namespace
+
 int CPQDwgCtrl::OpenDwg(const QString& path)
 {
   return showDrawingRead(path, [this, &path](RecoveryReport& report) {
     ViewerHostAppServices& host = m_services.hostServices();
-    QvSmartPtr<QvDbDatabase> drawing = DrawingReadAhead::take(path, host.progressMeter(), report);
-    return drawing ? drawing : openDrawingForWindow(host, path, report);
+    try {
+      QvSmartPtr<QvDbDatabase> drawing = DrawingReadAhead::take(path, host.progressMeter(), report);
+      return drawing ? drawing : openDrawingForWindow(host, path, report);
+    }
+    catch (const QvError& error) {
+      // Only names ending in ".dwf" are imported: one that holds DWF or W2D graphics
+      // under another name says so.
+      if (error.resultCode() != eInvalidGroupCode || !holdsDwfContent(path))
+        throw;
+      throw QvError_DrawingFile(
+          eInvalidGroupCode,
+          error.messageText() +
+              toQvString(QCoreApplication::translate(
+                  "CPQDwgCtrl", "; W2D streams are imported from names ending in \".dwf\"")));
+    }
   });
 }
 

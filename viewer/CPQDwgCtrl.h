@@ -372,12 +372,15 @@ public:
   // whole; a damaged one gives the whole markups before the damage.
   std::string markupsToText() const;
   bool markupsFromText(std::string_view text);
-  // Commands 32806 and 32807: the file dialog, then saveMarkupsTo or openMarkupsFrom.
+  // Commands 32806 and 32807: the file dialog, then saveMarkupsTo or openMarkupsFrom. A
+  // save asks before it replaces a markup file.
   void saveMarkupsToFile();
   void openMarkupFile();
   // True when done; a failure is told in a message box and changes nothing (a save
   // leaves the old file and keeps the markups changed), but for a damaged markup file,
-  // whose markups before the damage are loaded and counted in the message.
+  // whose markups before the damage are loaded and counted in the message, which says the
+  // file was opened in part. A save writes to the path with ".mrk" added unless it ends in
+  // it, and refuses an existing file that holds no markups.
   bool saveMarkupsTo(const QString& path);
   bool openMarkupsFrom(const QString& path);
   // When markups changed, asks whether to save them (Yes, No or Cancel). False on Cancel

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -128,6 +129,12 @@ QuestionAnswer askQuestion(const QString& text, QMessageBox::StandardButtons but
 bool askYesNo(const QString& text)
 {
   return askQuestion(text, QMessageBox::Yes | QMessageBox::No, QString()) == QuestionAnswer::Yes;
+}
+
+bool askReplaceFile(const QString& path)
+{
+  return askYesNo(QCoreApplication::translate("CQuovelApp", "%1 already exists.\nDo you want to replace it?")
+                      .arg(QDir::toNativeSeparators(path)));
 }
 
 QuestionAnswer askYesNoCancel(const QString& text, const QString& caption)

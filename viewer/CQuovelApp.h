@@ -91,6 +91,8 @@ void setMessageBoxHook(MessageBoxHook hook);
 // application title; true for Yes. While a question hook is set the hook answers; else
 // while a message box hook is set it receives the text and the answer is No.
 bool askYesNo(const QString& text);
+// Asks whether the existing file of the path is to be replaced; true for Yes.
+bool askReplaceFile(const QString& path);
 enum class QuestionAnswer { Yes, No, Cancel };
 // The same question with Cancel as well, for one that guards the user's work: Esc and the
 // close box mean Cancel. The hooks answer as for askYesNo (the question hook's false is No).

@@ -212,6 +212,28 @@ TEST_F(MainFrameTest, DamagedDrawingIsNamedAndTheWindowStaysUsable)
   EXPECT_GT(drawingPixels(), 200);
 }
 
+// W2D graphics are imported from names ending in ".dwf" only: under another name the
+// refusal says so, while a text under a drawing's name is refused as before.
+TEST_F(MainFrameTest, W2dContentUnderAnotherNameSaysWhereItIsImportedFrom)
+{
+  TempFolder folder;
+  const std::string stream = "(W2D V06.00)(Comment something)";
+  start();
+  for (const char* name : {"plan.w2d", "plan.dwg", "old.w2d"}) {
+    SCOPED_TRACE(name);
+    const std::string bytes = std::string(name) == "old.w2d" ? "(DWF V00.55)" + stream.substr(12) : stream;
+    const QString path = QString::fromStdString(folder.write(name, bytes));
+    m_messages.clear();
+    EXPECT_FALSE(frame().openFromCommandLine(path));
+    EXPECT_EQ(m_messages, std::vector<QString>{QStringLiteral("Cannot open %1:\nThe file is neither a DWG nor a DXF "
+                                                              "drawing; W2D streams are imported from names ending "
+                                                              "in \".dwf\"")
+                                                   .arg(QDir::toNativeSeparators(path))});
+  }
+  const QString renamed = QString::fromStdString(folder.write("plan.dwf", stream));
+  EXPECT_TRUE(frame().openFromCommandLine(renamed));
+}
+
 // A file that is no drawing, opened over a drawing with a note: the drawing stays shown
 // as it was, with its note and its title, and nobody is asked about the note.
 TEST_F(MainFrameTest, AFailedOpenLeavesTheDrawingShownAndTitled)
