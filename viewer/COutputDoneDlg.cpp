@@ -1,16 +1,15 @@
 #include "viewer/COutputDoneDlg.h"
 
+#include "viewer/DesktopTool.h"
 #include "viewer/IconProgressBar.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -37,7 +36,7 @@ constexpr int kTickMilliseconds = 10;
 COutputDoneDlg::COutputDoneDlg(Action mail, QWidget* parent)
     : QDialog(parent)
     , m_mailer(std::move(mail))
-    , m_open([](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); })
+    , m_open(openFileWithDesktop)
     , m_status(new QLabel(this))
     , m_bar(new IconProgressBar(this))
     , m_timer(new QTimer(this))

@@ -36,10 +36,12 @@ public:
   void finish(const QString& path, const QString& failure);
 
   QString statusText() const;
+  bool finished() const { return m_done; }
   const IconProgressBar* progressBar() const { return m_bar; }
   QPushButton* viewButton() const { return m_view; }
   QPushButton* mailButton() const { return m_mail; }
-  // What View does with the path; the desktop's opening by default.
+  // What View does with the path; the desktop's opening by default, which says so when
+  // no program opens the file.
   void setOpener(Action open) { m_open = std::move(open); }
 
 private:

@@ -195,6 +195,10 @@ int CPQDwgCtrl::showDrawingRead(const QString& path,
   SetupDevice(0);
   recordFirstFrame();
   redrawNow();
+  // The outputs propose what belongs to the drawing shown: its display as the window,
+  // its name for the PDF file.
+  setPrintWindow(windowToWorld(0.0, 0.0), windowToWorld(double(width()), double(height())));
+  m_pdfRequest.outputPath.clear();
   if (CMainFrame* frame = getMainWindow()) {
     frame->setWindowTitle(QStringLiteral("Quovel (%1)").arg(path));
     frame->refreshMarkupList();

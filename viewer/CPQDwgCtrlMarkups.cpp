@@ -122,6 +122,8 @@ bool CPQDwgCtrl::markupsFromText(std::string_view text)
 
 void CPQDwgCtrl::saveMarkupsToFile()
 {
+  if (!m_database)
+    return;
   const QString chosen = markupFileDialog(this, QFileDialog::AcceptSave, proposedMarkupPath(m_drawingPath));
   if (chosen.isEmpty())
     return;
@@ -133,6 +135,8 @@ void CPQDwgCtrl::saveMarkupsToFile()
 
 void CPQDwgCtrl::openMarkupFile()
 {
+  if (!m_database)
+    return;
   const QString path = markupFileDialog(this, QFileDialog::AcceptOpen, QString());
   if (!path.isEmpty())
     openMarkupsFrom(path);

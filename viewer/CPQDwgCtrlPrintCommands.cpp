@@ -19,6 +19,8 @@
 #include <QPrintPreviewDialog>
 #include <QTimer>
 
+#include <algorithm>
+
 int CPQDwgCtrl::showPrintSettings(bool& previewRequested)
 {
   previewRequested = false;
@@ -201,16 +203,27 @@ void CPQDwgCtrl::publishPdf()
   if (!m_database)
     return;
   if (m_pdfRequest.outputPath.isEmpty()) {
+    // The drawing's name beside it, or its folder for a file per layout.
     const QFileInfo drawing(m_drawingPath);
-    m_pdfRequest.outputPath = drawing.absolutePath() + u'/' + drawing.completeBaseName() + QStringLiteral(".pdf");
+    m_pdfRequest.outputPath =
+        drawing.absolutePath() +
+        (m_pdfRequest.mergeIntoOne ? u'/' + drawing.completeBaseName() + QStringLiteral(".pdf") : QString());
   }
-  CPdfWizardDlg wizard(m_pdfRequest, drawingLayoutNames(*this), this);
-  {
-    const DialogOpenScope dialogOpen;
-    if (wizard.exec() != CPdfWizardDlg::kFinishId)
-      return;
+  // Until the files to write are new, or the user agrees to replace them, the wizard
+  // shows again with what was chosen.
+  bool confirmed = false;
+  while (!confirmed) {
+    CPdfWizardDlg wizard(m_pdfRequest, drawingLayoutNames(*this), this);
+    {
+      const DialogOpenScope dialogOpen;
+      if (wizard.exec() != CPdfWizardDlg::kFinishId)
+        return;
+    }
+    m_pdfRequest = wizard.request;
+    const QStringList files = pdfOutputFiles(*this, m_pdfRequest);
+    confirmed = std::all_of(files.begin(), files.end(),
+                            [](const QString& file) { return !QFileInfo::exists(file) || askReplaceFile(file); });
   }
-  m_pdfRequest = wizard.request;
   runOutput([this](COutputDoneDlg& done, QString& path) {
     QStringList written;
     const QString failure = writeDrawingPdf(

@@ -80,6 +80,8 @@ void setMessageBoxHook(MessageBoxHook hook) { messageBoxHook = std::move(hook); 
 
 void setDesktopOpener(DesktopOpener opener) { desktopOpener = std::move(opener); }
 
+bool hasDesktopOpener() { return bool(desktopOpener); }
+
 bool openWithDesktop(const QUrl& url)
 {
   return desktopOpener ? desktopOpener(url) : QDesktopServices::openUrl(url);

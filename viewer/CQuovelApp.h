@@ -105,6 +105,7 @@ void setQuestionHook(QuestionHook hook);
 bool openWithDesktop(const QUrl& url);
 using DesktopOpener = std::function<bool(const QUrl& url)>;
 void setDesktopOpener(DesktopOpener opener);
+bool hasDesktopOpener();
 // A report of many lines under its heading: in a scrolling, copyable text area of some 80
 // columns and 25 lines (at most two thirds of the screen), with OK and Copy buttons; the
 // hook, while set, receives the heading and the lines as one text.

@@ -10,12 +10,14 @@
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDynamicLinker.h"
 #include "TempFolder.h"
+#include "viewer/COutputDoneDlg.h"
 #include "viewer/CPQDwgCtrl.h"
 #include "views/QvGsLayoutHelper.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTimer>
 
 #include <cstdint>
 #include <vector>
@@ -106,6 +108,17 @@ inline Picture bitmapPicture(CPQDwgCtrl& control)
   }
   context.bindDatabase(nullptr);
   return picture;
+}
+
+// Closes the output-done dialog once its work is done; it shows while the work runs.
+inline void closeWhenFinished(COutputDoneDlg& done)
+{
+  auto* timer = new QTimer(&done);
+  QObject::connect(timer, &QTimer::timeout, &done, [&done] {
+    if (done.finished() && done.isVisible())
+      done.reject();
+  });
+  timer->start(10);
 }
 
 // Settings and registry values go to folders of the test's own.

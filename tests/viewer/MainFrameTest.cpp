@@ -212,6 +212,27 @@ TEST_F(MainFrameTest, DamagedDrawingIsNamedAndTheWindowStaysUsable)
   EXPECT_GT(drawingPixels(), 200);
 }
 
+// The commands of a drawing's markups, layers and mail wait for a drawing: without one
+// their menu items and buttons are off and running them does nothing.
+TEST_F(MainFrameTest, MarkupFileLayerAndMailCommandsWaitForADrawing)
+{
+  constexpr int kCommands[] = {CMainFrame::kOpenMarkups, CMainFrame::kSaveMarkups, CMainFrame::kLayers,
+                               CMainFrame::kMail};
+  start();
+  frame().setViewerLayout(false);
+  frame().updateCommands();
+  for (const int command : kCommands) {
+    SCOPED_TRACE(command);
+    EXPECT_FALSE(enabled(command));
+    EXPECT_FALSE(frame().runCommand(command));
+  }
+  ASSERT_TRUE(frame().openFromCommandLine(samplePath("example_2000.dwg")));
+  for (const int command : kCommands) {
+    SCOPED_TRACE(command);
+    EXPECT_TRUE(enabled(command));
+  }
+}
+
 // W2D graphics are imported from names ending in ".dwf" only: under another name the
 // refusal says so, while a text under a drawing's name is refused as before.
 TEST_F(MainFrameTest, W2dContentUnderAnotherNameSaysWhereItIsImportedFrom)
