@@ -5,12 +5,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <exception>
+#include <thread>
 
 namespace {
 
@@ -86,7 +91,41 @@ void COutputDoneDlg::begin()
   setModal(true);
   show();
   m_timer->start(kTickMilliseconds);
+  // The work starts once the dialog is on the screen: a window not yet shown there would
+  // stay unpainted until the work lets events through.
+  QElapsedTimer waited;
+  waited.start();
+  do
+    QCoreApplication::processEvents(QEventLoop::AllEvents, kTickMilliseconds);
+  while (!(windowHandle() && windowHandle()->isExposed()) && waited.elapsed() < 500);
+  m_sinceEvents.start();
+}
+
+void COutputDoneDlg::letEventsThrough()
+{
+  if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < kTickMilliseconds)
+    return;
   QCoreApplication::processEvents();
+  m_sinceEvents.start();
+}
+
+void COutputDoneDlg::runAside(const std::function<void()>& work)
+{
+  QEventLoop loop;
+  std::exception_ptr failure;
+  std::thread worker([&] {
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  loop.exec();
+  worker.join();
+  m_sinceEvents.start();
+  if (failure)
+    std::rethrow_exception(failure);
 }
 
 void COutputDoneDlg::advance()

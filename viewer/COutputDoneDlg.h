@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
@@ -32,6 +33,12 @@ public:
   void begin();
   // The work's status; lets the events run, so that the bar moves.
   void step(const QString& status);
+  // Lets the events run, at most once a tick: work on the interface's thread calls it as
+  // it goes, so that the bar moves and the windows paint.
+  void letEventsThrough();
+  // Runs work, which touches no widget, on a thread of its own while the events run on,
+  // and returns once it is done; what it throws is thrown here.
+  void runAside(const std::function<void()>& work);
   // The work is done: failure empty when path was written.
   void finish(const QString& path, const QString& failure);
 
@@ -55,6 +62,7 @@ private:
   QTimer* m_timer;
   QPushButton* m_view;
   QPushButton* m_mail;
+  QElapsedTimer m_sinceEvents;
   int m_step = 0;
   bool m_done = false;
 };

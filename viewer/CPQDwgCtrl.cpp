@@ -195,9 +195,14 @@ int CPQDwgCtrl::showDrawingRead(const QString& path,
   SetupDevice(0);
   recordFirstFrame();
   redrawNow();
-  // The outputs propose what belongs to the drawing shown: its display as the window,
-  // its name for the PDF file.
-  setPrintWindow(windowToWorld(0.0, 0.0), windowToWorld(double(width()), double(height())));
+  // The outputs propose what belongs to the drawing shown: its display as the window (none
+  // while the control has no area), its name for the PDF file.
+  try {
+    setPrintWindow(windowToWorld(0.0, 0.0), windowToWorld(double(width()), double(height())));
+  }
+  catch (const QvError&) {
+    setPrintWindow(QvGePoint3d(), QvGePoint3d());
+  }
   m_pdfRequest.outputPath.clear();
   if (CMainFrame* frame = getMainWindow()) {
     frame->setWindowTitle(QStringLiteral("Quovel (%1)").arg(path));
@@ -575,7 +580,8 @@ void CPQDwgCtrl::paintDevice()
 
 void CPQDwgCtrl::paintEvent(QPaintEvent*)
 {
-  const bool drawn = m_deviceDirty || !m_surfaceOnly;
+  // While a page is drawn the screen's device waits; its surface shows as it is.
+  const bool drawn = !m_printing && (m_deviceDirty || !m_surfaceOnly);
   if (drawn) {
     m_deviceDirty = false;
     paintDevice();
@@ -584,6 +590,7 @@ void CPQDwgCtrl::paintEvent(QPaintEvent*)
     m_services.firstMove = 1;
     m_snapEngine.forgetMarker();
     m_shapeTool.forgetOutline();
+    m_pickBandEnd.reset();
     if (m_measure.clickCount) {
       m_measure.firstWindow = worldToWindow(m_measure.firstPoint);
       m_measure.bandEnd = m_measure.firstWindow;
@@ -604,7 +611,7 @@ void CPQDwgCtrl::paintEvent(QPaintEvent*)
 
 void CPQDwgCtrl::resizeEvent(QResizeEvent* event)
 {
-  if (m_recordingFirstFrame && event) {
+  if ((m_recordingFirstFrame || m_printing) && event) {
     m_resizedWhileRecording = true;
     return;
   }

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // A red pixel of a picture.
@@ -110,15 +111,23 @@ inline Picture bitmapPicture(CPQDwgCtrl& control)
   return picture;
 }
 
-// Closes the output-done dialog once its work is done; it shows while the work runs.
-inline void closeWhenFinished(COutputDoneDlg& done)
+// Runs then once the output-done dialog's work is done and it waits to be closed; it
+// shows while the work runs.
+inline void whenFinished(COutputDoneDlg& done, std::function<void()> then)
 {
   auto* timer = new QTimer(&done);
-  QObject::connect(timer, &QTimer::timeout, &done, [&done] {
-    if (done.finished() && done.isVisible())
-      done.reject();
+  QObject::connect(timer, &QTimer::timeout, &done, [&done, timer, then] {
+    if (done.finished() && done.isVisible()) {
+      timer->stop();
+      then();
+    }
   });
   timer->start(10);
+}
+
+inline void closeWhenFinished(COutputDoneDlg& done)
+{
+  whenFinished(done, [&done] { done.reject(); });
 }
 
 // Settings and registry values go to folders of the test's own.
