@@ -256,11 +256,13 @@ void CPQDwgCtrl::recordFirstFrame()
         meter.step();
     });
   }
+  // The model is held: the resize that waited for the frame may rebuild the device, and
+  // with it the model, before the progress comes off it.
   struct Done
   {
     CPQDwgCtrl& control;
     ViewerProgressMeter& meter;
-    QvGsBaseModel* model;
+    QvSmartPtr<QvGsBaseModel> model;
     ~Done()
     {
       if (model)

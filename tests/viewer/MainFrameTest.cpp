@@ -505,6 +505,29 @@ TEST_F(MainFrameTest, TheFirstFrameMovesTheProgressBar)
 // While a drawing reads, the window paints what waits to be painted and the progress
 // bar moves; an open asked for meanwhile is refused without a word, and the drawing read
 // is the one shown.
+// A resize that the first frame's progress lets through waits for the frame, and may then
+// rebuild the device with its model: the open ends soundly and the drawing shows.
+TEST_F(MainFrameTest, AResizeWhileTheFirstFrameRecordsIsTakenAfterIt)
+{
+  start();
+  frame().showNormal();
+  frame().resize(500, 400);
+  settle();
+  int grown = 0;
+  QTimer grow;
+  QObject::connect(&grow, &QTimer::timeout, [&] {
+    if (control().isOpening() && grown < 40) {
+      frame().resize(frame().width() + 30, frame().height() + 20);
+      ++grown;
+    }
+  });
+  grow.start(0);
+  ASSERT_TRUE(frame().openFromCommandLine(samplePath("example_2000.dwg")));
+  grow.stop();
+  EXPECT_GT(grown, 0);
+  EXPECT_GT(drawingPixels(), 200);
+}
+
 TEST_F(MainFrameTest, ReadingLetsTheWindowPaintAndRefusesAnotherOpen)
 {
   start(samplePath("example_2000.dwg"));
