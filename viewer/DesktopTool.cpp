@@ -20,7 +20,9 @@ QString noProgram()
   return translated("no program to open it was found");
 }
 
-// Why xdg-open failed, by its exit status.
+// Why xdg-open failed, by its exit status; empty for none to tell: 4 comes from the
+// program it started ending with a failure, which is the program's to show (a viewer
+// closed by its user may end so).
 QString openReason(int exitCode)
 {
   switch (exitCode) {
@@ -29,7 +31,7 @@ QString openReason(int exitCode)
   case 3:
     return noProgram();
   case 4:
-    return translated("its program failed");
+    return QString();
   default:
     return translated("the opening ended with exit status %1").arg(exitCode);
   }
@@ -64,7 +66,8 @@ bool startDesktopTool(const QString& program, const QStringList& arguments,
 void openFileWithDesktop(const QString& path)
 {
   const auto failed = [path](const QString& reason) {
-    showMessageBox(translated("Cannot open %1: %2.").arg(QDir::toNativeSeparators(path), reason));
+    if (!reason.isEmpty())
+      showMessageBox(translated("Cannot open %1: %2.").arg(QDir::toNativeSeparators(path), reason));
   };
   if (hasDesktopOpener()) {
     if (!openWithDesktop(QUrl::fromLocalFile(path)))
