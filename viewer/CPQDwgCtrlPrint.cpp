@@ -309,10 +309,15 @@ bool CPQDwgCtrl::renderToDc(HDC dc, const RECT& drawRect, const PrintOptions& se
       } unset{model};
       m_printHelper->updateViews();
     }
-    // The markups and the layouts' pictures go on the page only when chosen.
+    // The markups and the layouts' pictures go on the page only when chosen, cut where the
+    // drawing is, at the rectangle printed: a note beside the window printed would reach
+    // past it, and past the paper.
     if (settings.markups) {
+      const int saved = SaveDC(dc);
+      IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
       drawMarkups(dc, settings.blackAndWhite != 0);
       m_previewImages.draw(dc, *this);
+      RestoreDC(dc, saved);
     }
   } catch (const QvError&) {
     drawn = false;

@@ -224,6 +224,34 @@ TEST_F(DwgCtrlPrintTest, MarkupsAndPicturesArePrintedOnlyWhenChosenAndMarkupsAsP
   EXPECT_GT(strokes[1], strokes[0]);
 }
 
+// Markups are cut where the drawing is, at the rectangle printed: a red line from a
+// picked window's middle down past its bottom ends at the bottom of the window's place on
+// the page, as a page of PDF output or paper would have it.
+TEST_F(DwgCtrlPrintTest, MarkupsAreCutAtTheRectanglePrinted)
+{
+  CPQDwgCtrl control;
+  ViewerSettings& settings = openLine(control);
+  auto line = std::make_unique<CPQRedLine>();
+  line->setLayoutName(QStringLiteral("Model"));
+  for (const QvGePoint3d& end : {control.windowToWorld(160.0, 20.0), control.windowToWorld(160.0, 220.0)})
+    line->addDrawingPoint({end.x, end.y, end.z});
+  control.markups().append(std::move(line));
+  settings.printBlackAndWhite = 0;
+  settings.printArea = 2;
+  control.setPrintWindow(control.windowToWorld(0, 0), control.windowToWorld(320, 120));
+  ASSERT_TRUE(printPage(control, 72));
+  const QImage page = pdfPageImage(m_path, 72);
+  ASSERT_FALSE(page.isNull());
+  int lowest = -1;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x)
+      if ((page.pixel(x, y) & 0xFFFFFF) == 0xFF0000)
+        lowest = y;
+  // The window's shape on the page's width: its height is the width times 120 / 320.
+  EXPECT_GT(lowest, page.width() * 120 / 320 / 2);
+  EXPECT_LE(lowest, page.width() * 120 / 320 + 2);
+}
+
 TEST_F(DwgCtrlPrintTest, RequestsThatCannotBeMetPrintNothing)
 {
   struct Case
