@@ -386,11 +386,13 @@ TEST_F(PdfOutputTest, TheDoneDialogsViewOpensTheFileWrittenAndMailSendsIt)
 }
 
 // View with no program for the file's kind says so, as the mail does: xdg-open (a
-// stand-in first on PATH) ends with status 3 and the message follows.
+// stand-in first on PATH, ending with $FAKE_OPEN_EXIT) ends with status 3 and the message
+// follows; 4, the program it started ending with a failure of its own, is that program's
+// to show.
 TEST_F(PdfOutputTest, ViewWithoutAProgramForTheFileSaysSo)
 {
   TempFolder tools;
-  tools.write("xdg-open", "#!/bin/sh\necho \"$1\" > \"" + tools.file("opened") + "\"\nexit 3\n");
+  tools.write("xdg-open", "#!/bin/sh\necho \"$1\" > \"" + tools.file("opened") + "\"\nexit $FAKE_OPEN_EXIT\n");
   std::filesystem::permissions(tools.file("xdg-open"), std::filesystem::perms::owner_all);
   const ScopedEnvironment path("PATH", tools.path() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : ""));
   std::vector<QString> messages;
@@ -400,21 +402,31 @@ TEST_F(PdfOutputTest, ViewWithoutAProgramForTheFileSaysSo)
     ~Unhook() { setMessageBoxHook({}); }
   } unhook;
   const QString file = QString::fromStdString(m_files.write("plan.pdf", "%PDF-1.4"));
-  COutputDoneDlg done([](const QString&) {});
-  done.finish(file, QString());
-  done.show();
-  done.viewButton()->click();
-  EXPECT_FALSE(done.isVisible());
-  for (int i = 0; i < 500 && messages.empty(); ++i) {
-    QApplication::processEvents();
-    QThread::msleep(10);
+  for (const auto& [status, told] :
+       {std::pair{"3", QStringLiteral("Cannot open %1: no program to open it was found.").arg(file)},
+        std::pair{"4", QString()}}) {
+    SCOPED_TRACE(status);
+    const ScopedEnvironment exit("FAKE_OPEN_EXIT", status);
+    std::filesystem::remove(tools.file("opened"));
+    messages.clear();
+    COutputDoneDlg done([](const QString&) {});
+    done.finish(file, QString());
+    done.show();
+    done.viewButton()->click();
+    EXPECT_FALSE(done.isVisible());
+    // The stand-in has run, and its end has been seen.
+    for (int i = 0; i < 500 && !std::filesystem::exists(tools.file("opened")); ++i)
+      QThread::msleep(10);
+    for (int i = 0; i < 50 && messages.empty(); ++i) {
+      QApplication::processEvents();
+      QThread::msleep(10);
+    }
+    EXPECT_EQ(messages, told.isEmpty() ? std::vector<QString>{} : std::vector<QString>{told});
+    std::ifstream opened(tools.file("opened"));
+    std::string line;
+    std::getline(opened, line);
+    EXPECT_EQ(line, file.toStdString());
   }
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0], QStringLiteral("Cannot open %1: no program to open it was found.").arg(file));
-  std::ifstream opened(tools.file("opened"));
-  std::string line;
-  std::getline(opened, line);
-  EXPECT_EQ(line, file.toStdString());
 }
 
 // While the work runs the dialog shows its status over a bar that moves with each step,
