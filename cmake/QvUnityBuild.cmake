@@ -28,6 +28,7 @@ set(QV_UNITY_SOLO_SOURCES
   viewer/CPdfWizardDlg.cpp
   viewer/CPrintSettingsDlg.cpp
   viewer/CXrefManagerDlg.cpp
+  viewer/DesktopTool.cpp
   viewer/MailSending.cpp
   viewer/PdfOutput.cpp
 )

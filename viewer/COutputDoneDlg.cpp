@@ -1,17 +1,21 @@
 #include "viewer/COutputDoneDlg.h"
 
+#include "viewer/DesktopTool.h"
 #include "viewer/IconProgressBar.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <exception>
+#include <thread>
 
 namespace {
 
@@ -37,7 +41,7 @@ constexpr int kTickMilliseconds = 10;
 COutputDoneDlg::COutputDoneDlg(Action mail, QWidget* parent)
     : QDialog(parent)
     , m_mailer(std::move(mail))
-    , m_open([](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); })
+    , m_open(openFileWithDesktop)
     , m_status(new QLabel(this))
     , m_bar(new IconProgressBar(this))
     , m_timer(new QTimer(this))
@@ -87,7 +91,41 @@ void COutputDoneDlg::begin()
   setModal(true);
   show();
   m_timer->start(kTickMilliseconds);
+  // The work starts once the dialog is on the screen: a window not yet shown there would
+  // stay unpainted until the work lets events through.
+  QElapsedTimer waited;
+  waited.start();
+  do
+    QCoreApplication::processEvents(QEventLoop::AllEvents, kTickMilliseconds);
+  while (!(windowHandle() && windowHandle()->isExposed()) && waited.elapsed() < 500);
+  m_sinceEvents.start();
+}
+
+void COutputDoneDlg::letEventsThrough()
+{
+  if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < kTickMilliseconds)
+    return;
   QCoreApplication::processEvents();
+  m_sinceEvents.start();
+}
+
+void COutputDoneDlg::runAside(const std::function<void()>& work)
+{
+  QEventLoop loop;
+  std::exception_ptr failure;
+  std::thread worker([&] {
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  loop.exec();
+  worker.join();
+  m_sinceEvents.start();
+  if (failure)
+    std::rethrow_exception(failure);
 }
 
 void COutputDoneDlg::advance()

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
@@ -32,14 +33,22 @@ public:
   void begin();
   // The work's status; lets the events run, so that the bar moves.
   void step(const QString& status);
+  // Lets the events run, at most once a tick: work on the interface's thread calls it as
+  // it goes, so that the bar moves and the windows paint.
+  void letEventsThrough();
+  // Runs work, which touches no widget, on a thread of its own while the events run on,
+  // and returns once it is done; what it throws is thrown here.
+  void runAside(const std::function<void()>& work);
   // The work is done: failure empty when path was written.
   void finish(const QString& path, const QString& failure);
 
   QString statusText() const;
+  bool finished() const { return m_done; }
   const IconProgressBar* progressBar() const { return m_bar; }
   QPushButton* viewButton() const { return m_view; }
   QPushButton* mailButton() const { return m_mail; }
-  // What View does with the path; the desktop's opening by default.
+  // What View does with the path; the desktop's opening by default, which says so when
+  // no program opens the file.
   void setOpener(Action open) { m_open = std::move(open); }
 
 private:
@@ -53,6 +62,7 @@ private:
   QTimer* m_timer;
   QPushButton* m_view;
   QPushButton* m_mail;
+  QElapsedTimer m_sinceEvents;
   int m_step = 0;
   bool m_done = false;
 };

@@ -10,6 +10,7 @@
 #include "graphics/gs/QvGsDevice.h"
 #include "graphics/gs/QvGsModule.h"
 #include "graphics/gs/QvRxDispatchImpl.h"
+#include "fileio/QvDrawingFileError.h"
 #include "import/dwf/DwfImporter.h"
 #include "platform/win32/WinGdi.h"
 #include "runtime/QvBackgroundPalette.h"
@@ -32,6 +33,8 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QTimer>
+
+#include <fstream>
 
 #include <algorithm>
 #include <array>
@@ -105,12 +108,38 @@ CPQDwgCtrl* CPQDwgCtrl::getActiveDwgCtrl()
   return g_activeControl;
 }
 
+namespace {
+
+// Whether the file starts as a DWF file or a W2D stream does.
+bool holdsDwfContent(const QString& path)
+{
+  std::ifstream file(path.toStdString(), std::ios::binary);
+  std::uint8_t header[12];
+  return file.read(reinterpret_cast<char*>(header), sizeof header) &&
+         classifyDwfHeader(header) != DwfFileKind::Unknown && classifyDwfHeader(header) != DwfFileKind::BareZip;
+}
+
+} // namespace
+
 int CPQDwgCtrl::OpenDwg(const QString& path)
 {
   return showDrawingRead(path, [this, &path](RecoveryReport& report) {
     ViewerHostAppServices& host = m_services.hostServices();
-    QvSmartPtr<QvDbDatabase> drawing = DrawingReadAhead::take(path, host.progressMeter(), report);
-    return drawing ? drawing : openDrawingForWindow(host, path, report);
+    try {
+      QvSmartPtr<QvDbDatabase> drawing = DrawingReadAhead::take(path, host.progressMeter(), report);
+      return drawing ? drawing : openDrawingForWindow(host, path, report);
+    }
+    catch (const QvError& error) {
+      // Only names ending in ".dwf" are imported: one that holds DWF or W2D graphics
+      // under another name says so.
+      if (error.resultCode() != eInvalidGroupCode || !holdsDwfContent(path))
+        throw;
+      throw QvError_DrawingFile(
+          eInvalidGroupCode,
+          error.messageText() +
+              toQvString(QCoreApplication::translate(
+                  "CPQDwgCtrl", "; W2D streams are imported from names ending in \".dwf\"")));
+    }
   });
 }
 
@@ -168,6 +197,15 @@ int CPQDwgCtrl::showDrawingRead(const QString& path,
   SetupDevice(0);
   recordFirstFrame();
   redrawNow();
+  // The outputs propose what belongs to the drawing shown: its display as the window (none
+  // while the control has no area), its name for the PDF file.
+  try {
+    setPrintWindow(windowToWorld(0.0, 0.0), windowToWorld(double(width()), double(height())));
+  }
+  catch (const QvError&) {
+    setPrintWindow(QvGePoint3d(), QvGePoint3d());
+  }
+  m_pdfRequest.outputPath.clear();
   if (CMainFrame* frame = getMainWindow()) {
     frame->showDrawingTitle(path);
     frame->refreshMarkupList();
@@ -220,11 +258,13 @@ void CPQDwgCtrl::recordFirstFrame()
         meter.step();
     });
   }
+  // The model is held: the resize that waited for the frame may rebuild the device, and
+  // with it the model, before the progress comes off it.
   struct Done
   {
     CPQDwgCtrl& control;
     ViewerProgressMeter& meter;
-    QvGsBaseModel* model;
+    QvSmartPtr<QvGsBaseModel> model;
     ~Done()
     {
       if (model)
@@ -546,7 +586,8 @@ void CPQDwgCtrl::paintDevice()
 
 void CPQDwgCtrl::paintEvent(QPaintEvent*)
 {
-  const bool drawn = m_deviceDirty || !m_surfaceOnly;
+  // While a page is drawn the screen's device waits; its surface shows as it is.
+  const bool drawn = !m_printing && (m_deviceDirty || !m_surfaceOnly);
   if (drawn) {
     m_deviceDirty = false;
     paintDevice();
@@ -555,6 +596,7 @@ void CPQDwgCtrl::paintEvent(QPaintEvent*)
     m_services.firstMove = 1;
     m_snapEngine.forgetMarker();
     m_shapeTool.forgetOutline();
+    m_pickBandEnd.reset();
     if (m_measure.clickCount) {
       m_measure.firstWindow = worldToWindow(m_measure.firstPoint);
       m_measure.bandEnd = m_measure.firstWindow;
@@ -575,7 +617,7 @@ void CPQDwgCtrl::paintEvent(QPaintEvent*)
 
 void CPQDwgCtrl::resizeEvent(QResizeEvent* event)
 {
-  if (m_recordingFirstFrame && event) {
+  if ((m_recordingFirstFrame || m_printing) && event) {
     m_resizedWhileRecording = true;
     return;
   }

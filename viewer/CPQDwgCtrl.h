@@ -376,12 +376,15 @@ public:
   // whole; a damaged one gives the whole markups before the damage.
   std::string markupsToText() const;
   bool markupsFromText(std::string_view text);
-  // Commands 32806 and 32807: the file dialog, then saveMarkupsTo or openMarkupsFrom.
+  // Commands 32806 and 32807: the file dialog, then saveMarkupsTo or openMarkupsFrom. A
+  // save asks before it replaces a markup file.
   void saveMarkupsToFile();
   void openMarkupFile();
   // True when done; a failure is told in a message box and changes nothing (a save
   // leaves the old file and keeps the markups changed), but for a damaged markup file,
-  // whose markups before the damage are loaded and counted in the message.
+  // whose markups before the damage are loaded and counted in the message, which says the
+  // file was opened in part. A save writes to the path with ".mrk" added unless it ends in
+  // it, and refuses an existing file that holds no markups.
   bool saveMarkupsTo(const QString& path);
   bool openMarkupsFrom(const QString& path);
   // When markups changed, asks whether to save them (Yes, No or Cancel). False on Cancel
@@ -428,13 +431,26 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
 
 private:
-  // A press while picking the print window; whether it was taken.
+  // A press while picking the print window, and a move after its first corner, which
+  // shows the rectangle to the pointer; whether it was taken.
   bool windowPickPress(Qt::MouseButton button, POINT at);
+  bool windowPickMove(POINT at);
   void endWindowPick();
   QvSmartPtr<QvGsDevice> loadGdiModule(bool skip);
   const std::uint32_t* currentPalette() const;
   // The print window's corners on the print view, ordered; false when it has no area.
   bool printWindowOnPage(RECT& window) const;
+  // The print window picked at the two window pixels.
+  void setPickedWindow(POINT corner1, POINT corner2);
+  // Printing at a scale: the page rectangle, from its top left corner, sized to the
+  // extents of the active layout's block at the scale (units per millimetre of paper)
+  // and then to the page's shape; gives the extents' upper left corner. Without extents
+  // or a view the page stays and nothing is given.
+  std::optional<QvGePoint3d> scalePrintRect(RECT& page, double pixelsPerMillimetre, double unitsPerMillimetre);
+  // The rectangle of the window pick from its first corner to the pointer, shown while the
+  // second corner is picked; drawn again, it is gone.
+  void drawPickBand(POINT to);
+  void erasePickBand();
   // Sets the device's background and palette and the context's palette background by
   // the display: monochrome shows black on white, else the background's palette.
   template <class Device>
@@ -549,17 +565,24 @@ private:
   // layout helper wraps it keeps it.
   QvSmartPtr<QvGsDevice> m_screenDevice;
   // The layout helper of the page being printed; while m_printing is set the view
-  // commands and conversions work on its view.
+  // commands and conversions work on its view, and a paint shows the surface as it is.
   QvSmartPtr<QvGsLayoutHelper> m_printHelper;
   int m_printing = 0;
+  // Set while an output runs under its dialog: called as the page's drawing goes on, it
+  // lets the events through.
+  std::function<void()> m_outputPump;
   int m_penTableApplied = 0;
   int m_printToFile = 0;
   std::shared_ptr<QPrinter> m_printer;
   QvGePoint3d m_printCorners[2];
-  // The window pick: what it is for, the corners clicked so far and the first of them.
+  // The print window's corners on the screen when they were set.
+  POINT m_printPixels[2]{};
+  // The window pick: what it is for, the corners clicked so far and the first of them,
+  // and the end of its rectangle on the screen, if shown.
   int m_windowPick = kPickNone;
   int m_pickClicks = 0;
   POINT m_pickFirst{};
+  std::optional<POINT> m_pickBandEnd;
   // The last image output's choices, offered again.
   ImageOutputRequest m_imageRequest;
   PdfOutputRequest m_pdfRequest;
@@ -593,6 +616,7 @@ private:
   bool m_opening = false;
   // While the first frame of a drawing records, the progress meter's pump may let a
   // paint or resize through: a paint shows the background, a resize waits for the end.
+  // While an output draws a page, a resize waits for it likewise.
   bool m_recordingFirstFrame = false;
   bool m_resizedWhileRecording = false;
   ViewerSettings m_settings;

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 
 namespace {
@@ -29,12 +30,23 @@ QString markupFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QS
   dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setNameFilters(QString::fromLatin1(kMarkupFilters).split(QStringLiteral(";;")));
   dialog.setDefaultSuffix(QStringLiteral("mrk"));
+  // The name is made a markup file's before anything is replaced: the question comes then.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
   if (!proposed.isEmpty())
     dialog.selectFile(proposed);
   const DialogOpenScope dialogOpen;
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return QString();
   return dialog.selectedFiles().first();
+}
+
+// Whether the file holds markups, whole or up to a damage.
+bool holdsMarkups(const QString& path)
+{
+  std::string text;
+  MarkupList read;
+  DimensionInputSettings dimension;
+  return loadMarkupFile(path, text).isEmpty() && (read.appendFromText(text, dimension) || !read.items().empty());
 }
 
 } // namespace
@@ -87,9 +99,11 @@ bool CPQDwgCtrl::redLineMove(POINT at)
 
 bool CPQDwgCtrl::redLineRelease()
 {
+  if (!m_redLineTool.dragging())
+    return false;
   std::unique_ptr<CPQRedLine> line = m_redLineTool.finish();
   if (!line)
-    return false;
+    return true;
   line->setLayoutName(m_layoutName);
   m_markups.append(std::move(line));
   m_markups.setChanged(true);
@@ -108,23 +122,36 @@ bool CPQDwgCtrl::markupsFromText(std::string_view text)
 
 void CPQDwgCtrl::saveMarkupsToFile()
 {
-  const QString path = markupFileDialog(this, QFileDialog::AcceptSave, proposedMarkupPath(m_drawingPath));
-  if (!path.isEmpty())
-    saveMarkupsTo(path);
+  if (!m_database)
+    return;
+  const QString chosen = markupFileDialog(this, QFileDialog::AcceptSave, proposedMarkupPath(m_drawingPath));
+  if (chosen.isEmpty())
+    return;
+  const QString path = withMarkupExtension(chosen);
+  if (QFileInfo::exists(path) && holdsMarkups(path) && !askReplaceFile(path))
+    return;
+  saveMarkupsTo(path);
 }
 
 void CPQDwgCtrl::openMarkupFile()
 {
+  if (!m_database)
+    return;
   const QString path = markupFileDialog(this, QFileDialog::AcceptOpen, QString());
   if (!path.isEmpty())
     openMarkupsFrom(path);
 }
 
-bool CPQDwgCtrl::saveMarkupsTo(const QString& path)
+bool CPQDwgCtrl::saveMarkupsTo(const QString& chosen)
 {
   finishInplaceEdit();
   m_services.mode = ViewerServices::kModeNone;
-  const QString reason = saveMarkupFile(path, markupsToText());
+  // Markups go only into a markup file: a drawing or any other file of the name chosen
+  // is never written over.
+  const QString path = withMarkupExtension(chosen);
+  const QString reason = QFileInfo::exists(path) && !holdsMarkups(path)
+                             ? QCoreApplication::translate("CPQDwgCtrl", "The file holds no markups; it is not replaced.")
+                             : saveMarkupFile(path, markupsToText());
   if (!reason.isEmpty()) {
     showMessageBox(QStringLiteral("Cannot save the markups to %1:\n%2").arg(QDir::toNativeSeparators(path), reason));
     return false;
@@ -154,11 +181,17 @@ bool CPQDwgCtrl::openMarkupsFrom(const QString& path)
   const std::size_t before = m_markups.items().size();
   const bool whole = reason.isEmpty() && markupsFromText(text);
   const std::size_t read = m_markups.items().size() - before;
-  if (reason.isEmpty() && !whole)
-    reason = read == 0 ? QStringLiteral("It is not a markup file, or it is damaged; no markup was read.")
-                       : QStringLiteral("It is damaged; the markups before the damage were read: %1.").arg(read);
-  if (!reason.isEmpty())
-    showMessageBox(QStringLiteral("Cannot open the markups of %1:\n%2").arg(QDir::toNativeSeparators(path), reason));
+  const QString shownPath = QDir::toNativeSeparators(path);
+  if (reason.isEmpty() && !whole && read > 0)
+    showMessageBox(QStringLiteral("The markups of %1 were opened in part:\nThe file is damaged; the markups before "
+                                  "the damage were read: %2.")
+                       .arg(shownPath)
+                       .arg(read));
+  else if (!whole)
+    showMessageBox(QStringLiteral("Cannot open the markups of %1:\n%2")
+                       .arg(shownPath, reason.isEmpty()
+                                           ? QStringLiteral("It is not a markup file, or it is damaged; no markup was read.")
+                                           : reason));
   if (whole || read > 0) {
     if (CMainFrame* frame = getMainWindow())
       frame->refreshMarkupList();

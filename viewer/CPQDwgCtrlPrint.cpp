@@ -7,9 +7,11 @@
 #include "entities/block/QvDbBlockReference.h"
 #include "entities/dimension/QvDbDimension.h"
 #include "database/graphics/QvGiContextForDbDatabase.h"
+#include "geometry/QvGeExtents3d.h"
 #include "geometry/QvGePoint3d.h"
 #include "graphics/gs/QvGsBaseVectorizeView.h"
 #include "graphics/gs/QvGsDevice.h"
+#include "graphics/gs/QvGsModel.h"
 #include "graphics/gs/QvRxDispatchImpl.h"
 #include "platform/win32/WinGdi.h"
 #include "runtime/QvBackgroundPalette.h"
@@ -25,29 +27,46 @@
 #include <QDir>
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
+#include <optional>
+#include <utility>
 
 namespace {
 
-// Pixels per millimetre at the page's resolution.
-double pixelsPerMillimetre(int dotsPerInch)
+// A printer's pixels per millimetre at its resolution, as the print scale reckons them.
+double printerPixelsPerMillimetre(int dotsPerInch)
 {
-  return dotsPerInch / 25.4;
+  return dotsPerInch / 25.416666667;
 }
 
-// The page narrowed or lowered from its top left corner to the width-to-height aspect.
-RECT fitRectToAspect(const RECT& page, double aspect)
+// The page rectangle, from its top left corner, lowered or narrowed to the shape of the
+// control's client area.
+RECT fitRectToWindowAspect(RECT page, int clientWidth, int clientHeight)
 {
+  const double aspect = double(clientWidth) / double(clientHeight);
   const double width = double(page.right) - page.left, height = double(page.bottom) - page.top;
-  if (!(aspect > 0) || !std::isfinite(aspect) || width <= 0 || height <= 0)
-    return RECT{};
-  RECT fitted = page;
   if (aspect > width / height)
-    fitted.bottom = LONG(page.top + std::trunc(width / aspect + 0.5));
+    page.bottom = LONG(page.top + std::trunc(width / aspect + 0.5));
   else
-    fitted.right = LONG(page.left + std::trunc(aspect * height + 0.5));
-  return fitted;
+    page.right -= 2 * LONG(std::trunc((width - std::trunc(aspect * height)) / 2.0));
+  return page;
+}
+
+// The page rectangle, from its top left corner, lowered or narrowed to the shape of the
+// picked window. A window with no height or no width keeps the page: it has no shape.
+RECT fitRectToPickedAspect(RECT page, POINT corner1, POINT corner2)
+{
+  const double across = std::abs(double(corner1.x) - corner2.x), down = std::abs(double(corner1.y) - corner2.y);
+  if (down < 0.001 || across < 0.001)
+    return page;
+  const double aspect = across / down;
+  const double width = double(page.right) - page.left, height = double(page.bottom) - page.top;
+  if (aspect > width / height)
+    page.bottom = LONG(page.top + std::trunc(width / aspect));
+  else
+    page.right = LONG(page.left + std::trunc(aspect * height));
+  return page;
 }
 
 } // namespace
@@ -142,6 +161,45 @@ void CPQDwgCtrl::setPrintWindow(const QvGePoint3d& corner1, const QvGePoint3d& c
 {
   m_printCorners[0] = corner1;
   m_printCorners[1] = corner2;
+  m_printPixels[0] = worldToWindow(corner1);
+  m_printPixels[1] = worldToWindow(corner2);
+}
+
+void CPQDwgCtrl::setPickedWindow(POINT corner1, POINT corner2)
+{
+  setPrintWindow(windowToWorld(corner1.x, corner1.y), windowToWorld(corner2.x, corner2.y));
+  m_printPixels[0] = corner1;
+  m_printPixels[1] = corner2;
+}
+
+std::optional<QvGePoint3d> CPQDwgCtrl::scalePrintRect(RECT& page, double pixelsPerMillimetre,
+                                                      double unitsPerMillimetre)
+{
+  const double shape = (double(page.right) - page.left) / (double(page.bottom) - page.top);
+  QvGeExtents3d extents;
+  try {
+    const QvSmartPtr<QvDbBlockTableRecord> block(m_database->activeLayoutBlockId().openObjectOrThrow(kForRead));
+    if (block->geometricExtents(extents) != eOk)
+      return std::nullopt;
+  } catch (const QvError&) {
+    return std::nullopt;
+  }
+  const QvGsBaseVectorizeView* view = firstView();
+  if (!view)
+    return std::nullopt;
+  const QvGePoint3d upperLeft(extents.minPoint().x, extents.maxPoint().y, extents.minPoint().z);
+  extents.transformByMatrix(view->worldToEyeMatrix());
+  double across = pixelsPerMillimetre / unitsPerMillimetre * (extents.maxPoint().x - extents.minPoint().x);
+  double down = pixelsPerMillimetre / unitsPerMillimetre * (extents.maxPoint().y - extents.minPoint().y);
+  // Extents without width or height have no shape to print at a scale: the page stays.
+  if (!(across > 0 && down > 0 && std::isfinite(across) && std::isfinite(down)))
+    return std::nullopt;
+  if (shape > across / down)
+    down = across / shape;
+  else
+    across = down * shape;
+  page = RECT{page.left, page.top, LONG(page.left + std::trunc(across + 0.5)), LONG(page.top + std::trunc(down + 0.5))};
+  return upperLeft;
 }
 
 bool CPQDwgCtrl::printWindowOnPage(RECT& window) const
@@ -173,7 +231,6 @@ bool CPQDwgCtrl::renderToDc(HDC dc, const RECT& drawRect, const PrintOptions& se
   if (!m_database || !m_context || dotsPerInch <= 0 || page.right <= page.left || page.bottom <= page.top ||
       (!settings.fitToPaper && !(settings.scale > 0 && std::isfinite(settings.scale))))
     return false;
-  RECT area = page;
   if (settings.area == 0) {
     // The window on the screen, its shape kept on the page.
     if (width() <= 0 || height() <= 0)
@@ -183,6 +240,7 @@ bool CPQDwgCtrl::renderToDc(HDC dc, const RECT& drawRect, const PrintOptions& se
   // The screen's camera, taken before the conversions turn to the page's view.
   const QvGsBaseVectorizeView* shown = firstView();
   m_printHelper = nullptr;
+  bool drawn = true;
   try {
     const QvSmartPtr<QvGsDevice> made = loadGdiModule(false);
     auto* device = dynamic_cast<QvGsBaseVectorizeDevice*>(made.get());
@@ -212,51 +270,62 @@ bool CPQDwgCtrl::renderToDc(HDC dc, const RECT& drawRect, const PrintOptions& se
     if (shown)
       view->setCamera(shown->cameraPosition(), shown->cameraTarget(), shown->cameraUp(), shown->viewFieldWidth(),
                       shown->viewFieldHeight(), view->usesPerspective() ? 1 : 0);
-    if (settings.fitToPaper) {
-      if (settings.area != 1) {
-        // The page takes the window's shape; the rest of it stays empty.
-        output(page);
-        fitToExtents();
-        RECT window{};
-        if (!printWindowOnPage(window)) {
-          m_printing = 0;
-          return false;
-        }
-        area = fitRectToAspect(page, double(window.right - window.left) / double(window.bottom - window.top));
-      }
+    // The page takes the shape of the window printed; the rest of it stays empty.
+    RECT area = page;
+    if (settings.area == 0)
+      area = fitRectToWindowAspect(page, width(), height());
+    else if (settings.area == 2)
+      area = fitRectToPickedAspect(page, m_printPixels[0], m_printPixels[1]);
+    const std::optional<QvGePoint3d> upperLeft =
+        settings.fitToPaper ? std::nullopt
+                            : scalePrintRect(area, printerPixelsPerMillimetre(dotsPerInch), settings.scale);
+    output(area);
+    fitToExtents();
+    if (upperLeft) {
+      // The fit left a margin beside the extents on one side: the rectangle grows by it, so
+      // that the extents fill it at the scale from the page's corner.
+      const QvGePoint3d corner = QvGePoint3d(*upperLeft).applyMatrix(view->worldToDeviceMatrix());
+      area.bottom += LONG(std::trunc(2.0 * (corner.x - area.left) + 0.5));
+      area.right += LONG(std::trunc(2.0 * (corner.y - area.top) + 0.5));
       output(area);
       fitToExtents();
-      RECT window{};
-      if (settings.area != 1 && printWindowOnPage(window))
-        zoomToWindowRect(window);
-    } else {
-      // A drawing unit is 1/scale millimetres: the field is the page's size in drawing
-      // units, centred on the extents or on the window.
-      output(page);
-      fitToExtents();
-      RECT window{};
-      if (settings.area != 1 && printWindowOnPage(window)) {
-        const RECT shown = viewWindowRect(view);
-        panByPixels(int(std::lround((double(shown.left) + shown.right - window.left - window.right) / 2.0)),
-                    int(std::lround((double(shown.top) + shown.bottom - window.top - window.bottom) / 2.0)));
-      }
-      const double unitsPerPixel = settings.scale / pixelsPerMillimetre(dotsPerInch);
-      view->setCamera(view->cameraPosition(), view->cameraTarget(), view->cameraUp(),
-                      double(page.right - page.left) * unitsPerPixel, double(page.bottom - page.top) * unitsPerPixel,
-                      view->usesPerspective() ? 1 : 0);
     }
-    m_printHelper->updateViews();
-    // The markups and the layouts' pictures go on the page only when chosen.
+    RECT window{};
+    if (settings.area != 1 && printWindowOnPage(window))
+      zoomToWindowRect(window);
+    {
+      // Under an output's dialog the events go on as the page's entities are drawn.
+      auto* model = m_outputPump ? dynamic_cast<QvGsBaseModel*>(m_printHelper->gsModel()) : nullptr;
+      if (model)
+        model->setUpdateProgress([this](std::uint32_t, std::uint32_t) { m_outputPump(); });
+      const struct Unset
+      {
+        QvGsBaseModel* model;
+        ~Unset()
+        {
+          if (model)
+            model->setUpdateProgress({});
+        }
+      } unset{model};
+      m_printHelper->updateViews();
+    }
+    // The markups and the layouts' pictures go on the page only when chosen, cut where the
+    // drawing is, at the rectangle printed: a note beside the window printed would reach
+    // past it, and past the paper.
     if (settings.markups) {
+      const int saved = SaveDC(dc);
+      IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
       drawMarkups(dc, settings.blackAndWhite != 0);
       m_previewImages.draw(dc, *this);
+      RestoreDC(dc, saved);
     }
   } catch (const QvError&) {
-    m_printing = 0;
-    return false;
+    drawn = false;
   }
   m_printing = 0;
-  return true;
+  if (std::exchange(m_resizedWhileRecording, false))
+    resizeEvent(nullptr);
+  return drawn;
 }
 
 void CPQDwgCtrl::endPrinting()
@@ -290,7 +359,8 @@ void CPQDwgCtrl::publishImage()
       [this](COutputDoneDlg& done, QString& path) {
         done.step(QDir::toNativeSeparators(m_imageRequest.path));
         path = m_imageRequest.path;
-        return writeDrawingImage(*this, m_imageRequest);
+        return writeDrawingImage(*this, m_imageRequest,
+                                 [&done](const std::function<void()>& work) { done.runAside(work); });
       },
       m_imageRequest.mailAfterOutput != 0);
 }

@@ -17,14 +17,20 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrintPreviewDialog>
+#include <QScopedValueRollback>
 #include <QTimer>
+
+#include <algorithm>
 
 int CPQDwgCtrl::showPrintSettings(bool& previewRequested)
 {
   previewRequested = false;
   if (!m_database)
     return 0;
-  m_services.mode = ViewerServices::kModeNone;
+  // The markup tool and the view command end.
+  m_shapeTool.setMode(PickPointTool::kNone);
+  m_redLineTool.setArmed(false);
+  m_services.commandActive = 0;
   CPrintSettingsDlg dialog(m_settings, &m_services.penWidths(), this);
   dialog.printSetup = [this](QWidget* over) {
     QPageSetupDialog setup(&pagePrinter(), over);
@@ -57,9 +63,32 @@ void CPQDwgCtrl::startWindowPick(int forWhat)
 
 void CPQDwgCtrl::endWindowPick()
 {
+  erasePickBand();
   m_windowPick = kPickNone;
   m_pickClicks = 0;
   updateCursor();
+}
+
+void CPQDwgCtrl::drawPickBand(POINT to)
+{
+  const HDC dc = GetDC(m_window);
+  if (m_pickBandEnd)
+    ViewerServices::drawBandFigure(dc, ViewerServices::kModeZoomWindow, m_pickFirst, *m_pickBandEnd);
+  ViewerServices::drawBandFigure(dc, ViewerServices::kModeZoomWindow, m_pickFirst, to);
+  ReleaseDC(m_window, dc);
+  m_pickBandEnd = to;
+  showSurface();
+}
+
+void CPQDwgCtrl::erasePickBand()
+{
+  if (!m_pickBandEnd)
+    return;
+  const HDC dc = GetDC(m_window);
+  ViewerServices::drawBandFigure(dc, ViewerServices::kModeZoomWindow, m_pickFirst, *m_pickBandEnd);
+  ReleaseDC(m_window, dc);
+  m_pickBandEnd.reset();
+  showSurface();
 }
 
 bool CPQDwgCtrl::windowPickPress(Qt::MouseButton button, POINT at)
@@ -70,26 +99,35 @@ bool CPQDwgCtrl::windowPickPress(Qt::MouseButton button, POINT at)
     endWindowPick();
     return true;
   }
-  // A second click on the first one's pixel would make an empty window: it waits on.
-  if (m_pickClicks == 0 || (at.x == m_pickFirst.x && at.y == m_pickFirst.y)) {
+  if (m_pickClicks == 0) {
     m_pickFirst = at;
     m_pickClicks = 1;
     return true;
   }
   const int forWhat = m_windowPick;
   endWindowPick();
-  setPrintWindow(windowToWorld(m_pickFirst.x, m_pickFirst.y), windowToWorld(at.x, at.y));
+  setPickedWindow(m_pickFirst, at);
   if (forWhat == kPickForPrint)
     m_settings.printArea = 2;
   else
     m_imageRequest.area = 1;
-  // The dialog shows again once the click is over.
+  // The final rectangle shows until the dialog shows again, once the click is over.
+  drawPickBand(at);
   QTimer::singleShot(0, this, [this, forWhat] {
+    erasePickBand();
     if (forWhat == kPickForPrint)
       printDrawing();
     else
       publishImage();
   });
+  return true;
+}
+
+bool CPQDwgCtrl::windowPickMove(POINT at)
+{
+  if (!m_windowPick || m_pickClicks != 1)
+    return false;
+  drawPickBand(at);
   return true;
 }
 
@@ -201,16 +239,27 @@ void CPQDwgCtrl::publishPdf()
   if (!m_database)
     return;
   if (m_pdfRequest.outputPath.isEmpty()) {
+    // The drawing's name beside it, or its folder for a file per layout.
     const QFileInfo drawing(m_drawingPath);
-    m_pdfRequest.outputPath = drawing.absolutePath() + u'/' + drawing.completeBaseName() + QStringLiteral(".pdf");
+    m_pdfRequest.outputPath =
+        drawing.absolutePath() +
+        (m_pdfRequest.mergeIntoOne ? u'/' + drawing.completeBaseName() + QStringLiteral(".pdf") : QString());
   }
-  CPdfWizardDlg wizard(m_pdfRequest, drawingLayoutNames(*this), this);
-  {
-    const DialogOpenScope dialogOpen;
-    if (wizard.exec() != CPdfWizardDlg::kFinishId)
-      return;
+  // Until the files to write are new, or the user agrees to replace them, the wizard
+  // shows again with what was chosen.
+  bool confirmed = false;
+  while (!confirmed) {
+    CPdfWizardDlg wizard(m_pdfRequest, drawingLayoutNames(*this), this);
+    {
+      const DialogOpenScope dialogOpen;
+      if (wizard.exec() != CPdfWizardDlg::kFinishId)
+        return;
+    }
+    m_pdfRequest = wizard.request;
+    const QStringList files = pdfOutputFiles(*this, m_pdfRequest);
+    confirmed = std::all_of(files.begin(), files.end(),
+                            [](const QString& file) { return !QFileInfo::exists(file) || askReplaceFile(file); });
   }
-  m_pdfRequest = wizard.request;
   runOutput([this](COutputDoneDlg& done, QString& path) {
     QStringList written;
     const QString failure = writeDrawingPdf(
@@ -234,6 +283,7 @@ void CPQDwgCtrl::runOutput(const std::function<QString(COutputDoneDlg& done, QSt
   COutputDoneDlg done(mail, this);
   const DialogOpenScope dialogOpen;
   done.begin();
+  const QScopedValueRollback<std::function<void()>> pump(m_outputPump, [&done] { done.letEventsThrough(); });
   QString path;
   const QString failure = work(done, path);
   done.finish(path, failure);

@@ -489,6 +489,8 @@ void CPQDwgCtrl::mouseMoveEvent(QMouseEvent* event)
   const QPoint point = clientPoint(event);
   const POINT at{point.x(), point.y()};
   const Qt::MouseButtons buttons = event->buttons();
+  if (windowPickMove(at))
+    return;
   if ((buttons & Qt::LeftButton) && (redLineMove(at) || shapeMove(at)))
     return;
   if (buttons == Qt::NoButton && m_database && !m_measure.measuring && !dimensionPending()) {

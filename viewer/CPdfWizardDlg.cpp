@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -101,6 +102,18 @@ void drawHeader(QPainter& painter, const QRect& band, const CPdfWizardPage& page
   write(40, 25, page.headerSubtitle.left(lineBreak));
   if (lineBreak >= 0)
     write(40, 35, page.headerSubtitle.mid(lineBreak + 1));
+}
+
+// The band width that shows the page's header whole: the title from 20 pixels, each
+// subtitle line from 40, then the picture 10 pixels from the band's end.
+int headerBandWidth(const CPdfWizardPage& page)
+{
+  const QFontMetrics bold(headerFont(true));
+  const QFontMetrics regular(headerFont(false));
+  int width = 20 + bold.horizontalAdvance(page.headerTitle);
+  for (const QString& line : page.headerSubtitle.split(u'\n'))
+    width = std::max(width, 40 + regular.horizontalAdvance(line));
+  return width + 10 + (page.headerBitmap.isNull() ? 0 : page.headerBitmap.width() + 10);
 }
 
 struct Paper
@@ -332,11 +345,15 @@ CPdfWizardDlg::CPdfWizardDlg(const PdfOutputRequest& asked, const QStringList& i
   layout->addWidget(m_pageArea, 1);
   layout->addLayout(buttons);
   m_pages = {m_output, m_settings};
+  int bandWidth = 0;
   for (CPdfWizardPage* page : m_pages) {
     page->setParent(m_pageArea);
     area->addWidget(page);
     page->hide();
+    if (page->hasHeader)
+      bandWidth = std::max(bandWidth, headerBandWidth(*page));
   }
+  m_pageArea->setMinimumWidth(bandWidth);
   connect(m_back, &QPushButton::clicked, this, [this] { back(); });
   connect(m_next, &QPushButton::clicked, this, [this] { next(); });
   connect(m_finish, &QPushButton::clicked, this, [this] { finish(); });

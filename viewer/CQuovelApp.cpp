@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -79,6 +80,8 @@ void setMessageBoxHook(MessageBoxHook hook) { messageBoxHook = std::move(hook); 
 
 void setDesktopOpener(DesktopOpener opener) { desktopOpener = std::move(opener); }
 
+bool hasDesktopOpener() { return bool(desktopOpener); }
+
 bool openWithDesktop(const QUrl& url)
 {
   return desktopOpener ? desktopOpener(url) : QDesktopServices::openUrl(url);
@@ -128,6 +131,12 @@ QuestionAnswer askQuestion(const QString& text, QMessageBox::StandardButtons but
 bool askYesNo(const QString& text)
 {
   return askQuestion(text, QMessageBox::Yes | QMessageBox::No, QString()) == QuestionAnswer::Yes;
+}
+
+bool askReplaceFile(const QString& path)
+{
+  return askYesNo(QCoreApplication::translate("CQuovelApp", "%1 already exists.\nDo you want to replace it?")
+                      .arg(QDir::toNativeSeparators(path)));
 }
 
 QuestionAnswer askYesNoCancel(const QString& text, const QString& caption)

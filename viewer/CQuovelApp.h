@@ -91,6 +91,8 @@ void setMessageBoxHook(MessageBoxHook hook);
 // application title; true for Yes. While a question hook is set the hook answers; else
 // while a message box hook is set it receives the text and the answer is No.
 bool askYesNo(const QString& text);
+// Asks whether the existing file of the path is to be replaced; true for Yes.
+bool askReplaceFile(const QString& path);
 enum class QuestionAnswer { Yes, No, Cancel };
 // The same question with Cancel as well, for one that guards the user's work: Esc and the
 // close box mean Cancel. The hooks answer as for askYesNo (the question hook's false is No).
@@ -103,6 +105,7 @@ void setQuestionHook(QuestionHook hook);
 bool openWithDesktop(const QUrl& url);
 using DesktopOpener = std::function<bool(const QUrl& url)>;
 void setDesktopOpener(DesktopOpener opener);
+bool hasDesktopOpener();
 // A report of many lines under its heading: in a scrolling, copyable text area of some 80
 // columns and 25 lines (at most two thirds of the screen), with OK and Copy buttons; the
 // hook, while set, receives the heading and the lines as one text.

@@ -24,8 +24,14 @@ QString withFormatExtension(const QString& path, QvImageFormat format)
   return (dot >= nameStart ? path.left(dot) : path) + QString::fromLatin1(kExtensions[int(format)]);
 }
 
-QString writeDrawingImage(CPQDwgCtrl& control, const ImageOutputRequest& request)
+QString writeDrawingImage(CPQDwgCtrl& control, const ImageOutputRequest& request, const AsideRunner& aside)
 {
+  const auto run = [&aside](const std::function<void()>& work) {
+    if (aside)
+      aside(work);
+    else
+      work();
+  };
   if (!control.database())
     return QStringLiteral("No drawing is open.");
   const std::int64_t width = request.width, height = request.height;
@@ -44,7 +50,9 @@ QString writeDrawingImage(CPQDwgCtrl& control, const ImageOutputRequest& request
   }
   // The background everywhere first: a window of another shape than the image leaves an
   // edge that nothing draws.
-  std::fill_n(static_cast<std::uint32_t*>(bits), std::size_t(width * height), request.whiteBackground ? 0xFFFFFFu : 0u);
+  run([&] {
+    std::fill_n(static_cast<std::uint32_t*>(bits), std::size_t(width * height), request.whiteBackground ? 0xFFFFFFu : 0u);
+  });
   const HGDIOBJ previous = SelectObject(dc, bitmap);
   CPQDwgCtrl::PrintOptions options;
   options.fitToPaper = 1;
@@ -56,22 +64,26 @@ QString writeDrawingImage(CPQDwgCtrl& control, const ImageOutputRequest& request
   options.background = request.whiteBackground ? 0xFFFFFF : 0;
   const bool drawn = control.renderToDc(dc, RECT{0, 0, LONG(width), LONG(height)}, options);
   control.endPrinting();
-  QvDecodedRaster raster;
-  raster.width = std::uint32_t(width);
-  raster.height = std::uint32_t(height);
-  raster.bitsPerPixel = 32;
-  raster.rowBytes = std::uint32_t(width * 4);
+  std::string why;
   if (drawn) {
-    // The section's rows lie bottom-up, as the raster's do.
-    raster.pixels.resize(std::size_t(width * height * 4));
-    std::memcpy(raster.pixels.data(), bits, raster.pixels.size());
+    const std::string path = request.path.toStdString();
+    run([&] {
+      QvDecodedRaster raster;
+      raster.width = std::uint32_t(width);
+      raster.height = std::uint32_t(height);
+      raster.bitsPerPixel = 32;
+      raster.rowBytes = std::uint32_t(width * 4);
+      // The section's rows lie bottom-up, as the raster's do.
+      raster.pixels.resize(std::size_t(width * height * 4));
+      std::memcpy(raster.pixels.data(), bits, raster.pixels.size());
+      why = writeRasterFile(path, raster, request.format);
+    });
   }
   SelectObject(dc, previous);
   DeleteObject(bitmap);
   DeleteDC(dc);
   if (!drawn)
     return QStringLiteral("The drawing could not be drawn.");
-  const std::string why = writeRasterFile(request.path.toStdString(), raster, request.format);
   if (why.empty())
     return QString();
   return QStringLiteral("%1 could not be written: %2")

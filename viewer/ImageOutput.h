@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class CPQDwgCtrl;
 
 // What an image of the drawing is made of and where it goes.
@@ -22,11 +24,15 @@ struct ImageOutputRequest
   int mailAfterOutput = 0;
 };
 
+// Runs work that touches neither widgets nor the drawing, and returns once it is done.
+using AsideRunner = std::function<void(const std::function<void()>& work)>;
+
 // Draws the control's layout at the request's size, fitted, and writes it. Empty on
 // success, else why nothing was written: a size of 0 or past the largest bitmap is refused
 // before anything is made, and an existing file stays as it was when the new one cannot
-// be written.
-QString writeDrawingImage(CPQDwgCtrl& control, const ImageOutputRequest& request);
+// be written. The work on the bitmap's pixels alone (its background, its encoding and
+// writing) goes to aside when given, else runs here.
+QString writeDrawingImage(CPQDwgCtrl& control, const ImageOutputRequest& request, const AsideRunner& aside = {});
 // The path with its extension (after the last dot of the file name) made the format's:
 // ".bmp", ".jpg", ".gif", ".png" or ".tif"; an empty path stays empty.
 QString withFormatExtension(const QString& path, QvImageFormat format);

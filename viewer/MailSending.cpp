@@ -1,9 +1,9 @@
 #include "viewer/MailSending.h"
 
 #include "viewer/CQuovelApp.h"
+#include "viewer/DesktopTool.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QStandardPaths>
 
 namespace {
@@ -59,24 +59,7 @@ int sendMailWithMapi(const QString& subject, const QString& note, const QStringL
   for (const QString& path : attachments)
     arguments << QStringLiteral("--attach") << path;
 
-  // Some mail programs keep the call until their window closes: the window goes on
-  // meanwhile, and the process has no parent, so that quitting the program leaves an
-  // unsent message open. Its end is reported when it comes.
-  auto* process = new QProcess;
-  process->setProcessChannelMode(QProcess::ForwardedChannels);
-  process->start(program, arguments);
-  if (!process->waitForStarted()) {
-    const QString reason = process->errorString();
-    delete process;
-    showFailure(reason);
+  if (!startDesktopTool(program, arguments, exitReason, showFailure))
     return 2;
-  }
-  QObject::connect(process, &QProcess::finished, process, [process](int exitCode, QProcess::ExitStatus status) {
-    process->deleteLater();
-    if (status != QProcess::NormalExit)
-      showFailure(translated("the mail program stopped abnormally"));
-    else if (exitCode != 0)
-      showFailure(exitReason(exitCode));
-  });
   return 0;
 }

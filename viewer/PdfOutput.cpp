@@ -86,6 +86,27 @@ QStringList drawingLayoutNames(CPQDwgCtrl& control)
   return names;
 }
 
+namespace {
+
+QString layoutFilePath(CPQDwgCtrl& control, const PdfOutputRequest& request, const QString& layout)
+{
+  if (request.mergeIntoOne)
+    return request.outputPath;
+  return QDir(request.outputPath)
+      .filePath(QFileInfo(control.drawingPath()).completeBaseName() + QLatin1Char('-') + layout + QStringLiteral(".pdf"));
+}
+
+} // namespace
+
+QStringList pdfOutputFiles(CPQDwgCtrl& control, const PdfOutputRequest& request)
+{
+  QStringList files;
+  for (const QString& layout : request.layouts)
+    if (const QString path = layoutFilePath(control, request, layout); !files.contains(path))
+      files << path;
+  return files;
+}
+
 QString writeDrawingPdf(CPQDwgCtrl& control, const PdfOutputRequest& request,
                         const std::function<bool(const QString&)>& step, QStringList& written)
 {
@@ -103,7 +124,6 @@ QString writeDrawingPdf(CPQDwgCtrl& control, const PdfOutputRequest& request,
   settings.printArea = 1;
   settings.printMarkups = request.withMarkups;
   settings.printBlackAndWhite = request.blackAndWhite;
-  const QString base = QFileInfo(control.drawingPath()).completeBaseName();
   std::unique_ptr<PdfFile> merged;
   QString failure;
   for (const QString& layout : request.layouts) {
@@ -111,10 +131,7 @@ QString writeDrawingPdf(CPQDwgCtrl& control, const PdfOutputRequest& request,
       failure = translated("The output was cancelled.");
       break;
     }
-    const QString path =
-        request.mergeIntoOne
-            ? request.outputPath
-            : QDir(request.outputPath).filePath(base + QLatin1Char('-') + layout + QStringLiteral(".pdf"));
+    const QString path = layoutFilePath(control, request, layout);
     std::unique_ptr<PdfFile> single;
     if (!request.mergeIntoOne || !merged) {
       (request.mergeIntoOne ? merged : single) = std::make_unique<PdfFile>(path, request);

@@ -25,6 +25,10 @@ struct PdfOutputRequest
 // The drawing's layouts as its tabs show them: "Model" first, then the paper layouts.
 QStringList drawingLayoutNames(CPQDwgCtrl& control);
 
+// The files the request writes for the layouts: the one file when merged, else one per
+// layout in the folder, named after the drawing and the layout.
+QStringList pdfOutputFiles(CPQDwgCtrl& control, const PdfOutputRequest& request);
+
 // Writes the layouts, each fitted to its page, and shows the layout it had again. step is
 // called with a status line before each layout; false from it stops the output. Empty on
 // success with the files written in written, else why it failed: a file that cannot be

@@ -100,6 +100,11 @@ void ViewerServices::drawRubberBand(HDC dc, int startX, int startY, int x, int y
   firstMove = 0;
 }
 
+void ViewerServices::drawBandFigure(HDC dc, int mode, POINT start, POINT to)
+{
+  drawExclusiveOr(dc, [&] { drawFigure(dc, mode, start.x, start.y, to.x, to.y); });
+}
+
 void ViewerServices::eraseRubberBand(HDC dc, int startX, int startY)
 {
   if (!tracking || firstMove)

@@ -40,6 +40,9 @@ public:
   // Draws the last figure once more, which takes it off the pixels; nothing before the
   // first move. The next rubber band starts afresh.
   void eraseRubberBand(HDC dc, int startX, int startY);
+  // The mode's figure from the start to the point as the rubber bands draw it, without
+  // their state: drawn again, it is gone.
+  static void drawBandFigure(HDC dc, int mode, POINT start, POINT to);
 
   int commandActive = 0;
   int mode = kModeNone;

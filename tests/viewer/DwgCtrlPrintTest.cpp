@@ -48,6 +48,14 @@ QRect inkBox(const QImage& image)
 class DwgCtrlPrintTest : public DwgCtrlTest
 {
 protected:
+  // The control placed with the line drawing open; its print settings.
+  ViewerSettings& openLine(CPQDwgCtrl& control)
+  {
+    place(control);
+    EXPECT_EQ(control.OpenDwg(samplePath("2000/Line.dwg")), 1);
+    return control.settings();
+  }
+
   // Prints the control onto an A4 PDF page at the resolution; the result of printToDc.
   bool printPage(CPQDwgCtrl& control, int dotsPerInch, const std::function<RECT(HDC)>& area = {})
   {
@@ -70,9 +78,7 @@ protected:
 TEST_F(DwgCtrlPrintTest, LineAtOneMillimetrePerUnitIsItsLengthOnOneVectorPage)
 {
   CPQDwgCtrl control;
-  place(control);
-  ASSERT_EQ(control.OpenDwg(samplePath("2000/Line.dwg")), 1);
-  ViewerSettings& settings = control.settings();
+  ViewerSettings& settings = openLine(control);
   settings.printFitToPaper = 0;
   settings.printScale = 1.0;
   settings.printArea = 1;
@@ -87,15 +93,17 @@ TEST_F(DwgCtrlPrintTest, LineAtOneMillimetrePerUnitIsItsLengthOnOneVectorPage)
   EXPECT_LT(pdfOperatorCount(content, "re"), 10);
 
   // The line of 17.4075 units from (21.6078, 2.81192) to (11.0307, 16.6375): its ends
-  // are the corners of the ink's box, centred on the page.
+  // are the corners of the ink's box, at the page's top left corner, of the length at the
+  // scale (less the fit's margin, which the page rectangle's growth mostly takes back).
   const QImage page = pdfPageImage(m_path, 600);
   ASSERT_FALSE(page.isNull());
   const QRect ink = inkBox(page);
-  const double pixelsPerMillimetre = 600 / 25.4;
-  EXPECT_NEAR(std::hypot(ink.width() - 1, ink.height() - 1), 17.4075 * pixelsPerMillimetre, 1.0);
-  EXPECT_NEAR(ink.width() - 1, 10.577 * pixelsPerMillimetre, 1.0);
-  EXPECT_NEAR(ink.center().x(), page.width() / 2.0, 2.0);
-  EXPECT_NEAR(ink.center().y(), page.height() / 2.0, 2.0);
+  const double pixelsPerMillimetre = 600 / 25.416666667;
+  const double length = 17.4075 * pixelsPerMillimetre;
+  EXPECT_NEAR(std::hypot(ink.width() - 1, ink.height() - 1), length, length * 0.005);
+  EXPECT_NEAR(ink.width() - 1, 10.577 * pixelsPerMillimetre, length * 0.005);
+  EXPECT_LT(ink.left(), length * 0.02);
+  EXPECT_LT(ink.top(), length * 0.02);
 
   // Fitted to the paper, the extents fill the page's width less the fit's margin.
   settings.printFitToPaper = 1;
@@ -105,6 +113,41 @@ TEST_F(DwgCtrlPrintTest, LineAtOneMillimetrePerUnitIsItsLengthOnOneVectorPage)
   EXPECT_NEAR(framed.width(), fitted.width() / 1.02, fitted.width() * 0.01);
   EXPECT_NEAR(framed.center().x(), fitted.width() / 2.0, 2.0);
   EXPECT_NEAR(framed.center().y(), fitted.height() / 2.0, 2.0);
+}
+
+// A picked window of no height has no shape: the whole page prints the extents as the
+// extents range does. At a scale, a picked window (as the current one) is zoomed to the
+// page rectangle rather than only centred.
+TEST_F(DwgCtrlPrintTest, PickedWindowsOfNoHeightPrintTheWholePageAndWindowsZoomAtAScale)
+{
+  CPQDwgCtrl control;
+  ViewerSettings& settings = openLine(control);
+  settings.printMarkups = 0;
+  settings.printArea = 1;
+  ASSERT_TRUE(printPage(control, 100));
+  const QRect extents = inkBox(pdfPageImage(m_path, 100));
+  settings.printArea = 2;
+  control.setPrintWindow(control.windowToWorld(10, 50), control.windowToWorld(200, 50));
+  ASSERT_TRUE(printPage(control, 100));
+  EXPECT_EQ(inkBox(pdfPageImage(m_path, 100)), extents);
+
+  settings.printFitToPaper = 0;
+  settings.printScale = 1.0;
+  settings.printArea = 1;
+  ASSERT_TRUE(printPage(control, 100));
+  const QRect atScale = inkBox(pdfPageImage(m_path, 100));
+  // A window three times the line's box about its centre: zoomed to it, the line shrinks
+  // to a third.
+  const POINT low = control.worldToWindow(QvGePoint3d(11.0307, 2.81192, 0));
+  const POINT high = control.worldToWindow(QvGePoint3d(21.6078, 16.6375, 0));
+  const int centreX = (low.x + high.x) / 2, centreY = (low.y + high.y) / 2;
+  const int halfX = (high.x - low.x) * 3 / 2, halfY = (low.y - high.y) * 3 / 2;
+  control.setPrintWindow(control.windowToWorld(centreX - halfX, centreY - halfY),
+                         control.windowToWorld(centreX + halfX, centreY + halfY));
+  settings.printArea = 2;
+  ASSERT_TRUE(printPage(control, 100));
+  const QRect zoomed = inkBox(pdfPageImage(m_path, 100));
+  EXPECT_LT(std::hypot(zoomed.width(), zoomed.height()), 0.5 * std::hypot(atScale.width(), atScale.height()));
 }
 
 TEST_F(DwgCtrlPrintTest, BlackAndWhiteLeavesOnlyBlackAndWhite)
@@ -179,6 +222,34 @@ TEST_F(DwgCtrlPrintTest, MarkupsAndPicturesArePrintedOnlyWhenChosenAndMarkupsAsP
   EXPECT_GT(greenPixels[1], 100);
   // The red line is a stroked path of the page, not a picture of it.
   EXPECT_GT(strokes[1], strokes[0]);
+}
+
+// Markups are cut where the drawing is, at the rectangle printed: a red line from a
+// picked window's middle down past its bottom ends at the bottom of the window's place on
+// the page, as a page of PDF output or paper would have it.
+TEST_F(DwgCtrlPrintTest, MarkupsAreCutAtTheRectanglePrinted)
+{
+  CPQDwgCtrl control;
+  ViewerSettings& settings = openLine(control);
+  auto line = std::make_unique<CPQRedLine>();
+  line->setLayoutName(QStringLiteral("Model"));
+  for (const QvGePoint3d& end : {control.windowToWorld(160.0, 20.0), control.windowToWorld(160.0, 220.0)})
+    line->addDrawingPoint({end.x, end.y, end.z});
+  control.markups().append(std::move(line));
+  settings.printBlackAndWhite = 0;
+  settings.printArea = 2;
+  control.setPrintWindow(control.windowToWorld(0, 0), control.windowToWorld(320, 120));
+  ASSERT_TRUE(printPage(control, 72));
+  const QImage page = pdfPageImage(m_path, 72);
+  ASSERT_FALSE(page.isNull());
+  int lowest = -1;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x)
+      if ((page.pixel(x, y) & 0xFFFFFF) == 0xFF0000)
+        lowest = y;
+  // The window's shape on the page's width: its height is the width times 120 / 320.
+  EXPECT_GT(lowest, page.width() * 120 / 320 / 2);
+  EXPECT_LE(lowest, page.width() * 120 / 320 + 2);
 }
 
 TEST_F(DwgCtrlPrintTest, RequestsThatCannotBeMetPrintNothing)

@@ -9,6 +9,7 @@
 #include "WidgetTestSupport.h"
 
 #include <QAction>
+#include <QImageReader>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,6 +28,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -314,6 +316,19 @@ TEST_F(DwgCtrlTest, SelectPrintAreaTakesTheNextTwoClicksAsTheWindowAndShowsTheSe
   EXPECT_EQ(pdfPageCount(path), 1);
 }
 
+namespace {
+
+// The image output dialog's file, format and size.
+void fillImageOutput(QDialog& dialog, const QString& path, QvImageFormat format, int width, int height)
+{
+  dialog.findChild<QLineEdit*>(QStringLiteral("1092"))->setText(path);
+  dialog.findChild<QComboBox*>(QStringLiteral("1085"))->setCurrentIndex(int(format));
+  dialog.findChild<QLineEdit*>(QStringLiteral("1083"))->setText(QString::number(width));
+  dialog.findChild<QLineEdit*>(QStringLiteral("1084"))->setText(QString::number(height));
+}
+
+} // namespace
+
 TEST_F(DwgCtrlTest, SelectAreaOfTheImageOutputDrawsThePickedWindow)
 {
   CPQDwgCtrl control;
@@ -332,10 +347,7 @@ TEST_F(DwgCtrlTest, SelectAreaOfTheImageOutputDrawsThePickedWindow)
       return;
     }
     if (answers.seen.size() == 1) {
-      dialog.findChild<QLineEdit*>(QStringLiteral("1092"))->setText(path);
-      dialog.findChild<QComboBox*>(QStringLiteral("1085"))->setCurrentIndex(int(QvImageFormat::Png));
-      dialog.findChild<QLineEdit*>(QStringLiteral("1083"))->setText(QString::number(width));
-      dialog.findChild<QLineEdit*>(QStringLiteral("1084"))->setText(QString::number(height));
+      fillImageOutput(dialog, path, QvImageFormat::Png, width, height);
       dialog.findChild<QRadioButton*>(QStringLiteral("1055"))->setChecked(true);
       dialog.findChild<QPushButton*>(QStringLiteral("1060"))->click();
       return;
@@ -454,39 +466,105 @@ TEST_F(DwgCtrlTest, ThePrintersOrientationComesFromTheSettingsFileAndGoesBackToI
 
 // The image output ends in the output-done dialog, which stays until closed: its bar at
 // 100, View and Mail to on for the file written; View opens the file.
+// A large image: the output-done dialog's bar moves while it is drawn and written, then
+// stands at 100 with View (which opens the file) and Mail to on.
 TEST_F(DwgCtrlTest, ImageOutputEndsInTheOutputDoneDialog)
 {
   CPQDwgCtrl control;
   place(control);
-  ASSERT_EQ(control.OpenDwg(samplePath("2000/Line.dwg")), 1);
+  ASSERT_EQ(control.OpenDwg(samplePath("2004/Arc.dwg")), 1);
   TempFolder folder;
-  const QString path = QString::fromStdString(folder.file("done.png"));
+  const QString path = QString::fromStdString(folder.file("large.gif"));
+  std::set<int> moving;
   int position = 0;
   bool view = false, mail = false;
   QString opened;
-  ModalAnswers answers([&](QDialog& dialog) {
-    if (dynamic_cast<CImageOutputDlg*>(&dialog)) {
-      dialog.findChild<QLineEdit*>(QStringLiteral("1092"))->setText(path);
-      dialog.findChild<QComboBox*>(QStringLiteral("1085"))->setCurrentIndex(int(QvImageFormat::Png));
-      dialog.accept();
-      return;
-    }
-    auto* done = dynamic_cast<COutputDoneDlg*>(&dialog);
-    if (!done) {
-      dialog.reject();
-      return;
-    }
-    position = done->progressBar()->position();
-    view = done->viewButton()->isEnabled();
-    mail = done->mailButton()->isEnabled();
-    done->setOpener([&](const QString& file) { opened = file; });
-    QTimer::singleShot(0, done->viewButton(), &QPushButton::click);
-  });
+  QTimer sampler;
+  ModalAnswers answers(
+      [&](QDialog& dialog) {
+        if (dynamic_cast<CImageOutputDlg*>(&dialog)) {
+          fillImageOutput(dialog, path, QvImageFormat::Gif, 12000, 9000);
+          dialog.accept();
+          return;
+        }
+        auto* done = dynamic_cast<COutputDoneDlg*>(&dialog);
+        if (!done) {
+          dialog.reject();
+          return;
+        }
+        QObject::connect(&sampler, &QTimer::timeout, done, [&moving, done] {
+          if (!done->finished())
+            moving.insert(done->progressBar()->position());
+        });
+        sampler.start(5);
+        whenFinished(*done, [&, done] {
+          position = done->progressBar()->position();
+          view = done->viewButton()->isEnabled();
+          mail = done->mailButton()->isEnabled();
+          done->setOpener([&](const QString& file) { opened = file; });
+          done->viewButton()->click();
+        });
+      },
+      6000);
   control.publishImage();
+  sampler.stop();
   ASSERT_EQ(answers.seen.size(), 2u);
+  EXPECT_GT(moving.size(), 10u);
   EXPECT_EQ(position, 100);
   EXPECT_TRUE(view);
   EXPECT_TRUE(mail);
   EXPECT_EQ(opened, path);
-  EXPECT_FALSE(QImage(path).isNull());
+  EXPECT_EQ(QImageReader(path).size(), QSize(12000, 9000));
+}
+
+// After the first corner of the window pick, the rectangle from it follows the pointer,
+// each one taking the last off; Escape takes the last one off too.
+TEST_F(DwgCtrlTest, TheWindowPickShowsItsRectangleFromTheFirstCornerToThePointer)
+{
+  CPQDwgCtrl control;
+  place(control);
+  ASSERT_EQ(control.OpenDwg(samplePath("2000/Line.dwg")), 1);
+  const Picture before = surfacePicture(control);
+  const auto changedOnRow = [&](const Picture& shown, int y, int from, int to) {
+    int changed = 0;
+    for (int x = from; x <= to; ++x)
+      changed += shown.at(x, y) != before.at(x, y) ? 1 : 0;
+    return changed;
+  };
+  control.startWindowPick(CPQDwgCtrl::kPickForPrint);
+  clickAt(&control, QPoint(40, 30));
+  sendMouse(&control, QEvent::MouseMove, QPoint(200, 150), Qt::NoButton);
+  const Picture wide = surfacePicture(control);
+  EXPECT_GT(changedOnRow(wide, 30, 40, 200), 40);
+  EXPECT_GT(changedOnRow(wide, 150, 40, 200), 40);
+  sendMouse(&control, QEvent::MouseMove, QPoint(100, 100), Qt::NoButton);
+  const Picture narrow = surfacePicture(control);
+  EXPECT_EQ(changedOnRow(narrow, 150, 0, control.width() - 1), 0);
+  EXPECT_GT(changedOnRow(narrow, 100, 40, 100), 15);
+  sendKey(&control, Qt::Key_Escape);
+  EXPECT_EQ(surfacePicture(control).differences(before), 0);
+}
+
+// The print settings end the markup tool and disarm the view command, whether they are
+// confirmed or not.
+TEST_F(DwgCtrlTest, ThePrintSettingsEndTheMarkupToolAndTheViewCommand)
+{
+  CPQDwgCtrl control;
+  place(control);
+  ASSERT_EQ(control.OpenDwg(samplePath("2000/Line.dwg")), 1);
+  ModalAnswers answers([](QDialog& dialog) { dialog.reject(); });
+  bool preview = false;
+  control.startRectangleMarkup();
+  ASSERT_NE(control.markupMode(), int(PickPointTool::kNone));
+  EXPECT_EQ(control.showPrintSettings(preview), 0);
+  EXPECT_EQ(control.markupMode(), int(PickPointTool::kNone));
+  control.startRedLine();
+  ASSERT_TRUE(control.drawingRedLine());
+  control.showPrintSettings(preview);
+  EXPECT_FALSE(control.drawingRedLine());
+  control.startZoomWindow();
+  ASSERT_EQ(control.services().commandActive, 1);
+  control.showPrintSettings(preview);
+  EXPECT_EQ(control.services().commandActive, 0);
+  EXPECT_EQ(answers.seen.size(), 3u);
 }

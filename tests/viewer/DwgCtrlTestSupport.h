@@ -10,14 +10,17 @@
 #include "runtime/QvRuntime.h"
 #include "runtime/QvRxDynamicLinker.h"
 #include "TempFolder.h"
+#include "viewer/COutputDoneDlg.h"
 #include "viewer/CPQDwgCtrl.h"
 #include "views/QvGsLayoutHelper.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // A red pixel of a picture.
@@ -106,6 +109,25 @@ inline Picture bitmapPicture(CPQDwgCtrl& control)
   }
   context.bindDatabase(nullptr);
   return picture;
+}
+
+// Runs then once the output-done dialog's work is done and it waits to be closed; it
+// shows while the work runs.
+inline void whenFinished(COutputDoneDlg& done, std::function<void()> then)
+{
+  auto* timer = new QTimer(&done);
+  QObject::connect(timer, &QTimer::timeout, &done, [&done, timer, then] {
+    if (done.finished() && done.isVisible()) {
+      timer->stop();
+      then();
+    }
+  });
+  timer->start(10);
+}
+
+inline void closeWhenFinished(COutputDoneDlg& done)
+{
+  whenFinished(done, [&done] { done.reject(); });
 }
 
 // Settings and registry values go to folders of the test's own.

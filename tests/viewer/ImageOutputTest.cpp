@@ -1,4 +1,5 @@
 #include "DwgCtrlTestSupport.h"
+#include "WidgetTestSupport.h"
 
 #include "platform/win32/WinGdiDevice.h"
 #include "viewer/CImageOutputDlg.h"
@@ -193,6 +194,27 @@ TEST_F(ImageOutputTest, AFileThatCannotBeWrittenStaysAsItWasAndTheReasonIsTold)
   std::ifstream file(oldPath, std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()), old);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_files.file("locked")), {}), 1);
+}
+
+// The window the dialog proposes is the display of the drawing shown, not a window of the
+// drawing before.
+TEST_F(ImageOutputTest, TheWindowProposedIsTheDisplayOfTheDrawingShown)
+{
+  m_control.setPrintWindow(QvGePoint3d(1, 2, 0), QvGePoint3d(3, 4, 0));
+  ASSERT_EQ(m_control.OpenDwg(samplePath("2004/Arc.dwg")), 1);
+  const QvGePoint3d low = m_control.windowToWorld(0, 0);
+  const QvGePoint3d high = m_control.windowToWorld(m_control.width(), m_control.height());
+  QStringList corners;
+  ModalAnswers answers([&](QDialog& dialog) {
+    for (int id = 1056; id <= 1059; ++id)
+      if (auto* corner = dialog.findChild<QLineEdit*>(QString::number(id)))
+        corners << corner->text();
+    dialog.reject();
+  });
+  m_control.publishImage();
+  EXPECT_EQ(answers.seen.size(), 1u);
+  EXPECT_EQ(corners, (QStringList{QString::number(low.x, 'g', 15), QString::number(low.y, 'g', 15),
+                                  QString::number(high.x, 'g', 15), QString::number(high.y, 'g', 15)}));
 }
 
 TEST_F(ImageOutputTest, SizesThatCannotBeMadeAreRefused)

@@ -217,6 +217,49 @@ TEST_F(MainFrameTest, DamagedDrawingIsNamedAndTheWindowStaysUsable)
   EXPECT_GT(drawingPixels(), 200);
 }
 
+// The commands of a drawing's markups, layers and mail wait for a drawing: without one
+// their menu items and buttons are off and running them does nothing.
+TEST_F(MainFrameTest, MarkupFileLayerAndMailCommandsWaitForADrawing)
+{
+  constexpr int kCommands[] = {CMainFrame::kOpenMarkups, CMainFrame::kSaveMarkups, CMainFrame::kLayers,
+                               CMainFrame::kMail};
+  start();
+  frame().setViewerLayout(false);
+  frame().updateCommands();
+  for (const int command : kCommands) {
+    SCOPED_TRACE(command);
+    EXPECT_FALSE(enabled(command));
+    EXPECT_FALSE(frame().runCommand(command));
+  }
+  ASSERT_TRUE(frame().openFromCommandLine(samplePath("example_2000.dwg")));
+  for (const int command : kCommands) {
+    SCOPED_TRACE(command);
+    EXPECT_TRUE(enabled(command));
+  }
+}
+
+// W2D graphics are imported from names ending in ".dwf" only: under another name the
+// refusal says so, while a text under a drawing's name is refused as before.
+TEST_F(MainFrameTest, W2dContentUnderAnotherNameSaysWhereItIsImportedFrom)
+{
+  TempFolder folder;
+  const std::string stream = "(W2D V06.00)(Comment something)";
+  start();
+  for (const char* name : {"plan.w2d", "plan.dwg", "old.w2d"}) {
+    SCOPED_TRACE(name);
+    const std::string bytes = std::string(name) == "old.w2d" ? "(DWF V00.55)" + stream.substr(12) : stream;
+    const QString path = QString::fromStdString(folder.write(name, bytes));
+    m_messages.clear();
+    EXPECT_FALSE(frame().openFromCommandLine(path));
+    EXPECT_EQ(m_messages, std::vector<QString>{QStringLiteral("Cannot open %1:\nThe file is neither a DWG nor a DXF "
+                                                              "drawing; W2D streams are imported from names ending "
+                                                              "in \".dwf\"")
+                                                   .arg(QDir::toNativeSeparators(path))});
+  }
+  const QString renamed = QString::fromStdString(folder.write("plan.dwf", stream));
+  EXPECT_TRUE(frame().openFromCommandLine(renamed));
+}
+
 // A file that is no drawing, opened over a drawing with a note: the drawing stays shown
 // as it was, with its note and its title, and nobody is asked about the note.
 TEST_F(MainFrameTest, AFailedOpenLeavesTheDrawingShownAndTitled)
@@ -637,6 +680,29 @@ TEST_F(MainFrameTest, TheFirstFrameMovesTheProgressBar)
 // While a drawing reads, the window paints what waits to be painted and the progress
 // bar moves; an open asked for meanwhile is refused without a word, and the drawing read
 // is the one shown.
+// A resize that the first frame's progress lets through waits for the frame, and may then
+// rebuild the device with its model: the open ends soundly and the drawing shows.
+TEST_F(MainFrameTest, AResizeWhileTheFirstFrameRecordsIsTakenAfterIt)
+{
+  start();
+  frame().showNormal();
+  frame().resize(500, 400);
+  settle();
+  int grown = 0;
+  QTimer grow;
+  QObject::connect(&grow, &QTimer::timeout, [&] {
+    if (control().isOpening() && grown < 40) {
+      frame().resize(frame().width() + 30, frame().height() + 20);
+      ++grown;
+    }
+  });
+  grow.start(0);
+  ASSERT_TRUE(frame().openFromCommandLine(samplePath("example_2000.dwg")));
+  grow.stop();
+  EXPECT_GT(grown, 0);
+  EXPECT_GT(drawingPixels(), 200);
+}
+
 TEST_F(MainFrameTest, ReadingLetsTheWindowPaintAndRefusesAnotherOpen)
 {
   start(samplePath("example_2000.dwg"));

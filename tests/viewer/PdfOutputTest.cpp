@@ -1,18 +1,22 @@
 #include "DwgCtrlTestSupport.h"
 #include "PdfPages.h"
+#include "ScopedEnvironment.h"
 #include "WidgetTestSupport.h"
 
 #include "viewer/COutputDoneDlg.h"
+#include "viewer/CQuovelApp.h"
 #include "viewer/IconProgressBar.h"
 #include "viewer/CPdfWizardDlg.h"
 #include "viewer/PdfOutput.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
 #include <QTreeWidget>
 
 #include <unistd.h>
@@ -135,6 +139,106 @@ TEST_F(PdfOutputTest, PagesWithAHeaderShowUnderAWhiteBandWithTheirTitleAndSubtit
     EXPECT_TRUE(inkIn(shot, QRect(band.left() + 40, band.top() + 25, 200, 9)));
     EXPECT_EQ(inkIn(shot, QRect(band.left() + 40, band.top() + 41, 200, 5)), c.secondSubtitleLine);
   }
+}
+
+// At the wizard's own size the band holds every page's title and subtitle lines whole.
+TEST_F(PdfOutputTest, TheHeaderBandHoldsEachPagesTitleAndSubtitleWhole)
+{
+  CPdfWizardDlg wizard(PdfOutputRequest{QStringLiteral("/out/plan.pdf")}, {QStringLiteral("Model")});
+  wizard.show();
+  QApplication::processEvents();
+  const QWidget* area = control<QWidget>(wizard, 1221);
+  ASSERT_NE(area, nullptr);
+  QFont bold(QStringLiteral("SimSun"));
+  bold.setPixelSize(12);
+  bold.setBold(true);
+  QFont regular(bold);
+  regular.setBold(false);
+  for (const bool next : {false, true}) {
+    if (next)
+      wizard.next();
+    const CPdfWizardPage* page = wizard.activePage();
+    ASSERT_TRUE(page && page->hasHeader);
+    SCOPED_TRACE(page->headerSubtitle.toStdString());
+    EXPECT_LE(20 + QFontMetrics(bold).horizontalAdvance(page->headerTitle), area->width());
+    for (const QString& line : page->headerSubtitle.split(u'\n'))
+      EXPECT_LE(40 + QFontMetrics(regular).horizontalAdvance(line), area->width());
+  }
+}
+
+// The wizard proposes the file of the drawing shown; Finish over an existing file asks,
+// No bringing the wizard back with the file as it was, Yes replacing it.
+TEST_F(PdfOutputTest, TheProposedFileFollowsTheDrawingAndReplacingOneAsks)
+{
+  const auto copy = [this](const char* sample, const char* name) {
+    std::ifstream in(sampleFile(sample), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return QString::fromStdString(m_files.write(name, bytes));
+  };
+  const QString line = copy("2000/Line.dwg", "line.dwg");
+  const QString arc = copy("2004/Arc.dwg", "arc.dwg");
+  QStringList proposed;
+  int finishes = 0;
+  ModalAnswers answers([&](QDialog& dialog) {
+    if (auto* done = dynamic_cast<COutputDoneDlg*>(&dialog)) {
+      closeWhenFinished(*done);
+      return;
+    }
+    auto* wizard = dynamic_cast<CPdfWizardDlg*>(&dialog);
+    if (!wizard || finishes == 0) {
+      dialog.reject();
+      return;
+    }
+    --finishes;
+    proposed << control<QLineEdit>(*wizard, 1092)->text();
+    wizard->next();
+    wizard->finishButton()->click();
+  });
+  QStringList questions;
+  bool replace = false;
+  setQuestionHook([&](const QString& question) {
+    questions << question;
+    return replace;
+  });
+  const struct Unhook
+  {
+    ~Unhook() { setQuestionHook({}); }
+  } unhook;
+
+  const QString linePdf = QString::fromStdString(m_files.file("line.pdf"));
+  const QString arcPdf = QString::fromStdString(m_files.file("arc.pdf"));
+  ASSERT_EQ(m_control.OpenDwg(line), 1);
+  finishes = 1;
+  m_control.publishPdf();
+  ASSERT_EQ(m_control.OpenDwg(arc), 1);
+  finishes = 1;
+  m_control.publishPdf();
+  EXPECT_EQ(proposed, (QStringList{linePdf, arcPdf}));
+  EXPECT_TRUE(questions.isEmpty());
+  EXPECT_GE(pdfPageCount(arcPdf.toStdString()), 1);
+
+  const std::string old = "old pages";
+  m_files.write("arc.pdf", old);
+  const auto arcBytes = [&] {
+    std::ifstream in(arcPdf.toStdString(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  // No: the wizard again, which is cancelled; the file stays.
+  proposed.clear();
+  finishes = 1;
+  m_control.publishPdf();
+  EXPECT_EQ(proposed, QStringList{arcPdf});
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_TRUE(questions[0].contains(QStringLiteral("already exists"))) << questions[0].toStdString();
+  // Two outputs of a wizard and a done dialog each, then the wizard twice.
+  EXPECT_EQ(answers.seen.size(), 6u);
+  EXPECT_EQ(arcBytes(), old);
+  replace = true;
+  finishes = 1;
+  m_control.publishPdf();
+  EXPECT_EQ(questions.size(), 2);
+  EXPECT_NE(arcBytes(), old);
+  EXPECT_GE(pdfPageCount(arcPdf.toStdString()), 1);
 }
 
 TEST_F(PdfOutputTest, OneFilePerItemKeepsTheFileNameForTheWayBack)
@@ -279,6 +383,50 @@ TEST_F(PdfOutputTest, TheDoneDialogsViewOpensTheFileWrittenAndMailSendsIt)
   done.show();
   done.mailButton()->click();
   EXPECT_EQ(mailed, QStringList{path});
+}
+
+// View with no program for the file's kind says so, as the mail does: xdg-open (a
+// stand-in first on PATH, ending with $FAKE_OPEN_EXIT) ends with status 3 and the message
+// follows; 4, the program it started ending with a failure of its own, is that program's
+// to show.
+TEST_F(PdfOutputTest, ViewWithoutAProgramForTheFileSaysSo)
+{
+  TempFolder tools;
+  tools.write("xdg-open", "#!/bin/sh\necho \"$1\" > \"" + tools.file("opened") + "\"\nexit $FAKE_OPEN_EXIT\n");
+  std::filesystem::permissions(tools.file("xdg-open"), std::filesystem::perms::owner_all);
+  const ScopedEnvironment path("PATH", tools.path() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : ""));
+  std::vector<QString> messages;
+  setMessageBoxHook([&](const QString& text) { messages.push_back(text); });
+  const struct Unhook
+  {
+    ~Unhook() { setMessageBoxHook({}); }
+  } unhook;
+  const QString file = QString::fromStdString(m_files.write("plan.pdf", "%PDF-1.4"));
+  for (const auto& [status, told] :
+       {std::pair{"3", QStringLiteral("Cannot open %1: no program to open it was found.").arg(file)},
+        std::pair{"4", QString()}}) {
+    SCOPED_TRACE(status);
+    const ScopedEnvironment exit("FAKE_OPEN_EXIT", status);
+    std::filesystem::remove(tools.file("opened"));
+    messages.clear();
+    COutputDoneDlg done([](const QString&) {});
+    done.finish(file, QString());
+    done.show();
+    done.viewButton()->click();
+    EXPECT_FALSE(done.isVisible());
+    // The stand-in has run, and its end has been seen.
+    for (int i = 0; i < 500 && !std::filesystem::exists(tools.file("opened")); ++i)
+      QThread::msleep(10);
+    for (int i = 0; i < 50 && messages.empty(); ++i) {
+      QApplication::processEvents();
+      QThread::msleep(10);
+    }
+    EXPECT_EQ(messages, told.isEmpty() ? std::vector<QString>{} : std::vector<QString>{told});
+    std::ifstream opened(tools.file("opened"));
+    std::string line;
+    std::getline(opened, line);
+    EXPECT_EQ(line, file.toStdString());
+  }
 }
 
 // While the work runs the dialog shows its status over a bar that moves with each step,

@@ -1,3 +1,4 @@
+#include "DwgFileTestSupport.h"
 #include "ViewerAppTestSupport.h"
 #include "WidgetTestSupport.h"
 
@@ -150,6 +151,77 @@ TEST_F(SaveMarkupsQuestionTest, YesSavesAndNoDiscardsBeforeGoingOn)
   EXPECT_FALSE(frame().isVisible());
   EXPECT_FALSE(control().markups().changed());
   EXPECT_EQ(answers.seen, (std::vector<std::string>{"QMessageBox", "QFileDialog", "QMessageBox"}));
+}
+
+// Markups go only into markup files: a drawing's name chosen in the save dialog gets
+// ".mrk" and the drawing stays byte for byte; an existing file that holds no markups is
+// never replaced; a markup file is replaced only when the user agrees.
+TEST_F(SaveMarkupsQuestionTest, MarkupsAreSavedOnlyIntoMarkupFiles)
+{
+  start(m_drawing);
+  addRedLine();
+  TempFolder folder;
+  const std::vector<std::uint8_t> drawing = fileBytes(sampleFile("2004/Arc.dwg"));
+  const std::string drawingBytes(drawing.begin(), drawing.end());
+  const std::string victim = folder.write("victim.dwg", drawingBytes);
+  const auto bytesOf = [](const std::string& path) {
+    const std::vector<std::uint8_t> bytes = fileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  std::string chosen = victim;
+  ModalAnswers answers([&](QDialog& dialog) {
+    if (auto* files = qobject_cast<QFileDialog*>(&dialog))
+      acceptFileNamed(*files, QString::fromStdString(chosen));
+    else
+      dialog.reject();
+  });
+  std::vector<QString> questions;
+  bool replace = false;
+  setQuestionHook([&](const QString& question) {
+    questions.push_back(question);
+    return replace;
+  });
+  const struct Unhook
+  {
+    ~Unhook() { setQuestionHook({}); }
+  } unhook;
+  const auto save = [&] {
+    m_messages.clear();
+    questions.clear();
+    ASSERT_TRUE(frame().runCommand(CMainFrame::kSaveMarkups));
+    settle();
+  };
+
+  save();
+  EXPECT_EQ(bytesOf(victim), drawingBytes);
+  EXPECT_EQ(bytesOf(victim + ".mrk"), control().markupsToText());
+  EXPECT_TRUE(questions.empty());
+  EXPECT_TRUE(m_messages.empty());
+  EXPECT_FALSE(control().markups().changed());
+
+  // A drawing under a markup file's name is not replaced, and the markups stay unsaved.
+  addRedLine();
+  chosen = folder.write("disguised.mrk", drawingBytes);
+  save();
+  EXPECT_EQ(bytesOf(chosen), drawingBytes);
+  EXPECT_TRUE(questions.empty());
+  ASSERT_EQ(m_messages.size(), 1u);
+  EXPECT_TRUE(m_messages[0].contains(QStringLiteral("holds no markups"))) << m_messages[0].toStdString();
+  EXPECT_TRUE(control().markups().changed());
+
+  // A markup file: the user is asked, and No keeps it.
+  chosen = victim + ".mrk";
+  const std::string old = bytesOf(chosen);
+  save();
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_TRUE(questions[0].contains(QStringLiteral("already exists"))) << questions[0].toStdString();
+  EXPECT_EQ(bytesOf(chosen), old);
+  EXPECT_TRUE(control().markups().changed());
+  replace = true;
+  save();
+  EXPECT_EQ(bytesOf(chosen), control().markupsToText());
+  EXPECT_NE(bytesOf(chosen), old);
+  EXPECT_FALSE(control().markups().changed());
 }
 
 } // namespace

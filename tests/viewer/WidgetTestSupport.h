@@ -98,12 +98,14 @@ inline void acceptFileNamed(QFileDialog& dialog, const QString& path)
 }
 
 // Answers the modal dialogs as they come up: each is handed to answer, and the names of
-// their classes are kept in order. One that answer leaves open is closed after a while.
+// their classes are kept in order. One that answer leaves open is closed after a while
+// (patience, in ticks of 10 ms).
 class ModalAnswers
 {
 public:
-  explicit ModalAnswers(std::function<void(QDialog&)> answer)
+  explicit ModalAnswers(std::function<void(QDialog&)> answer, int patience = 200)
       : m_answer(std::move(answer))
+      , m_patience(patience)
   {
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
       auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -114,7 +116,7 @@ public:
         m_ticks = 0;
         seen.push_back(dialog->metaObject()->className());
         m_answer(*dialog);
-      } else if (++m_ticks > 200) {
+      } else if (++m_ticks > m_patience) {
         dialog->reject();
       }
     });
@@ -125,6 +127,7 @@ public:
 
 private:
   std::function<void(QDialog&)> m_answer;
+  int m_patience;
   QTimer m_timer;
   // Null once the dialog is gone, so that a new one at its address counts as new.
   QPointer<QDialog> m_current;

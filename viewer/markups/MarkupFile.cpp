@@ -59,6 +59,11 @@ QString drawingPathWithEnding(const QString& drawingPath, const QString& ending)
 
 } // namespace
 
+QString withMarkupExtension(const QString& path)
+{
+  return path.endsWith(QStringLiteral(".mrk"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".mrk");
+}
+
 QString proposedMarkupPath(const QString& drawingPath)
 {
   return drawingPathWithEnding(drawingPath, QStringLiteral(".mrk"));

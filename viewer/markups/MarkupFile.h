@@ -18,6 +18,8 @@ constexpr qint64 kMaxMarkupFileSize = qint64(16) << 20;
 QString saveMarkupFile(const QString& path, std::string_view text, int codePage = kDefaultNarrowCodePage);
 // Reads the whole file's text (UTF-8), refusing a file over the size cap.
 QString loadMarkupFile(const QString& path, std::string& text, int codePage = kDefaultNarrowCodePage);
+// The path as a markup file's: ".mrk" added unless the name ends in it (in any case).
+QString withMarkupExtension(const QString& path);
 // The drawing path with its file name's extension, if any, replaced by ".mrk".
 QString proposedMarkupPath(const QString& drawingPath);
 // The markup file the mail command attaches: the drawing path with its file name's

@@ -4,6 +4,8 @@
 #include "viewer/ScopedPen.h"
 #include "viewer/markups/CPQRedLine.h"
 
+#include <utility>
+
 void RedLineTool::setArmed(bool armed)
 {
   m_armed = armed;
@@ -31,9 +33,12 @@ std::unique_ptr<CPQRedLine> RedLineTool::finish()
   if (!m_dragging)
     return nullptr;
   m_dragging = false;
+  const std::vector<POINT> points = std::exchange(m_points, {});
+  // A click without a drag would make a line that draws nothing.
+  if (points.size() < 2)
+    return nullptr;
   auto line = std::make_unique<CPQRedLine>();
-  for (const POINT& point : m_points)
+  for (const POINT& point : points)
     line->addPoint(point.x, point.y);
-  m_points.clear();
   return line;
 }

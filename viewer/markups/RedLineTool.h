@@ -18,7 +18,8 @@ public:
   void begin(POINT at);
   // Appends the point and draws the segment from the last one, solid red, two pixels wide.
   void extend(HDC dc, POINT at);
-  // The line of the collected points; null when no drag was begun.
+  // Ends the drag: the line of the collected points; null when no drag was begun or it
+  // collected fewer than two points.
   std::unique_ptr<CPQRedLine> finish();
 
 private:

@@ -113,7 +113,8 @@ TEST_F(MarkupDrawingTest, ARedLineDrawnRightAfterAnOpenBelongsToTheLayoutShown)
 
   // A second drag makes a second line until the command is ended.
   sendMouse(&control, QEvent::MouseButtonPress, QPoint(200, 200));
-  sendMouse(&control, QEvent::MouseButtonRelease, QPoint(200, 200));
+  sendMouse(&control, QEvent::MouseMove, QPoint(210, 205));
+  sendMouse(&control, QEvent::MouseButtonRelease, QPoint(210, 205));
   control.OnRedLineEnd();
   sendMouse(&control, QEvent::MouseButtonPress, QPoint(20, 20));
   sendMouse(&control, QEvent::MouseButtonRelease, QPoint(20, 20));
@@ -127,6 +128,25 @@ TEST_F(MarkupDrawingTest, ARedLineDrawnRightAfterAnOpenBelongsToTheLayoutShown)
   sendMouse(&control, QEvent::MouseButtonPress, QPoint(20, 20));
   sendMouse(&control, QEvent::MouseButtonRelease, QPoint(20, 20));
   EXPECT_EQ(control.markups().items().size(), 2u);
+}
+
+// A click without a drag draws nothing, so it keeps no line: three clicks, then the
+// command's end, leave the list empty and unchanged.
+TEST_F(MarkupDrawingTest, ClicksWithoutADragAddNoRedLine)
+{
+  CPQDwgCtrl control;
+  place(control);
+  ASSERT_EQ(control.OpenDwg(samplePath("example_2000.dwg")), 1);
+  control.startRedLine();
+  for (const QPoint at : {QPoint(50, 60), QPoint(120, 90), QPoint(200, 150)}) {
+    sendMouse(&control, QEvent::MouseButtonPress, at);
+    sendMouse(&control, QEvent::MouseButtonRelease, at);
+  }
+  EXPECT_TRUE(control.drawingRedLine());
+  control.OnRedLineEnd();
+  EXPECT_TRUE(control.markups().items().empty());
+  EXPECT_FALSE(control.markups().changed());
+  EXPECT_EQ(control.markupsToText().find("PQRedLine"), std::string::npos);
 }
 
 TEST_F(MarkupDrawingTest, RedLinesAreNearOnlyAtTheirVertices)

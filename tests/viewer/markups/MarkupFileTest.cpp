@@ -387,8 +387,10 @@ TEST_F(MarkupFileTest, ADamagedFileLoadsTheMarkupsBeforeTheDamage)
     EXPECT_EQ(reader.markups().items().size(), c.read);
     EXPECT_EQ(reader.settings().dimension.extend == 7, c.read == 4);
     ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_TRUE(m_messages[0].endsWith(QStringLiteral("It is damaged; the markups before the damage were read: %1.").arg(c.read)))
-        << m_messages[0].toStdString();
+    EXPECT_EQ(m_messages[0], QStringLiteral("The markups of %1 were opened in part:\nThe file is damaged; the markups "
+                                            "before the damage were read: %2.")
+                                 .arg(QString::fromStdString(m_files.file("cut.mrk")))
+                                 .arg(c.read));
   }
 }
 
