@@ -40,6 +40,7 @@ enum QvDbAuditMessage : int
   kMessageXDataGroupCode = 231,
   kMessageMergeStyle = 234,
   kMessageStyleId = 256,
+  kMessageLensLength = 276,
   kMessageRecordNameEmpty = 292,
   kMessageUnknownSystemVariable = 314,
   kMessageIgnored = 316,
