@@ -20,13 +20,6 @@ constexpr double kDirectionTolerance = 0.001;
 constexpr std::uint8_t kViewModeBits = 31;
 constexpr std::uint8_t kLastRenderMode = 6;
 
-constexpr int kMessageViewHeight = 275;
-constexpr int kMessageViewDirection = 277;
-constexpr int kMessageViewMode = 278;
-constexpr int kMessageRenderMode = 279;
-constexpr int kMessageSetToZAxis = 200;
-constexpr int kMessageMaskedWith = 201;
-
 // View-mode flags above 31 keep their low five bits; a render mode above 6 becomes 0.
 // Each is reported as the audit or the load reports it.
 template <class Report>
