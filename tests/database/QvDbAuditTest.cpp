@@ -779,6 +779,25 @@ TEST_F(AuditTest, HeaderValuesOutOfRangeAreReportedAndReset)
   }
 }
 
+TEST_F(AuditTest, TheHeaderChecksTheDimensionVariablesBeforeDimlfacAndTheLayouts)
+{
+  m_database = newDrawing();
+  headerOf(m_database.get()).LTSCALE = 0.0;
+  data()->DIMTAD = 9;
+  data()->DIMLFAC = 0.0;
+  QvSmartPtr<QvDbXrecord> xrecord = QvDbXrecord::makeObject();
+  const QvDbObjectId stray = QvSmartPtr<QvDbDictionary>(m_database->layoutDictionaryId().openObjectOrThrow(kForWrite))
+                                 ->putEntry(u"Stray", xrecord.get());
+  xrecord = nullptr;
+  RecordingAuditInfo info(false);
+  data()->audit(&info);
+  const std::vector<std::string> expected{
+      headerLine("LTSCALE", "Not >0", "Set to 1"), headerLine("Dimtad", "Not 0..3", "Set to 0"),
+      headerLine("Dimlfac", "Not >0", "Set to 1"),
+      "ACAD_LAYOUT Dictionary | LayoutId " + idText(stray) + " | Invalid | Removed"};
+  EXPECT_EQ(info.lines, expected);
+}
+
 TEST_F(AuditTest, ObjectChecksOfExtensionDictionaryReactorsAndExtendedData)
 {
   const QvDbObjectId layerZero = layer(kLayerZeroName);
