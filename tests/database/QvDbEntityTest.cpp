@@ -7,6 +7,8 @@
 #include "FilingTestSupport.h"
 #include "runtime/QvMemoryStream.h"
 
+#include <functional>
+
 namespace {
 
 class FileFormFiler : public QvDbDwgCopyFiler
@@ -73,6 +75,23 @@ TEST_F(EntityTest, NewEntitiesHaveTheDefaultProperties)
   EXPECT_EQ(errorCodeOf([&] { entity->setColorIndex(258); }), eInvalidInput);
   EXPECT_EQ(entity->setLayerByName(u"walls"), eOk);
   EXPECT_EQ(entity->getLayerId(), layer(u"Walls"));
+  EXPECT_TRUE(entity->entityTrueQuery());
+
+  // The write check comes before the name is looked up; a table id of another class is
+  // the not-that-kind error.
+  QvDbObjectId& layers = m_database->databaseImpl()->layerTableId;
+  const QvDbObjectId kept = layers;
+  layers = m_database->namedObjectsDictionaryId();
+  EXPECT_EQ(errorCodeOf([&] { entity->setLayerByName(u"0"); }), eNotThatKindOfClass);
+  layers = kept;
+  const QvDbObjectId id = entity->objectImpl()->objectId();
+  entity = nullptr;
+  const QvSmartPtr<TestEntity> readOnly(id.openObjectOrThrow(kForRead));
+  const std::function<void()> setters[] = {
+      [&] { readOnly->setLayerByName(u"NoSuchLayer"); }, [&] { readOnly->setLinetypeByName(u"NoSuchLinetype"); },
+      [&] { readOnly->setPlotStyleByName(u"NoSuchStyle"); }, [&] { readOnly->setMaterialByName(u"NoSuchMaterial"); }};
+  for (const auto& setter : setters)
+    EXPECT_EQ(errorCodeOf(setter), eNotOpenForWrite);
 }
 
 TEST_F(EntityTest, NamedColoursShareOneColourObject)
