@@ -271,6 +271,10 @@ class QvDbDatabase : public QvDbObject
   // destination's, making the destination's "Defpoints" and standard dictionaries the
   // source has when they are missing. Once per pair of databases; 65 without a source.
   static void mapDatabaseRoots(QvDbIdMapping& mapping);
+  // The mapping of the external-reference load that brings this drawing into another:
+  // held counted (the previous one released), with the block record id it reports;
+  // null keeps none and the null id.
+  void setXrefLoadMapping(QvDbIdMapping* mapping);
 
   // Checks the whole drawing and, when the audit info asks for it, repairs it: the
   // header, every object reachable by ownership from the nine tables and the

@@ -225,6 +225,10 @@ public:
   bool keepsPreviewImage = false;
   // The drawing's properties (a QvDbDatabaseSummaryInfo), null until first needed.
   QvRxObjectPtr summaryInfo;
+  // The mapping of the external-reference load that read this drawing into another (a
+  // QvDbIdMapping), and the external-reference block id it reports.
+  QvRxObjectPtr xrefLoadMapping;
+  QvDbObjectId xrefLoadBlockId;
 
 private:
   QvStaticRxObject<QvRxClassesDictionaryImpl> m_classes;
