@@ -313,6 +313,14 @@ class QvDbDatabase : public QvDbObject
 #undef QV_DECLARE_HEADER_GETTER
 #undef QV_DECLARE_DIMENSION_ACCESS
 
+  // One pass of the variable's own will-change or changed notification over the
+  // reactors of the database, which they receive.
+#define QV_DECLARE_NOTIFIER_PAIR(Name)                     \
+  static void notifyWillChange##Name(QvDbDatabase* database); \
+  static void notifyChanged##Name(QvDbDatabase* database);
+  QV_NOTIFIER_PAIR_VARIABLES(QV_DECLARE_NOTIFIER_PAIR)
+#undef QV_DECLARE_NOTIFIER_PAIR
+
   // The creation and update stamps in local time; a stamp that cannot be converted
   // is given as stored.
   QvDbDate currentTDCREATE() const;
