@@ -5,6 +5,8 @@
 #include "entities/QvDbLoadChecks.h"
 #include "runtime/QvVariant.h"
 
+#include <algorithm>
+
 QV_DEFINE_MEMBERS(QvDbDataColumn, QvRxObject, u"QvDbDataColumn")
 QV_DEFINE_MEMBERS(QvDbDataCell, QvRxObject, u"QvDbDataCell")
 QV_DEFINE_MEMBERS_WITH(QvDbDataTable, QvDbObject, u"AcDbDataTable", &QvDbDataTable::createInstance,
@@ -540,10 +542,13 @@ int QvDbDataTable::readDxfData(QvDbDxfFiler* filer)
     return eOk;
   QvDbDataTableImpl* d = dataTableImpl();
   d->columns.clear();
+  std::int32_t rows = 0;
   while (!filer->atFieldsEnd()) {
     const int code = filer->nextCode();
     if (code == 70) {
       d->flags = filer->readInt16();
+    } else if (code == 91) {
+      rows = filer->readInt32();
     } else if (code == 1) {
       d->name = filer->readString();
     } else if (code == 92) {
@@ -557,6 +562,19 @@ int QvDbDataTable::readDxfData(QvDbDxfFiler* filer)
       d->columns.back()->appendCell(cellOf(form->kind, readDxfDatum(filer, form->kind)).get());
     }
   }
+  // Every column holds a cell per row, or readers of a row would meet no cell: columns
+  // shorter than the table's rows, or than the longest column, are filled with empty
+  // cells.
+  if (rows < 0)
+    throw QvError(eBadDxfSequence);
+  std::uint32_t longest = std::uint32_t(rows);
+  for (const QvSmartPtr<QvDbDataColumn>& column : d->columns)
+    longest = std::max(longest, column->numCells());
+  if (std::uint64_t(longest) * d->columns.size() > kMaxCells)
+    throw QvError(eBadDxfSequence);
+  for (const QvSmartPtr<QvDbDataColumn>& column : d->columns)
+    while (column->numCells() < longest)
+      column->appendCell(QvDbDataCell::makeCell().get());
   return eOk;
 }
 

@@ -235,12 +235,15 @@ TEST_F(DataTableTest, TheFirstColumnsCellsAreTheRowsThatFilesCount)
   EXPECT_EQ(record.integer(90), 3);
   EXPECT_EQ(record.integer(91), 1);
 
-  // A file's column holds the cells it gives, whatever group 91 says.
+  // A file's column keeps every cell it gives, whatever group 91 says; the others are
+  // filled up to it.
   openDxf(kDwgR2007, DxfEncoding::Text,
-          "0\nDATATABLE\n100\nAcDbDataTable\n70\n2\n90\n1\n91\n1\n1\nT\n92\n1\n2\nA\n93\n7\n93\n8\n0\nEOF\n");
+          "0\nDATATABLE\n100\nAcDbDataTable\n70\n2\n90\n2\n91\n1\n1\nT\n92\n1\n2\nA\n93\n7\n92\n1\n2\nB\n"
+          "93\n7\n93\n8\n0\nEOF\n");
   const QvSmartPtr<QvDbDataTable> read = readRecord<QvDbDataTable>();
   ASSERT_EQ(read->numRows(), 2u);
-  EXPECT_EQ(read->cellAt(1, 0)->getInt32(), 8);
+  EXPECT_EQ(read->cellAt(1, 1)->getInt32(), 8);
+  EXPECT_EQ(read->cellAt(1, 0)->kind(), QvDbDataCell::kUnknown);
 }
 
 // A copy filer that records the kind of each id it reads.
