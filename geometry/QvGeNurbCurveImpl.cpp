@@ -90,7 +90,7 @@ template <class P, class V, class L, class A>
 bool QvGeNurbCurveImpl<P, V, L, A>::checkCounts(std::int64_t degree, std::uint64_t knotCount, std::uint64_t pointCount,
                                                  std::uint64_t weightCount)
 {
-  const bool valid = degree >= 1 && degree <= kGeNurbMaxDegree && pointCount > std::uint64_t(degree) &&
+  const bool valid = degree >= 0 && degree <= kGeNurbMaxDegree && pointCount > std::uint64_t(degree) &&
                      knotCount == pointCount + std::uint64_t(degree) + 1 &&
                      (weightCount == 0 || weightCount == pointCount);
   if (!valid)

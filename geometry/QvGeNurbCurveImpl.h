@@ -25,8 +25,8 @@ inline constexpr std::int32_t kGeNurbMaxDegree = 25;
 // data (degree, knots, control points, weights for a rational curve), fit data, the
 // set parameter range and the power-basis cache of one knot span. With n knots,
 // degree p and m control points, k0 = k[p] and k1 = k[n−p−1] bound the parameter.
-// The curves keep n = m + p + 1, 1 ≤ p ≤ kGeNurbMaxDegree, m > p and one weight per
-// control point or none.
+// The curves keep n = m + p + 1, 0 ≤ p ≤ kGeNurbMaxDegree, m > p and one weight per
+// control point or none (degree 0 is a step curve, one point per span).
 template <class Point, class Vector, class Line, class PointArray>
 class QvGeNurbCurveImpl
 {

@@ -113,7 +113,8 @@ bool QvGeVector2d::perpendicularWithin(const QvGeVector2d& v, const QvGeToleranc
 
 double QvGeVector2d::polarAngle() const
 {
-  if (isZeroLength(geGlobalTolerance))
+  // atan2 of a negative zero would give -pi.
+  if (x == 0.0 && y == 0.0)
     return 0.0;
   return std::atan2(y, x);
 }

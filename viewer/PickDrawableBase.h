@@ -19,8 +19,8 @@ public:
   QvDbObjectId drawableId() const override { return QvDbObjectId(); }
   std::uint32_t reservedDrawableQuery() const override { return 0; }
 
-  void attachGraphicsNode(QvGsCache* node) { m_graphicsNode = node; }
-  QvGsCache* graphicsNode() const { return m_graphicsNode; }
+  void attachGraphicsNode(QvGsCache* node) override { m_graphicsNode = node; }
+  QvGsCache* graphicsNode() const override { return m_graphicsNode; }
 
 private:
   QvGsCache* m_graphicsNode = nullptr;

@@ -8,7 +8,6 @@
 #include "database/drawing/QvDbStandardNames.h"
 #include "objects/aux/QvDbDictionaryVar.h"
 
-#include <algorithm>
 #include <type_traits>
 #include <utility>
 
@@ -58,7 +57,7 @@ const std::pair<const char16_t*, QvGePoint3d QvDbHeaderVariables::*> kOrigins[] 
 std::int32_t lineweightBits(const QvDbHeaderVariables& header)
 {
   // A lineweight outside the table packs as index 0.
-  std::uint32_t bits = std::uint32_t(std::max<std::int16_t>(lineweightToIndex(header.CELWEIGHT), 0));
+  std::uint32_t bits = lineweightToIndex(header.CELWEIGHT);
   bits |= (std::uint32_t(header.ENDCAPS) & 3u) << 5;
   bits |= (std::uint32_t(header.JOINSTYLE) & 3u) << 7;
   bits |= std::uint32_t(!header.LWDISPLAY) << 9;

@@ -371,6 +371,7 @@ void QvDbDatabaseImpl::audit(QvDbAuditInfo* info)
   HeaderAudit check(owner, info);
   check.checkReferences();
   check.checkRanges();
+  auditVariables(info, owner, nullptr);
   check.checkDimlfac();
   check.checkLayoutDictionary();
   check.checkVariableDictionary();
@@ -379,5 +380,4 @@ void QvDbDatabaseImpl::audit(QvDbAuditInfo* info)
     if (check.repair)
       info->addErrorsFixed(check.findings);
   }
-  auditVariables(info, owner, nullptr);
 }

@@ -61,11 +61,13 @@ QvDbObjectId namedColorObjectId(QvDbDatabase* database, const QvCmColor& color)
 
 namespace {
 
-// The entry of a name in one of the database's dictionaries.
-QvDbObjectId dictionaryEntry(const QvDbObjectId& dictionaryId, const QvString& name)
+// The entry of a name in one of the database's dictionaries or tables; the null id when
+// the container is missing, the not-that-kind error when the id names another class.
+template <class Container>
+QvDbObjectId entryOf(const QvDbObjectId& containerId, const QvString& name)
 {
-  const QvSmartPtr<QvDbDictionary> dictionary(kQvNoCheck, dictionaryId.fetchObject(kForRead).get());
-  return dictionary ? dictionary->getAt(name) : QvDbObjectId();
+  const QvSmartPtr<Container> container(containerId.fetchObject(kForRead).get());
+  return container ? container->getAt(name) : QvDbObjectId();
 }
 
 }
@@ -243,10 +245,11 @@ int QvDbEntity::setPlotStyleByType(int type, const QvDbObjectId& id, bool)
 
 int QvDbEntity::setPlotStyleByName(const QvString& name, bool doSubents)
 {
+  requireWriteAccess();
   const QvDbDatabase* database = entityImpl()->database();
   if (!database)
     return eNoDatabase;
-  const QvDbObjectId id = dictionaryEntry(database->databaseImpl()->plotStyleNameDictionaryId, name);
+  const QvDbObjectId id = entryOf<QvDbDictionary>(database->databaseImpl()->plotStyleNameDictionaryId, name);
   if (id.isNullId())
     return eKeyNotFound;
   return setPlotStyleByType(kPlotStyleById, id, doSubents);
@@ -263,10 +266,11 @@ int QvDbEntity::setLayerId(const QvDbObjectId& id, bool)
 
 int QvDbEntity::setLayerByName(const QvString& name, bool doSubents)
 {
+  requireWriteAccess();
   const QvDbDatabase* database = entityImpl()->database();
   if (!database)
     return eNoDatabase;
-  const QvDbObjectId id = symbolTableRecordId(database->databaseImpl()->layerTableId, name);
+  const QvDbObjectId id = entryOf<QvDbSymbolTable>(database->databaseImpl()->layerTableId, name);
   if (id.isNullId())
     return eKeyNotFound;
   return setLayerId(id, doSubents);
@@ -283,10 +287,11 @@ int QvDbEntity::setLinetypeId(const QvDbObjectId& id, bool)
 
 int QvDbEntity::setLinetypeByName(const QvString& name, bool doSubents)
 {
+  requireWriteAccess();
   const QvDbDatabase* database = entityImpl()->database();
   if (!database)
     return eNoDatabase;
-  const QvDbObjectId id = symbolTableRecordId(database->databaseImpl()->linetypeTableId, name);
+  const QvDbObjectId id = entryOf<QvDbSymbolTable>(database->databaseImpl()->linetypeTableId, name);
   if (id.isNullId())
     return eInvalidSymbolTableName;
   return setLinetypeId(id, doSubents);
@@ -304,10 +309,11 @@ int QvDbEntity::setMaterialId(const QvDbObjectId& id, bool)
 
 int QvDbEntity::setMaterialByName(const QvString& name, bool doSubents)
 {
+  requireWriteAccess();
   const QvDbDatabase* database = entityImpl()->database();
   if (!database)
     return eNoDatabase;
-  const QvDbObjectId id = dictionaryEntry(database->databaseImpl()->materialDictionaryId, name);
+  const QvDbObjectId id = entryOf<QvDbDictionary>(database->databaseImpl()->materialDictionaryId, name);
   if (id.isNullId())
     return eInvalidSymbolTableName;
   return setMaterialId(id, doSubents);
@@ -346,6 +352,12 @@ void QvDbEntity::setCastsShadows(bool casts)
   requireWriteAccess();
   std::uint8_t& flags = entityImpl()->entityFlags;
   flags = casts ? flags & ~kEntityNoCastShadows : flags | kEntityNoCastShadows;
+}
+
+bool QvDbEntity::entityTrueQuery() const
+{
+  requireReadAccess();
+  return true;
 }
 
 bool QvDbEntity::receivesShadows() const

@@ -171,8 +171,9 @@ class QvDbEntity : public QvDbObject
   virtual int setPlotStyleByType(int type, const QvDbObjectId& id, bool doSubents = true);
   virtual int setPlotStyleByName(const QvString& name, bool doSubents = true);
   virtual int setLayerId(const QvDbObjectId& id, bool doSubents = true);
-  // 65 without a database, 17 for a name the layer table lacks (the plot-style names
-  // likewise).
+  // The by-name setters check write access first; 65 without a database, 17 for a name
+  // the layer table lacks (the plot-style names likewise), and the not-that-kind error
+  // for a table or dictionary id of another class.
   virtual int setLayerByName(const QvString& name, bool doSubents = true);
   virtual int setLinetypeId(const QvDbObjectId& id, bool doSubents = true);
   // 65 without a database, 23 for a name the linetype table lacks.
@@ -188,6 +189,7 @@ class QvDbEntity : public QvDbObject
   virtual void setCastsShadows(bool casts);
   virtual bool receivesShadows() const;
   virtual void setReceivesShadows(bool receives);
+  virtual bool entityTrueQuery() const;
   virtual bool isPlanar() const { return false; }
   // The entity's plane and how it lies there; the base answers 4.
   virtual int containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const { return eNotApplicable; }

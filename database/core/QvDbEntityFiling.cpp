@@ -10,9 +10,11 @@
 #include "database/core/QvDxfFieldIo.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/filers/QvDbDwgCopyFiler.h"
+#include "database/host/QvDwgVersion.h"
 #include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "database/tables/QvSymbolNames.h"
+#include "entities/QvDbBlockEnd.h"
 
 namespace {
 
@@ -496,8 +498,8 @@ struct EntityFields
       }
       io.dwg([&](auto* filer) { readPlotStyleBits(d, filer); }, [&](auto* filer) { writePlotStyleBits(d, filer); });
       io.int16Flag(d.entityFlags, kEntityInvisible);
-      io.dwg([&](auto* filer) { d.lineWeight = entityLineweightFromIndex(filer->readUInt8()); },
-             [&](auto* filer) { filer->writeUInt8(std::uint8_t(lineweightToIndex(d.lineWeight))); });
+      io.dwg([&](auto* filer) { d.lineWeight = lineWeightFromIndex(filer->readUInt8()); },
+             [&](auto* filer) { filer->writeUInt8(std::uint8_t(lineWeightToIndex(d.lineWeight))); });
     }
     else {
       io.hardPointer(d.layerId);
@@ -677,9 +679,13 @@ bool QvDbEntity::readDxfR12Group(int code, QvDbDxfFiler* filer)
 void QvDbEntity::writeDxfR12Data(QvDbDxfFiler* filer) const
 {
   requireReadAccess();
-  // An entity outside any database, written in another's place, has no handle.
+  // An entity outside any database, written in another's place, has no handle; files
+  // before AC1005 hold none, and those of AC1005 and AC1006 none for a block end.
   const QvDbObjectId& id = objectImpl()->objectId();
-  if (!id.isNullId())
+  const int version = filer->dwgVersion();
+  const bool handleless = version <= kDwgVersionAC1004 ||
+                          ((version == kDwgVersionAC1005 || version == kDwgVersionAC1006) && QvDbBlockEnd::cast(this));
+  if (!id.isNullId() && !handleless)
     filer->writeHandle(dxfHandleCode(), id.handleOf());
   entityImpl()->fillDefaultIds();
   writeDxfFields<EntityFields>(filer, kDxfR12, std::as_const(*entityImpl()));

@@ -16,7 +16,25 @@ constexpr int kIndexedCount = int(std::size(kIndexedLineweights));
 constexpr std::uint8_t kByLayerIndex = 29;
 constexpr std::uint8_t kByBlockIndex = 30;
 constexpr std::uint8_t kDefaultIndex = 31;
-constexpr std::uint8_t kEntityByLayerIndex = 28;
+constexpr std::int16_t kDwgByLayerIndex = 28;
+
+// The index of a lineweight in the table, -1 for none.
+int indexOfLineweight(std::int32_t lineweight)
+{
+  switch (lineweight) {
+  case kLineweightByLayer:
+    return kByLayerIndex;
+  case kLineweightByBlock:
+    return kByBlockIndex;
+  case kLineweightByDefault:
+    return kDefaultIndex;
+  default:
+    for (int i = 0; i < kIndexedCount; ++i)
+      if (kIndexedLineweights[i] == lineweight)
+        return i;
+    return -1;
+  }
+}
 
 QvDbObjectId recordAt(const QvDbObjectId& tableId, std::int32_t index, const QvDbObjectId& defaultId)
 {
@@ -32,21 +50,10 @@ std::int16_t indexIn(const QvDbObjectId& tableId, const QvDbObjectId& id)
 
 }
 
-std::int16_t lineweightToIndex(std::int32_t lineweight)
+std::uint8_t lineweightToIndex(std::int32_t lineweight)
 {
-  switch (lineweight) {
-  case kLineweightByLayer:
-    return kByLayerIndex;
-  case kLineweightByBlock:
-    return kByBlockIndex;
-  case kLineweightByDefault:
-    return kDefaultIndex;
-  default:
-    for (int i = 0; i < kIndexedCount; ++i)
-      if (kIndexedLineweights[i] == lineweight)
-        return std::int16_t(i);
-    return -1;
-  }
+  const int index = indexOfLineweight(lineweight);
+  return std::uint8_t(index < 0 ? 0 : index);
 }
 
 std::int32_t indexToLineweight(std::uint8_t index)
@@ -61,13 +68,19 @@ std::int32_t indexToLineweight(std::uint8_t index)
   return kLineweightByLayer;
 }
 
-std::int16_t entityLineweightFromIndex(std::uint8_t index)
+std::int16_t lineWeightFromIndex(std::int16_t index)
 {
-  if (index >= kIndexedCount && index < kEntityByLayerIndex)
+  if (index < 0 || index > kDefaultIndex)
     return 0;
-  if (index > kDefaultIndex)
+  if (index >= kIndexedCount && index < kDwgByLayerIndex)
     return 0;
-  return std::int16_t(indexToLineweight(index));
+  return std::int16_t(indexToLineweight(std::uint8_t(index)));
+}
+
+// Only the low 16 bits of the lineweight are compared.
+std::int16_t lineWeightToIndex(std::int32_t lineweight)
+{
+  return std::int16_t(indexOfLineweight(std::int16_t(lineweight)));
 }
 
 QvDbObjectId tableRecordIdAt(const QvDbSymbolTable* table, std::int32_t index, const QvDbObjectId& defaultId)

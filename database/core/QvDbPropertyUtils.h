@@ -13,15 +13,18 @@ inline constexpr std::int16_t kLineweightByLayer = -1;
 inline constexpr std::int16_t kLineweightByBlock = -2;
 inline constexpr std::int16_t kLineweightByDefault = -3;
 
-// The 5-bit index files store a lineweight as: 0 to 23 for the listed values, 29, 30, 31
-// for -1, -2, -3; -1 for a value outside the table.
-std::int16_t lineweightToIndex(std::int32_t lineweight);
+// The 5-bit index files store a lineweight as, for the round-trip and proxy writers: 0 to
+// 23 for the listed values, 29, 30, 31 for -1, -2, -3, and 0 for a value outside the table.
+std::uint8_t lineweightToIndex(std::int32_t lineweight);
 // The lineweight of an index (the byte taken as signed): 24 to 29 and anything outside
 // 0 to 31 give ByLayer.
 std::int32_t indexToLineweight(std::uint8_t index);
-// The entity's reading of the index: 24 to 27 and anything outside 0 to 31 give 0, 28
-// and 29 ByLayer.
-std::int16_t entityLineweightFromIndex(std::uint8_t index);
+
+// The DWG readers' and writers' form of the same index (header CELWEIGHT, layers and
+// entities): 24 to 27 and anything outside 0 to 31 read as 0, 28 and 29 as ByLayer; a
+// lineweight outside the table writes as -1.
+std::int16_t lineWeightFromIndex(std::int16_t index);
+std::int16_t lineWeightToIndex(std::int32_t lineweight);
 
 // Records by their position in a table (as proxy graphics name them): the default id for
 // a position the table does not have (a negative index is none).

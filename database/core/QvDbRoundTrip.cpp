@@ -88,7 +88,7 @@ std::int16_t lineweightOfRoundTripValue(std::int32_t value)
   const int index = std::int8_t(std::uint8_t(value + kLineweightIndexOffset));
   if (index < 0 || index >= kLineweightIndexCount)
     return kLineweightByLayer;
-  return entityLineweightFromIndex(std::uint8_t(index));
+  return lineWeightFromIndex(std::int16_t(index));
 }
 
 }
@@ -178,7 +178,7 @@ void QvDbEntityImpl::writeRoundTripXData(QvDbEntity* entity, int mode, int versi
   // Each record goes first, so the last written stands first.
   if (version <= kDwgR14 && lineWeight != kLineweightByLayer)
     insertAcadRecord(this, {newResBufString(kTextCode, kLineweightRecord),
-                            newResBufInt16(kInt16Code, std::int16_t(std::max<std::int16_t>(lineweightToIndex(lineWeight), 0) +
+                            newResBufInt16(kInt16Code, std::int16_t(lineweightToIndex(lineWeight) +
                                                                     kLineweightIndexOffset))});
   const QvCmColor full = entity->fullColor();
   if (version <= kDwgR2000 && full.colorMethod() == kColorByColor) {

@@ -36,7 +36,7 @@ void QvDbDictionaryImpl::audit(QvDbAuditInfo* info)
   std::vector<QvDbObjectId> unopenable;
   for (std::uint32_t place = 0; place < indexLength(); ++place) {
     const QvDbObjectId id = items()[positionAt(place)].id;
-    if (!id.isNullId() && !id.fetchObject(kForRead))
+    if (!id.fetchObject(kForRead))
       unopenable.push_back(id);
   }
   for (const QvDbObjectId& id : unopenable) {

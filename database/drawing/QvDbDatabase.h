@@ -271,6 +271,10 @@ class QvDbDatabase : public QvDbObject
   // destination's, making the destination's "Defpoints" and standard dictionaries the
   // source has when they are missing. Once per pair of databases; 65 without a source.
   static void mapDatabaseRoots(QvDbIdMapping& mapping);
+  // The mapping of the external-reference load that brings this drawing into another:
+  // held counted (the previous one released), with the block record id it reports;
+  // null keeps none and the null id.
+  void setXrefLoadMapping(QvDbIdMapping* mapping);
 
   // Checks the whole drawing and, when the audit info asks for it, repairs it: the
   // header, every object reachable by ownership from the nine tables and the
@@ -308,6 +312,14 @@ class QvDbDatabase : public QvDbObject
 #undef QV_DECLARE_HEADER_ACCESS
 #undef QV_DECLARE_HEADER_GETTER
 #undef QV_DECLARE_DIMENSION_ACCESS
+
+  // One pass of the variable's own will-change or changed notification over the
+  // reactors of the database, which they receive.
+#define QV_DECLARE_NOTIFIER_PAIR(Name)                     \
+  static void notifyWillChange##Name(QvDbDatabase* database); \
+  static void notifyChanged##Name(QvDbDatabase* database);
+  QV_NOTIFIER_PAIR_VARIABLES(QV_DECLARE_NOTIFIER_PAIR)
+#undef QV_DECLARE_NOTIFIER_PAIR
 
   // The creation and update stamps in local time; a stamp that cannot be converted
   // is given as stored.

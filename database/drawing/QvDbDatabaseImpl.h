@@ -74,6 +74,11 @@ public:
   void audit(QvDbAuditInfo* info) override;
 
   QvDbHeaderVariables& header() { return m_header; }
+  // The value into the variable, and nothing else: no test, undo record or notification.
+#define QV_DECLARE_RAW_STORE(Name, Type) \
+  void store##Name(const Type& value) { m_header.Name = value; }
+  QV_RAW_STORE_VARIABLES(QV_DECLARE_RAW_STORE)
+#undef QV_DECLARE_RAW_STORE
   const QvDbHeaderVariables& header() const { return m_header; }
   QvStubBTree& handleTree() { return *m_handleTree; }
   QvRxClassesDictionaryImpl& classes() { return m_classes; }
@@ -225,6 +230,10 @@ public:
   bool keepsPreviewImage = false;
   // The drawing's properties (a QvDbDatabaseSummaryInfo), null until first needed.
   QvRxObjectPtr summaryInfo;
+  // The mapping of the external-reference load that read this drawing into another (a
+  // QvDbIdMapping), and the external-reference block id it reports.
+  QvRxObjectPtr xrefLoadMapping;
+  QvDbObjectId xrefLoadBlockId;
 
 private:
   QvStaticRxObject<QvRxClassesDictionaryImpl> m_classes;

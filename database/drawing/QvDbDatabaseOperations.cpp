@@ -121,6 +121,13 @@ QvSmartPtr<QvDbDictionaryVar> QvDbDatabase::dictionaryVariable(const QvString& n
   return variable;
 }
 
+void QvDbDatabase::setXrefLoadMapping(QvDbIdMapping* mapping)
+{
+  QvDbDatabaseImpl* d = databaseImpl();
+  d->xrefLoadMapping = mapping;
+  d->xrefLoadBlockId = mapping ? mapping->xrefBlockId() : QvDbObjectId();
+}
+
 void QvDbDatabase::mapDatabaseRoots(QvDbIdMapping& mapping)
 {
   QvDbDatabase* source = mapping.sourceDatabase();

@@ -198,7 +198,7 @@ void propertyFlags(Io& io, Header& header)
 {
   if constexpr (Io::kReading) {
     const auto flags = std::uint32_t(io.filer()->readInt32());
-    header.CELWEIGHT = indexToLineweight(std::uint8_t(flags & kLineweightBits));
+    header.CELWEIGHT = lineWeightFromIndex(std::int16_t(flags & kLineweightBits));
     header.ENDCAPS = std::int32_t((flags >> kEndCapsShift) & 3);
     header.JOINSTYLE = std::int32_t((flags >> kJoinStyleShift) & 3);
     header.LWDISPLAY = (flags & kLineweightDisplayOff) == 0;
@@ -209,7 +209,7 @@ void propertyFlags(Io& io, Header& header)
   }
   else {
     // Five bits: a lineweight outside the table is written as Default.
-    std::uint32_t flags = std::uint32_t(lineweightToIndex(header.CELWEIGHT)) & kLineweightBits;
+    std::uint32_t flags = std::uint32_t(lineWeightToIndex(header.CELWEIGHT)) & kLineweightBits;
     flags |= std::uint32_t(header.ENDCAPS & 3) << kEndCapsShift;
     flags |= std::uint32_t(header.JOINSTYLE & 3) << kJoinStyleShift;
     if (!header.LWDISPLAY)

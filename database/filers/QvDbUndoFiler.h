@@ -32,8 +32,10 @@ public:
   void lockRecordingState(bool locked) { m_recordingLocked = locked; }
   std::int32_t currentMark() const { return m_currentMark; }
   std::uint32_t recordCount() const { return m_recordCount; }
-  // Whether the log holds a record to undo.
-  bool hasUndoData() const { return m_lastRecord != kNoRecord; }
+  // Whether undo data waits in a pager: a chunk loaded back from one, or chunks one
+  // stores. The log lives in memory for the life of the filer (the host gives no pager),
+  // so there never is; recordCount tells what the log holds.
+  bool hasUndoData() const { return false; }
 
   // Starts the record of an object's change; with fullCopy the whole object is saved
   // as it is now.

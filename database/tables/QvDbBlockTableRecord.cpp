@@ -4,6 +4,7 @@
 #include "database/conversion/QvDbIdMapping.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbEntity.h"
+#include "database/core/QvDbFilerController.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/filers/QvDbUndoFiler.h"
@@ -652,6 +653,13 @@ void QvDbBlockTableRecord::blockReferenceIds(QvArray<QvDbObjectId>& ids, bool di
 bool QvDbBlockTableRecord::hasBlockReferences() const
 {
   requireReadAccess();
+  // Before AC1500 the references register themselves as their INSERTs are read: a
+  // drawing of such a file read partly is read whole first.
+  if (const QvDbDatabase* database = blockImpl()->database()) {
+    QvDbFilerController* controller = database->databaseImpl()->filerController();
+    if (controller && controller->isDone() && controller->dwgVersion() <= kDwgR14)
+      controller->loadObjects();
+  }
   return !blockImpl()->blockReferences.isEmpty();
 }
 

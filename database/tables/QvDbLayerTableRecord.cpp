@@ -309,13 +309,13 @@ void readFlagWord(LayerImpl& d, QvDbDwgFiler* filer)
   d.setFlag(kLayerFrozenInNewViewports, word & kWordFrozenInNewViewports);
   d.setFlag(kLayerLocked, word & kWordLocked);
   d.plotFlag = (word & kWordPlottable) != 0;
-  d.lineWeight = entityLineweightFromIndex(std::uint8_t((word & kWordLineweightBits) >> kWordLineweightShift));
+  d.lineWeight = lineWeightFromIndex(std::int16_t((word & kWordLineweightBits) >> kWordLineweightShift));
 }
 
 void writeFlagWord(const LayerImpl& d, QvDbDwgFiler* filer)
 {
   // Five bits: a lineweight outside the table is written as Default.
-  std::int16_t word = std::int16_t((lineweightToIndex(d.lineWeight) & 0x1F) << kWordLineweightShift);
+  std::int16_t word = std::int16_t((lineWeightToIndex(d.lineWeight) & 0x1F) << kWordLineweightShift);
   word |= d.hasFlag(kLayerFrozen) ? kWordFrozen : 0;
   word |= d.isOff ? kWordOff : 0;
   word |= d.hasFlag(kLayerFrozenInNewViewports) ? kWordFrozenInNewViewports : 0;

@@ -9,7 +9,6 @@ constexpr double kPaperSpaceLens = 50.0;
 
 constexpr int kMessageNotReal = 177;
 constexpr int kMessageViewWidth = 274;
-constexpr int kMessageLensLength = 276;
 
 // Counts one finding of the record and, when repairing, its repair.
 void countFinding(QvDbAuditInfo* info)
@@ -24,6 +23,7 @@ void countFinding(QvDbAuditInfo* info)
 void QvDbAbstractViewTableRecordImpl::audit(QvDbAuditInfo* info)
 {
   QvDbSymbolTableRecordImpl::audit(info);
+  auditViInfo(info, objectId(), *this);
   if (viewWidth > kWidthFloor)
     return;
   const QvSmartPtr<QvDbObject> self = objectId().openObjectOrThrow(kForRead);

@@ -180,6 +180,7 @@ void attachDrawing(QvDbBlockTableRecord* block, const QvString& path, QvSmartPtr
   QvSmartPtr<QvDbBlockTableRecord>(referenced->modelSpaceRecordId().openObjectOrThrow(kForRead));
   block->attachXrefDatabase(referenced.get());
   block->blockImpl()->xrefMapping = mapping;
+  referenced->setXrefLoadMapping(mapping.get());
   if (host->currentVISRETAIN()) {
     QvDbXrefPurgeFiler<QvDbLinetypeTableRecord> linetypes;
     QvDbXrefPurgeFiler<QvDbTextStyleTableRecord> styles;

@@ -417,7 +417,7 @@ void LayerImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
     Items items;
     if (version <= kDwgR14) {
       if (lineWeight != kLineweightByDefault)
-        appendGroup(items, u"LINEWEIGHT", newResBufInt8(280, std::int8_t(std::max<std::int16_t>(lineweightToIndex(lineWeight), 0))));
+        appendGroup(items, u"LINEWEIGHT", newResBufInt8(280, std::int8_t(lineweightToIndex(lineWeight))));
       if (layer->plotStyleName().compareNoCase(u"Normal") != 0)
         appendGroup(items, u"PLOTSTYLENAMESTR", newResBufString(1, layer->plotStyleName()));
       if (!layer->isPlottable())

@@ -15,7 +15,27 @@ constexpr double kTurn = 2.0 * std::numbers::pi;
 constexpr double kDefaultLength = 1.0;
 constexpr double kDefaultLens = 50.0;
 
-constexpr int kMessageSetToZAxis = 200;
+constexpr double kLengthFloor = 1e-10;
+constexpr double kDirectionTolerance = 0.001;
+constexpr std::uint8_t kViewModeBits = 31;
+constexpr std::uint8_t kLastRenderMode = 6;
+
+// View-mode flags above 31 keep their low five bits; a render mode above 6 becomes 0.
+// Each is reported as the audit or the load reports it.
+template <class Report>
+void checkModes(const QvDbDatabase* database, QvViInfo& info, Report report)
+{
+  if (info.viewModeFlags > kViewModeBits) {
+    report(auditMessage(database, kMessageViewMode, int(info.viewModeFlags)), auditMessage(database, kMessageInvalid),
+           auditMessage(database, kMessageMaskedWith, int(kViewModeBits)),
+           [&info] { info.viewModeFlags &= kViewModeBits; });
+  }
+  if (info.renderMode > kLastRenderMode) {
+    report(auditMessage(database, kMessageRenderMode, int(info.renderMode)),
+           auditMessage(database, kMessageNotInRange, 0, int(kLastRenderMode)), auditMessage(database, kMessageSetTo, 0),
+           [&info] { info.renderMode = 0; });
+  }
+}
 
 template <class Io, class Info>
 void fileViInfo(Io& io, Info& info)
@@ -122,4 +142,34 @@ void checkViewValues(const QvDbDatabase* database, QvDbAuditInfo* audit, const Q
   checkLength(u"LensLength", info.lensLength, kDefaultLens);
   checkFinite(u"FrontClip", info.frontClip, 0.0);
   checkFinite(u"BackClip", info.backClip, 0.0);
+  checkModes(database, info, [&](const QvString& value, const QvString& validation, const QvString& fix, auto repair) {
+    reportRepair(audit, id, value, validation, fix);
+    repair();
+  });
+}
+
+void auditViInfo(QvDbAuditInfo* audit, const QvDbObjectId& id, QvViInfo& info)
+{
+  const QvDbDatabase* database = id.databaseOf();
+  const bool repairing = audit->repairsErrors();
+  const auto report = [&](const QvString& value, const QvString& validation, const QvString& fix, auto repair) {
+    reportRepair(audit, id, value, validation, fix, repairing);
+    if (repairing)
+      repair();
+  };
+  const auto checkLength = [&](int message, double& length, double fallback) {
+    if (length > kLengthFloor)
+      return;
+    report(auditMessage(database, message, length), auditMessage(database, kMessageNotPositive),
+           auditMessage(database, kMessageSetToReal, fallback), [&length, fallback] { length = fallback; });
+  };
+  checkLength(kMessageViewHeight, info.viewHeight, kDefaultLength);
+  checkLength(kMessageLensLength, info.lensLength, kDefaultLens);
+  const QvGeVector3d& direction = info.viewDirection;
+  if (direction.isZeroLength(QvGeTolerance(kDirectionTolerance, kDirectionTolerance))) {
+    report(auditMessage(database, kMessageViewDirection, direction.x, direction.y, direction.z),
+           auditMessage(database, kMessageInvalid), auditMessage(database, kMessageSetToZAxis),
+           [&info] { info.viewDirection = QvGeVector3d::zAxisVector; });
+  }
+  checkModes(database, info, report);
 }

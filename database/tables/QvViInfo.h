@@ -85,8 +85,9 @@ void writeViInfoDwg(QvDbDwgFiler* filer, const QvViInfo& info);
 // The view values a file gave, each replaced where no view can be made of it: a
 // non-finite centre or target by the origin, a non-finite or zero-length direction by
 // (0, 0, 1), a twist beyond a turn by its remainder (0 when not finite), a non-finite or
-// non-positive height (and width, when given) by 1, such a lens length by 50 and
-// non-finite clip distances by 0. Each repair is reported to the load's audit (to the
+// non-positive height (and width, when given) by 1, such a lens length by 50,
+// non-finite clip distances by 0, a render mode above 6 by 0 and view-mode flags above
+// 31 by their low five bits. Each repair is reported to the load's audit (to the
 // host without one) against the object of the id. Only file filers are checked: copies
 // and undo hold what the program set.
 void checkViewFromFile(QvDbFiler* filer, const QvDbObjectId& id, QvViInfo& info, double* viewWidth = nullptr);
@@ -94,3 +95,8 @@ void checkViewFromFile(QvDbFiler* filer, const QvDbObjectId& id, QvViInfo& info,
 // files), reported to the audit given (to the host without one).
 void checkViewValues(const QvDbDatabase* database, QvDbAuditInfo* audit, const QvDbObjectId& id, QvViInfo& info,
                      double* viewWidth = nullptr);
+// The audit of the view block of the object of the id: a height or lens length not above
+// 1e-10, a direction of no length, view-mode flags above 31 and a render mode above 6
+// are each one error found and, when the audit repairs, set to 1, 50, (0, 0, 1), the
+// low five bits and 0.
+void auditViInfo(QvDbAuditInfo* audit, const QvDbObjectId& id, QvViInfo& info);

@@ -183,8 +183,30 @@ QvString QvDbUserIO::formatFixed(double value, int precision, int flags, char16_
   return text;
 }
 
+namespace {
+
+// The thousands separator between each three digits of the text's leading run of digits
+// (the whole number, or the feet), counted from its end.
+QvString withThousands(const QvString& text, char16_t thousands)
+{
+  if (thousands == 0)
+    return text;
+  int digits = 0;
+  while (digits < text.length() && text[digits] >= u'0' && text[digits] <= u'9')
+    ++digits;
+  QvString grouped;
+  for (int i = 0; i < digits; ++i) {
+    if (i > 0 && (digits - i) % 3 == 0)
+      grouped += thousands;
+    grouped += text[i];
+  }
+  return grouped + text.tailFrom(digits);
+}
+
+}
+
 QvString QvDbUserIO::formatNumberWithUnits(double value, int units, int precision, int flags, int fractionStyle,
-                                           char16_t separator)
+                                           char16_t separator, char16_t thousands)
 {
   if (units < kUnitsScientific || units > kUnitsFractional || precision < 0 || !std::isfinite(value))
     throw QvError(eInvalidInput);
@@ -192,15 +214,19 @@ QvString QvDbUserIO::formatNumberWithUnits(double value, int units, int precisio
   if (fractions && precision > kLargestFractionPrecision)
     throw QvError(eInvalidInput);
 
-  QvString text;
-  if (value < 0.0) {
-    text += u'-';
-    value = -value;
-  }
+  const QvString sign = value < 0.0 ? QvString(u"-") : QvString();
+  value = std::fabs(value);
   if (units == kUnitsScientific || isTooLarge(value, units, precision))
-    return text + scientific(value, precision);
+    return sign + scientific(value, precision);
+  return sign + withThousands(unsignedWithUnits(value, units, precision, flags, fractionStyle, separator), thousands);
+}
+
+QvString QvDbUserIO::unsignedWithUnits(double value, int units, int precision, int flags, int fractionStyle,
+                                       char16_t separator)
+{
+  QvString text;
   if (units == kUnitsDecimal)
-    return text + formatFixed(value, precision, flags, separator);
+    return formatFixed(value, precision, flags, separator);
   if (units == kUnitsFractional) {
     appendFraction(text, value, precision, fractionStyle, false, false);
     return text;

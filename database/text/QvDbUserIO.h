@@ -52,11 +52,17 @@ class QvDbUserIO : public QvEdUserIO
   // A length in a unit style (QvLinearUnits). precision counts the digits after the
   // decimal point, or in the fraction styles the power of two of the smallest fraction
   // (0 to 30). fractionStyle 0 writes 1'-6 1/2", any other 1'6-1/2". A separator other
-  // than 0 replaces the decimal point. Values too large for their style fall back to
-  // scientific. An unknown style, a negative or too large precision and a value that is
-  // not finite throw eInvalidInput.
+  // than 0 replaces the decimal point; a thousands separator other than 0 stands between
+  // each three digits of the whole number (of the feet in the feet styles). Values too
+  // large for their style fall back to scientific. An unknown style, a negative or too
+  // large precision and a value that is not finite throw eInvalidInput.
   static QvString formatNumberWithUnits(double value, int units, int precision, int flags, int fractionStyle,
-                                        char16_t separator);
+                                        char16_t separator, char16_t thousands);
   // The decimal form of styles 2 and 3.
   static QvString formatFixed(double value, int precision, int flags, char16_t separator);
+
+private:
+  // A value not below 0 in a style other than scientific, small enough for it.
+  static QvString unsignedWithUnits(double value, int units, int precision, int flags, int fractionStyle,
+                                    char16_t separator);
 };

@@ -216,6 +216,18 @@ QV_DIMENSION_VARIABLES(QV_DEFINE_DIMENSION_ACCESS)
 #undef QV_DEFINE_HEADER_GETTER
 #undef QV_DEFINE_DIMENSION_ACCESS
 
+#define QV_DEFINE_NOTIFIER_PAIR(Name)                                       \
+  void QvDbDatabase::notifyWillChange##Name(QvDbDatabase* database)         \
+  {                                                                         \
+    notifyVariable(database, &QvDbDatabaseReactor::willChange##Name);      \
+  }                                                                         \
+  void QvDbDatabase::notifyChanged##Name(QvDbDatabase* database)            \
+  {                                                                         \
+    notifyVariable(database, &QvDbDatabaseReactor::changed##Name);         \
+  }
+QV_NOTIFIER_PAIR_VARIABLES(QV_DEFINE_NOTIFIER_PAIR)
+#undef QV_DEFINE_NOTIFIER_PAIR
+
 QvDbDate QvDbDatabase::currentTDCREATE() const
 {
   return localStamp(m_data->header().TDUCREATE);

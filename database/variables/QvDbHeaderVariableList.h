@@ -22,6 +22,21 @@
 //   D(Name, Text, Type, Form, Range, DxfCode, Default)
 // Text is the name-table text (lower case), DxfCode the variable's DXF group code.
 
+// The variables whose two per-variable notifications the database also offers as a
+// pair of its own operations (notifyWillChange<Name>, notifyChanged<Name>).
+#define QV_NOTIFIER_PAIR_VARIABLES(N) \
+  N(PINSBASE) N(PLIMCHECK) N(PEXTMIN) N(PEXTMAX) N(PLIMMIN) N(PLIMMAX) N(UCSNAME) N(PUCSNAME) N(ENDCAPS) \
+  N(JOINSTYLE) N(CEPSNTYPE) N(CEPSNID) N(PUCSORTHOVIEW) N(PUCSORGTOP) N(PUCSORGBOTTOM) N(PUCSORGLEFT) \
+  N(PUCSORGRIGHT) N(PUCSORGFRONT) N(PUCSORGBACK)
+
+// The variables that the implementation record can store without test, undo record or
+// notification (store<Name>): S(Name, Type).
+#define QV_RAW_STORE_VARIABLES(S) \
+  S(PINSBASE, QvGePoint3d) S(PEXTMIN, QvGePoint3d) S(PEXTMAX, QvGePoint3d) S(PLIMMIN, QvGePoint2d) \
+  S(PLIMMAX, QvGePoint2d) S(PUCSORGTOP, QvGePoint3d) S(PUCSORGBOTTOM, QvGePoint3d) S(PUCSORGLEFT, QvGePoint3d) \
+  S(PUCSORGRIGHT, QvGePoint3d) S(PUCSORGFRONT, QvGePoint3d) S(PUCSORGBACK, QvGePoint3d) \
+  S(HYPERLINKBASE, QvString) S(STYLESHEET, QvString) S(FINGERPRINTGUID, QvString) S(VERSIONGUID, QvString)
+
 #define QV_ANY QvSysVarRange{}
 #define QV_RANGE(minimum, maximum) (QvSysVarRange{true, minimum, maximum})
 // The imperial default, then the metric one.

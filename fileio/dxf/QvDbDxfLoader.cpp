@@ -1458,7 +1458,7 @@ QvSmartPtr<QvDbObject> QvDbDxfLoader::readRecord(std::uint64_t position)
       if (result == eOk && failure)
         report(dxfName, auditIdText(id), failure->messageText(), u"Kept as read");
     }
-    if (result == eWasErased) {
+    if (result == eWasErased || (result == eOk && id.wasErased())) {
       // An index read whole takes itself out of the drawing.
       skipToNextRecord();
       progress();

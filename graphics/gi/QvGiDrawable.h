@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class QvGeExtents3d;
+class QvGsCache;
 class QvGiDrawableTraits;
 class QvGiViewportDraw;
 class QvGiWorldDraw;
@@ -30,6 +31,10 @@ class QvGiDrawable : public QvRxObject
   virtual bool hasDatabaseId() const = 0;
   // The id of the object drawn; null for drawables outside a database.
   virtual QvDbObjectId drawableId() const { return QvDbObjectId(); }
+  // The graphics system's node of the drawable, not owned: database objects and the
+  // picking drawables keep it; a drawable that keeps none ignores it and answers null.
+  virtual void attachGraphicsNode(QvGsCache* node) {}
+  virtual QvGsCache* graphicsNode() const { return nullptr; }
   virtual std::uint32_t reservedDrawableQuery() const { return 0; }
   // A result code; the base has no extents (eInvalidExtents) and leaves them as they are.
   virtual int geometricExtents(QvGeExtents3d& extents) const { return eInvalidExtents; }

@@ -68,7 +68,7 @@ void QvDbIndex::writeDxfData(QvDbDxfFiler* filer) const
   filer->writeDouble(40, indexImpl()->lastUpdated.asJulianDate());
 }
 
-int QvDbIndex::leaveDrawing()
+void QvDbIndex::leaveDrawing()
 {
   const QvDbObjectId owner = objectImpl()->ownerId();
   if (!owner.isNullId()) {
@@ -76,5 +76,4 @@ int QvDbIndex::leaveDrawing()
       dictionary->dropEntryById(selfId());
   }
   setErased(true);
-  return eWasErased;
 }

@@ -61,9 +61,9 @@ class QvDbIndex : public QvDbObject
   QvDbIndexImpl* indexImpl() const { return static_cast<QvDbIndexImpl*>(objectImpl()); }
 
 protected:
-  // Takes the index read from a file out of its owner dictionary and erases it;
-  // answers eWasErased, which the loaders take for a record read whole.
-  int leaveDrawing();
+  // Takes the index read from a file out of its owner dictionary and erases it; the
+  // loaders take an object erased by its own read for a record read whole.
+  void leaveDrawing();
 
   explicit QvDbIndex(QvDbObjectImpl* impl)
       : QvDbObject(impl)

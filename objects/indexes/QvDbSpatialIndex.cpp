@@ -43,7 +43,8 @@ int QvDbSpatialIndex::readDwgData(QvDbDwgFiler* filer)
   const QvDwgBitBuffer rest = dwgBitsOf(filer).readRemainingBits();
   d->trailingBytes = rest.bytes;
   d->trailingBitCount = rest.bitCount;
-  return leaveDrawing();
+  leaveDrawing();
+  return eWasErased;
 }
 
 void QvDbSpatialIndex::writeDwgData(QvDbDwgFiler* filer) const
@@ -98,7 +99,8 @@ int QvDbSpatialIndex::readDxfData(QvDbDxfFiler* filer)
       return eBadDxfSequence;
     }
   }
-  return leaveDrawing();
+  leaveDrawing();
+  return eOk;
 }
 
 void QvDbSpatialIndex::writeDxfData(QvDbDxfFiler* filer) const

@@ -5,6 +5,8 @@
 #include "entities/QvDbLoadChecks.h"
 #include "runtime/QvVariant.h"
 
+#include <algorithm>
+
 QV_DEFINE_MEMBERS(QvDbDataColumn, QvRxObject, u"QvDbDataColumn")
 QV_DEFINE_MEMBERS(QvDbDataCell, QvRxObject, u"QvDbDataCell")
 QV_DEFINE_MEMBERS_WITH(QvDbDataTable, QvDbObject, u"AcDbDataTable", &QvDbDataTable::createInstance,
@@ -55,7 +57,8 @@ const CellForm* formOfDxfCode(int code)
   return nullptr;
 }
 
-// How DWG files refer to the object of each id kind.
+// How DWG files refer to the object of each id kind; the plain and hard-pointer ids are
+// read back as soft pointers, the soft-pointer ids as hard ones.
 struct IdForm
 {
   std::int32_t kind;
@@ -64,11 +67,11 @@ struct IdForm
 };
 
 constexpr IdForm kIdForms[] = {
-    {QvDbDataCell::kPlainId, &QvDbDwgFiler::readHardPointerId, &QvDbDwgFiler::writeHardPointerId},
+    {QvDbDataCell::kPlainId, &QvDbDwgFiler::readSoftPointerId, &QvDbDwgFiler::writeHardPointerId},
     {QvDbDataCell::kObjectId, &QvDbDwgFiler::readHardOwnerId, &QvDbDwgFiler::writeHardOwnerId},
     {QvDbDataCell::kSoftOwnerId, &QvDbDwgFiler::readSoftOwnerId, &QvDbDwgFiler::writeSoftOwnerId},
-    {QvDbDataCell::kHardPointerId, &QvDbDwgFiler::readHardPointerId, &QvDbDwgFiler::writeHardPointerId},
-    {QvDbDataCell::kSoftPointerId, &QvDbDwgFiler::readSoftPointerId, &QvDbDwgFiler::writeSoftPointerId},
+    {QvDbDataCell::kHardPointerId, &QvDbDwgFiler::readSoftPointerId, &QvDbDwgFiler::writeHardPointerId},
+    {QvDbDataCell::kSoftPointerId, &QvDbDwgFiler::readHardPointerId, &QvDbDwgFiler::writeSoftPointerId},
 };
 
 const IdForm& idForm(std::int32_t kind)
@@ -316,7 +319,7 @@ void QvDbDataColumn::appendCell(QvDbDataCell* cell)
 
 void QvDbDataColumn::insertCellAt(std::uint32_t index, QvDbDataCell* cell)
 {
-  if (index <= m_cells.size())
+  if (index < m_cells.size())
     m_cells.emplace(m_cells.begin() + index, cell);
 }
 
@@ -335,7 +338,7 @@ std::uint32_t QvDbDataTable::numColumns() const
 std::uint32_t QvDbDataTable::numRows() const
 {
   requireReadAccess();
-  return dataTableImpl()->rowCount;
+  return dataTableImpl()->rowCount();
 }
 
 void QvDbDataTable::appendColumn(std::int32_t kind, const QvString& name)
@@ -350,7 +353,7 @@ void QvDbDataTable::insertColumnAt(std::int32_t kind, const QvString& name, std:
   if (index > d->columns.size())
     throw QvError(eInvalidInput);
   QvSmartPtr<QvDbDataColumn> column = QvDbDataColumn::makeColumn(kind, name);
-  for (std::uint32_t row = 0; row < d->rowCount; ++row)
+  for (std::uint32_t row = 0, rows = d->rowCount(); row < rows; ++row)
     column->appendCell(QvDbDataCell::makeCell().get());
   d->columns.insert(d->columns.begin() + index, column);
 }
@@ -362,9 +365,6 @@ void QvDbDataTable::removeColumnAt(std::uint32_t index)
   if (index >= d->columns.size())
     throw QvError(eInvalidInput);
   d->columns.erase(d->columns.begin() + index);
-  // The rows are the first column's cells: none without columns.
-  if (d->columns.empty())
-    d->rowCount = 0;
 }
 
 QvSmartPtr<QvDbDataColumn> QvDbDataTable::getColumnAt(std::uint32_t index) const
@@ -397,6 +397,7 @@ std::uint32_t QvDbDataTable::getColumnIndexByName(const QvString& name) const
   for (std::size_t i = 0; i < d->columns.size(); ++i)
     if (d->columns[i]->columnName() == name)
       return std::uint32_t(i);
+  // An index for a name no column has would name the first column.
   throw QvError(eInvalidInput);
 }
 
@@ -405,10 +406,12 @@ QvDbDataTableImpl* QvDbDataTable::checkedRow(std::uint32_t row, const std::vecto
 {
   requireWriteAccess();
   QvDbDataTableImpl* d = dataTableImpl();
-  if (row > d->rowCount || (row == d->rowCount && !atEnd) || cells.size() != d->columns.size())
+  const std::uint32_t rows = d->rowCount();
+  if (row > rows || (row == rows && !atEnd) || cells.size() != d->columns.size())
     throw QvError(eInvalidInput);
-  for (std::size_t i = 0; i < cells.size(); ++i)
-    if (!cells[i] || cells[i]->kind() != d->columns[i]->columnType())
+  // A missing cell would leave a hole that every later read and write meets.
+  for (const QvSmartPtr<QvDbDataCell>& cell : cells)
+    if (!cell)
       throw QvError(eInvalidInput);
   return d;
 }
@@ -416,16 +419,18 @@ QvDbDataTableImpl* QvDbDataTable::checkedRow(std::uint32_t row, const std::vecto
 void QvDbDataTable::insertRow(std::uint32_t row, const std::vector<QvSmartPtr<QvDbDataCell>>& cells, bool atEnd)
 {
   QvDbDataTableImpl* d = checkedRow(row, cells, atEnd);
-  for (std::size_t i = 0; i < cells.size(); ++i)
-    d->columns[i]->insertCellAt(row, cells[i].get());
-  // Rows are the cells of the columns: a table without columns has none.
-  if (!cells.empty())
-    ++d->rowCount;
+  const bool appending = row == d->rowCount();
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (appending)
+      d->columns[i]->appendCell(cells[i].get());
+    else
+      d->columns[i]->insertCellAt(row, cells[i].get());
+  }
 }
 
 void QvDbDataTable::appendRow(const std::vector<QvSmartPtr<QvDbDataCell>>& cells)
 {
-  insertRow(dataTableImpl()->rowCount, cells, true);
+  insertRow(numRows(), cells, true);
 }
 
 void QvDbDataTable::insertRowAt(std::uint32_t row, const std::vector<QvSmartPtr<QvDbDataCell>>& cells)
@@ -444,7 +449,7 @@ std::vector<QvSmartPtr<QvDbDataCell>> QvDbDataTable::getRowAt(std::uint32_t row)
 {
   requireReadAccess();
   const QvDbDataTableImpl* d = dataTableImpl();
-  if (row >= d->rowCount)
+  if (row >= d->rowCount())
     throw QvError(eInvalidInput);
   std::vector<QvSmartPtr<QvDbDataCell>> cells;
   cells.reserve(d->columns.size());
@@ -457,18 +462,18 @@ void QvDbDataTable::removeRowAt(std::uint32_t row)
 {
   requireWriteAccess();
   QvDbDataTableImpl* d = dataTableImpl();
-  if (row >= d->rowCount)
+  if (row >= d->rowCount())
     throw QvError(eInvalidInput);
   for (const QvSmartPtr<QvDbDataColumn>& column : d->columns)
     column->removeCellAt(row);
-  --d->rowCount;
 }
 
 void QvDbDataTable::setCellAt(std::uint32_t row, std::uint32_t column, QvDbDataCell* cell)
 {
   requireWriteAccess();
   QvDbDataTableImpl* d = dataTableImpl();
-  if (column >= d->columns.size() || row >= d->rowCount || !cell || cell->kind() != d->columns[column]->columnType())
+  // No cell would leave a hole that every later read and write meets.
+  if (column >= d->columns.size() || row >= d->rowCount() || !cell)
     throw QvError(eInvalidInput);
   d->columns[column]->setCellAt(row, cell);
 }
@@ -477,7 +482,7 @@ QvSmartPtr<QvDbDataCell> QvDbDataTable::cellAt(std::uint32_t row, std::uint32_t 
 {
   requireReadAccess();
   const QvDbDataTableImpl* d = dataTableImpl();
-  if (column >= d->columns.size() || row >= d->rowCount)
+  if (column >= d->columns.size() || row >= d->rowCount())
     throw QvError_InvalidIndex();
   return d->columns[column]->cellAt(row);
 }
@@ -494,7 +499,6 @@ int QvDbDataTable::readDwgData(QvDbDwgFiler* filer)
     throw QvError(eDwgNeedsRecovery);
   d->name = filer->readString();
   d->columns.clear();
-  d->rowCount = 0;
   for (std::int32_t c = 0; c < columns; ++c) {
     const std::int32_t kind = filer->readInt32();
     QvSmartPtr<QvDbDataColumn> column = QvDbDataColumn::makeColumn(kind, filer->readString());
@@ -504,7 +508,6 @@ int QvDbDataTable::readDwgData(QvDbDwgFiler* filer)
       column->appendCell(cellOf(kind, readDwgDatum(filer, kind)).get());
     d->columns.push_back(column);
   }
-  d->rowCount = columns > 0 ? std::uint32_t(rows) : 0;
   return eOk;
 }
 
@@ -513,14 +516,21 @@ void QvDbDataTable::writeDwgData(QvDbDwgFiler* filer) const
   QvDbObject::writeDwgData(filer);
   const QvDbDataTableImpl* d = dataTableImpl();
   filer->writeInt16(d->flags);
+  const std::uint32_t rows = d->rowCount();
   filer->writeInt32(std::int32_t(d->columns.size()));
-  filer->writeInt32(std::int32_t(d->rowCount));
+  filer->writeInt32(std::int32_t(rows));
   filer->writeString(d->name);
+  // The reader takes as many entries from every column as the rows counted: a column
+  // given more or fewer cells through its own operations writes that many all the same,
+  // its missing cells empty, or the entries after it would be read out of place.
+  const QvFieldVariant missing;
   for (const QvSmartPtr<QvDbDataColumn>& column : d->columns) {
     filer->writeInt32(column->columnType());
     filer->writeString(column->columnName());
-    for (const QvSmartPtr<QvDbDataCell>& cell : column->cells())
-      writeDwgDatum(filer, column->columnType(), cell->datum());
+    for (std::uint32_t row = 0; row < rows; ++row) {
+      const QvSmartPtr<QvDbDataCell> cell = column->cellAt(row);
+      writeDwgDatum(filer, column->columnType(), cell ? cell->datum() : missing);
+    }
   }
 }
 
@@ -552,16 +562,19 @@ int QvDbDataTable::readDxfData(QvDbDxfFiler* filer)
       d->columns.back()->appendCell(cellOf(form->kind, readDxfDatum(filer, form->kind)).get());
     }
   }
-  // Every column holds the rows the table counts, those the file left out empty.
-  if (rows < 0 || std::uint64_t(rows) * d->columns.size() > kMaxCells)
+  // Every column holds a cell per row, or readers of a row would meet no cell: columns
+  // shorter than the table's rows, or than the longest column, are filled with empty
+  // cells.
+  if (rows < 0)
     throw QvError(eBadDxfSequence);
-  for (const QvSmartPtr<QvDbDataColumn>& column : d->columns) {
-    if (column->numCells() > std::uint32_t(rows))
-      throw QvError(eBadDxfSequence);
-    while (column->numCells() < std::uint32_t(rows))
+  std::uint32_t longest = std::uint32_t(rows);
+  for (const QvSmartPtr<QvDbDataColumn>& column : d->columns)
+    longest = std::max(longest, column->numCells());
+  if (std::uint64_t(longest) * d->columns.size() > kMaxCells)
+    throw QvError(eBadDxfSequence);
+  for (const QvSmartPtr<QvDbDataColumn>& column : d->columns)
+    while (column->numCells() < longest)
       column->appendCell(QvDbDataCell::makeCell().get());
-  }
-  d->rowCount = d->columns.empty() ? 0 : std::uint32_t(rows);
   return eOk;
 }
 
@@ -572,7 +585,7 @@ void QvDbDataTable::writeDxfData(QvDbDxfFiler* filer) const
   filer->writeSubclassMarker(filer->dwgVersion() <= kDwgR2000 ? kOlderMarker : kMarker);
   filer->writeInt16(70, d->flags);
   filer->writeInt32(90, std::int32_t(d->columns.size()));
-  filer->writeInt32(91, std::int32_t(d->rowCount));
+  filer->writeInt32(91, std::int32_t(d->rowCount()));
   filer->writeString(1, d->name);
   for (const QvSmartPtr<QvDbDataColumn>& column : d->columns) {
     filer->writeInt32(92, column->columnType());

@@ -90,7 +90,7 @@ class QvDbDataColumn : public QvRxObject
   // Ignored past the end.
   void setCellAt(std::uint32_t index, QvDbDataCell* cell);
   void appendCell(QvDbDataCell* cell);
-  // Ignored past the end (at the end for insertion).
+  // Ignored past the end and at it: appendCell adds the last cell.
   void insertCellAt(std::uint32_t index, QvDbDataCell* cell);
   void removeCellAt(std::uint32_t index);
   const std::vector<QvSmartPtr<QvDbDataCell>>& cells() const { return m_cells; }
@@ -107,11 +107,14 @@ public:
   std::int16_t flags = 0;
   QvString name;
   std::vector<QvSmartPtr<QvDbDataColumn>> columns;
-  std::uint32_t rowCount = 0;
+
+  // The rows are the first column's cells: none without columns.
+  std::uint32_t rowCount() const { return columns.empty() ? 0 : columns.front()->numCells(); }
 };
 
 // A grid of data cells in typed, named columns ("DATATABLE"), kept by older files for
-// the data of newer ones. Every row holds one cell per column.
+// the data of newer ones. Every row holds one cell per column; the first column's cells
+// count the rows.
 class QvDbDataTable : public QvDbObject
 {
   QV_DECLARE_MEMBERS(QvDbDataTable);
@@ -119,7 +122,7 @@ class QvDbDataTable : public QvDbObject
 
   std::uint32_t numColumns() const;
   std::uint32_t numRows() const;
-  // A column of the kind with one empty cell per row, appended or inserted at an index
+  // A column of the kind with one empty cell per row of the first column, appended or inserted at an index
   // not above the column count (else eInvalidInput).
   void appendColumn(std::int32_t kind, const QvString& name);
   void insertColumnAt(std::int32_t kind, const QvString& name, std::uint32_t index);
@@ -130,10 +133,11 @@ class QvDbDataTable : public QvDbObject
   // The column's name and kind; eInvalidInput past the end.
   QvString getColumnNameAt(std::uint32_t index) const;
   std::int32_t getColumnTypeAt(std::uint32_t index) const;
-  // The first column of that name, else eInvalidInput.
+  // The first column of that name, else eInvalidInput (a name no column has is no
+  // column's index: answering 0 would name the first column).
   std::uint32_t getColumnIndexByName(const QvString& name) const;
-  // The row operations take one cell per column, of the column's kind, and a row below the
-  // row count; else eInvalidInput, the table left as it was.
+  // The row operations take one cell per column and a row below the row count; else
+  // eInvalidInput, the table left as it was.
   void appendRow(const std::vector<QvSmartPtr<QvDbDataCell>>& cells);
   void insertRowAt(std::uint32_t row, const std::vector<QvSmartPtr<QvDbDataCell>>& cells);
   void setRowAt(std::uint32_t row, const std::vector<QvSmartPtr<QvDbDataCell>>& cells);
@@ -141,14 +145,15 @@ class QvDbDataTable : public QvDbObject
   void removeRowAt(std::uint32_t row);
   // QvError_InvalidIndex outside the grid.
   QvSmartPtr<QvDbDataCell> cellAt(std::uint32_t row, std::uint32_t column) const;
-  // eInvalidInput outside the grid or for a cell not of the column's kind.
+  // eInvalidInput outside the grid or for no cell.
   void setCellAt(std::uint32_t row, std::uint32_t column, QvDbDataCell* cell);
 
-  // Flags, column and row counts and name, then per column its kind, name and cells. The
-  // counts are checked against the record before anything is reserved. The cells of a
-  // column kind without a form stay empty (DWG holds nothing for them, DXF groups of no
-  // cell kind are passed over); a DXF column with fewer cells than the table's rows is
-  // filled with empty cells, one with more throws eBadDxfSequence.
+  // Flags, column and row counts and name, then per column its kind, name and cells; the
+  // counts written are the columns' and the first column's cells. DWG counts are checked
+  // against the record before anything is reserved. The cells of a column kind without a
+  // form stay empty (DWG holds nothing for them, DXF groups of no cell kind are passed
+  // over); a DXF column holds the cells the file gives it, and empty ones up to the
+  // rows the table counts or the longest column holds.
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
   int readDxfData(QvDbDxfFiler* filer) override;
@@ -157,8 +162,8 @@ class QvDbDataTable : public QvDbObject
   QvDbDataTableImpl* dataTableImpl() const { return static_cast<QvDbDataTableImpl*>(objectImpl()); }
 
 private:
-  // The table open for write, with cells that fit its columns and a row below the row
-  // count (the row count itself when it may be appended at).
+  // The table open for write, with one cell per column and a row below the row count (the
+  // row count itself when it may be appended at).
   QvDbDataTableImpl* checkedRow(std::uint32_t row, const std::vector<QvSmartPtr<QvDbDataCell>>& cells, bool atEnd);
   void insertRow(std::uint32_t row, const std::vector<QvSmartPtr<QvDbDataCell>>& cells, bool atEnd);
 

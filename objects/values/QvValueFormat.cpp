@@ -252,18 +252,20 @@ struct UnitsCodes
   int precision;
   int suppression;
   char16_t decimalSeparator;
+  char16_t thousandsSeparator;
 };
 
-UnitsCodes unitsCodesOf(TextView format)
+// Points take no thousands separator.
+UnitsCodes unitsCodesOf(TextView format, bool thousands)
 {
   return {codeNumberOr(format, u"%lu", 0), codeNumberOr(format, u"%pr", 4), codeNumberOr(format, u"%zs", 0),
-          char16_t(codeNumberOr(format, u"%ds", 0))};
+          char16_t(codeNumberOr(format, u"%ds", 0)), char16_t(thousands ? codeNumberOr(format, u"%th", 0) : 0)};
 }
 
 QvString numberWithUnits(double value, const UnitsCodes& codes)
 {
   return QvDbUserIO::formatNumberWithUnits(value, codes.units, codes.precision, codes.suppression, 0,
-                                           codes.decimalSeparator);
+                                           codes.decimalSeparator, codes.thousandsSeparator);
 }
 
 // Names of the C locale.
@@ -554,7 +556,7 @@ QvString formatDateValue(std::int64_t seconds, const QvString& format)
 QvString formatPointValue(const QvGePoint3d& point, const QvString& format)
 {
   const TextView codes = viewOf(format);
-  const UnitsCodes units = unitsCodesOf(codes);
+  const UnitsCodes units = unitsCodesOf(codes, false);
   const int selected = codeNumberOr(codes, u"%pt", 6);
   const char16_t separator = char16_t(codeNumberOr(codes, u"%ls", 0));
   const double coordinates[] = {point.x, point.y, point.z};
@@ -583,5 +585,5 @@ QvString formatDoubleWithUnits(double value, const QvString& format)
       suffix = toQvString(Text(codes.substr(comma + 1, close == TextView::npos ? TextView::npos : close - comma - 1)));
     }
   }
-  return prefix + numberWithUnits(value * conversionFactor(codes), unitsCodesOf(codes)) + suffix;
+  return prefix + numberWithUnits(value * conversionFactor(codes), unitsCodesOf(codes, true)) + suffix;
 }

@@ -9,6 +9,7 @@
 #include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbSortentsTable.h"
 #include "database/tables/QvDbViewTableRecord.h"
+#include "database/tables/QvDbViewportTableRecord.h"
 #include "entities/QvDbBlockBegin.h"
 #include "entities/text/QvDbAttributeDefinition.h"
 
@@ -337,7 +338,7 @@ const Damage kDamages[] = {
        return QvSmartPtr<QvDbBlockTableRecord>(paper.openObjectOrThrow(kForRead))->linkedLayoutId().isNullId();
      }},
 
-    {"a dictionary has merge style 7 and an entry whose object is gone",
+    {"a dictionary has merge style 7, an entry whose object is gone and one of a null id",
      [](QvDbDatabase* database) {
        QvSmartPtr<QvDbDictionary> dictionary = QvDbDictionary::makeObject();
        const QvDbObjectId id =
@@ -345,16 +346,18 @@ const Damage kDamages[] = {
                ->putEntry(u"MERGE", dictionary.get());
        dictionary->setMergeStyle(7);
        dictionary->dictionaryImpl()->appendEntry(u"LOST", database->idFromHandle(0xFFFF5, true));
+       dictionary->dictionaryImpl()->appendEntry(u"BLANK", QvDbObjectId());
        return id;
      },
      [](QvDbDatabase* database, const QvDbObjectId& id) {
        return std::vector<std::string>{
            nameOf(id) + " | Duplicate record cloning (merge) flag (7) | Not 0..5 | Set to 1",
+           nameOf(id) + " | Entry object (0) | Invalid | Removed",
            nameOf(id) + " | Entry object (FFFF5) | Invalid | Removed"};
      },
      [](QvDbDatabase* database, const QvDbObjectId& id) {
        const QvSmartPtr<QvDbDictionary> dictionary(id.openObjectOrThrow(kForRead));
-       return dictionary->cloningMergeStyle() != 1 || dictionary->has(u"LOST");
+       return dictionary->cloningMergeStyle() != 1 || dictionary->numEntries() != 0;
      }},
 
     {"an xrecord has merge style 9",
@@ -402,6 +405,32 @@ const Damage kDamages[] = {
      [](QvDbDatabase* database, const QvDbObjectId& id) {
        const QvSmartPtr<QvDbViewTableRecord> view(id.openObjectOrThrow(kForRead));
        return view->viewWidth() != 1.0 || view->cameraLens() != 50.0;
+     }},
+
+    {"the active viewport has no height, lens or direction, and modes beyond their ranges",
+     [](QvDbDatabase* database) {
+       const QvDbObjectId id = symbolTableRecordId(database->viewportTableId(), u"*Active");
+       QvDbAbstractViewTableRecordImpl* d =
+           QvSmartPtr<QvDbViewportTableRecord>(id.openObjectOrThrow(kForWrite))->viewImpl();
+       d->viewHeight = 0.0;
+       d->lensLength = 1e-11;
+       d->viewDirection = QvGeVector3d(0.0, 0.0005, 0.0);
+       d->viewModeFlags = 40;
+       d->renderMode = 9;
+       return id;
+     },
+     [](QvDbDatabase* database, const QvDbObjectId& id) {
+       return std::vector<std::string>{nameOf(id) + " | ViewHeight 0 | Not >0 | Set to 1",
+                                       nameOf(id) + " | LensLength 1e-11 | Not >0 | Set to 50",
+                                       nameOf(id) + " | ViewDirection (0 0.0005 0) | Invalid | Set to (0 0 1)",
+                                       nameOf(id) + " | ViewMode 40 | Invalid | Masked with 31",
+                                       nameOf(id) + " | RenderMode 9 | Not 0..6 | Set to 0"};
+     },
+     [](QvDbDatabase* database, const QvDbObjectId& id) {
+       const QvDbAbstractViewTableRecordImpl* d =
+           QvSmartPtr<QvDbViewportTableRecord>(id.openObjectOrThrow(kForRead))->viewImpl();
+       return d->viewHeight != 1.0 || d->lensLength != 50.0 || d->viewDirection != QvGeVector3d::zAxisVector ||
+              d->viewModeFlags != 8 || d->renderMode != 0;
      }},
 
     {"a block's BLOCK entity is erased and its description holds a line break",
@@ -748,6 +777,25 @@ TEST_F(AuditTest, HeaderValuesOutOfRangeAreReportedAndReset)
       }
     }
   }
+}
+
+TEST_F(AuditTest, TheHeaderChecksTheDimensionVariablesBeforeDimlfacAndTheLayouts)
+{
+  m_database = newDrawing();
+  headerOf(m_database.get()).LTSCALE = 0.0;
+  data()->DIMTAD = 9;
+  data()->DIMLFAC = 0.0;
+  QvSmartPtr<QvDbXrecord> xrecord = QvDbXrecord::makeObject();
+  const QvDbObjectId stray = QvSmartPtr<QvDbDictionary>(m_database->layoutDictionaryId().openObjectOrThrow(kForWrite))
+                                 ->putEntry(u"Stray", xrecord.get());
+  xrecord = nullptr;
+  RecordingAuditInfo info(false);
+  data()->audit(&info);
+  const std::vector<std::string> expected{
+      headerLine("LTSCALE", "Not >0", "Set to 1"), headerLine("Dimtad", "Not 0..3", "Set to 0"),
+      headerLine("Dimlfac", "Not >0", "Set to 1"),
+      "ACAD_LAYOUT Dictionary | LayoutId " + idText(stray) + " | Invalid | Removed"};
+  EXPECT_EQ(info.lines, expected);
 }
 
 TEST_F(AuditTest, ObjectChecksOfExtensionDictionaryReactorsAndExtendedData)

@@ -1,3 +1,4 @@
+#include "database/core/QvDbFilerController.h"
 #include "database/tables/QvDbBlockTable.h"
 #include "entities/QvDbBlockBegin.h"
 #include "entities/QvDbBlockEnd.h"
@@ -210,6 +211,43 @@ TEST_F(QvDbBlockTableTest, MarkersAreMadeOnCloseAndFilingKeepsTheHeader)
   EXPECT_TRUE(r14->comments().isEmpty());
   EXPECT_TRUE(r14->isExplodable());
   EXPECT_FALSE(r14->hasBlockReferences());
+}
+
+// A load of an old drawing that still has INSERTs to read, each registering itself
+// with its block.
+class PendingInserts : public QvDbFilerController
+{
+public:
+  int dwgVersion(int* maintenanceVersion = nullptr) const override { return version; }
+  void loadObjects() override
+  {
+    ++loads;
+    QvDbBlockTableRecord::addBlockReferenceId(block, reference);
+  }
+
+  int version = kDwgR14;
+  int loads = 0;
+  QvDbObjectId block;
+  QvDbObjectId reference;
+};
+
+TEST_F(QvDbBlockTableTest, AnOldDrawingStillInItsFileIsReadWholeBeforeItsReferencesCount)
+{
+  for (const int version : {int(kDwgR14), int(kDwgAC1500)}) {
+    SCOPED_TRACE(version);
+    const QvString name = QvString::format(u"Pending%d", version);
+    const QvDbObjectId blockId = addRecord<QvDbBlockTableRecord>(tableId, name)->selfId();
+    const QvSmartPtr<PendingInserts> loader = QvRxObjectImpl<PendingInserts>::createObject();
+    loader->version = version;
+    loader->block = blockId;
+    loader->reference = modelSpace;
+    loader->attachDatabase(database.get(), nullptr);
+    loader->setDone(true);
+    const bool referenced = open<QvDbBlockTableRecord>(blockId, kForRead)->hasBlockReferences();
+    loader->detachDatabase();
+    EXPECT_EQ(referenced, version == kDwgR14);
+    EXPECT_EQ(loader->loads, version == kDwgR14 ? 1 : 0);
+  }
 }
 
 TEST_F(QvDbBlockTableTest, AReferenceBringsAnErasedBlockBack)

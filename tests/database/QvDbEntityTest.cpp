@@ -7,6 +7,8 @@
 #include "FilingTestSupport.h"
 #include "runtime/QvMemoryStream.h"
 
+#include <functional>
+
 namespace {
 
 class FileFormFiler : public QvDbDwgCopyFiler
@@ -73,6 +75,23 @@ TEST_F(EntityTest, NewEntitiesHaveTheDefaultProperties)
   EXPECT_EQ(errorCodeOf([&] { entity->setColorIndex(258); }), eInvalidInput);
   EXPECT_EQ(entity->setLayerByName(u"walls"), eOk);
   EXPECT_EQ(entity->getLayerId(), layer(u"Walls"));
+  EXPECT_TRUE(entity->entityTrueQuery());
+
+  // The write check comes before the name is looked up; a table id of another class is
+  // the not-that-kind error.
+  QvDbObjectId& layers = m_database->databaseImpl()->layerTableId;
+  const QvDbObjectId kept = layers;
+  layers = m_database->namedObjectsDictionaryId();
+  EXPECT_EQ(errorCodeOf([&] { entity->setLayerByName(u"0"); }), eNotThatKindOfClass);
+  layers = kept;
+  const QvDbObjectId id = entity->objectImpl()->objectId();
+  entity = nullptr;
+  const QvSmartPtr<TestEntity> readOnly(id.openObjectOrThrow(kForRead));
+  const std::function<void()> setters[] = {
+      [&] { readOnly->setLayerByName(u"NoSuchLayer"); }, [&] { readOnly->setLinetypeByName(u"NoSuchLinetype"); },
+      [&] { readOnly->setPlotStyleByName(u"NoSuchStyle"); }, [&] { readOnly->setMaterialByName(u"NoSuchMaterial"); }};
+  for (const auto& setter : setters)
+    EXPECT_EQ(errorCodeOf(setter), eNotOpenForWrite);
 }
 
 TEST_F(EntityTest, NamedColoursShareOneColourObject)
@@ -263,10 +282,9 @@ TEST_F(EntityTest, RecordsByPositionAndAcadData)
 
 TEST(PropertyUtilsTest, LineweightsAndTheirFileIndexes)
 {
-  EXPECT_EQ(lineweightToIndex(0), 0);
-  // A lineweight outside the table has no index.
-  for (std::int32_t lineweight : {7, 12, 212, -4})
-    EXPECT_EQ(lineweightToIndex(lineweight), -1) << lineweight;
+  // The round-trip and proxy form: a lineweight outside the table is index 0.
+  for (std::int32_t lineweight : {0, 7, 12, 212, -4})
+    EXPECT_EQ(lineweightToIndex(lineweight), 0) << lineweight;
   EXPECT_EQ(lineweightToIndex(211), 23);
   EXPECT_EQ(lineweightToIndex(-1), 29);
   EXPECT_EQ(lineweightToIndex(-2), 30);
@@ -275,14 +293,26 @@ TEST(PropertyUtilsTest, LineweightsAndTheirFileIndexes)
     EXPECT_EQ(indexToLineweight(index), -1) << int(index);
   EXPECT_EQ(indexToLineweight(31), -3);
   EXPECT_EQ(indexToLineweight(23), 211);
-  for (std::int32_t lineweight : {0, 5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50, 53, 60, 70, 80, 90, 100, 106, 120,
-                                  140, 158, 200, 211, -1, -2, -3})
+  const std::int32_t listed[] = {0,  5,  9,   13,  15,  18,  20,  25,  30,  35, 40, 50, 53, 60,
+                                 70, 80, 90, 100, 106, 120, 140, 158, 200, 211, -1, -2, -3};
+  for (std::int32_t lineweight : listed) {
     EXPECT_EQ(indexToLineweight(lineweightToIndex(lineweight)), lineweight);
-  // The entity reads 24 to 27 as 0 and 28 as ByLayer.
-  EXPECT_EQ(entityLineweightFromIndex(25), 0);
-  EXPECT_EQ(entityLineweightFromIndex(28), -1);
-  EXPECT_EQ(entityLineweightFromIndex(31), -3);
-  EXPECT_EQ(entityLineweightFromIndex(40), 0);
+    EXPECT_EQ(lineWeightFromIndex(lineWeightToIndex(lineweight)), lineweight);
+  }
+
+  // The DWG form: a lineweight outside the table has no index; 24 to 27 and indexes out
+  // of range read as 0, 28 and 29 as ByLayer.
+  for (std::int32_t lineweight : {7, 12, 212, -4})
+    EXPECT_EQ(lineWeightToIndex(lineweight), -1) << lineweight;
+  EXPECT_EQ(lineWeightToIndex(0), 0);
+  EXPECT_EQ(lineWeightToIndex(-1), 29);
+  const struct
+  {
+    std::int16_t index;
+    std::int16_t lineweight;
+  } reads[] = {{23, 211}, {24, 0}, {25, 0}, {27, 0}, {28, -1}, {29, -1}, {30, -2}, {31, -3}, {32, 0}, {-1, 0}};
+  for (const auto& read : reads)
+    EXPECT_EQ(lineWeightFromIndex(read.index), read.lineweight) << read.index;
 }
 
 }

@@ -227,6 +227,8 @@ public:
   void changedEXTMIN(const QvDbDatabase*) override { g_eventLog.push_back("changedEXTMIN"); }
   void willChangeDIMBLK1(const QvDbDatabase*) override { g_eventLog.push_back("willChangeDIMBLK1"); }
   void changedDIMBLK1(const QvDbDatabase*) override { g_eventLog.push_back("changedDIMBLK1"); }
+  void willChangePINSBASE(const QvDbDatabase*) override { g_eventLog.push_back("willChangePINSBASE"); }
+  void changedPUCSORGBACK(const QvDbDatabase*) override { g_eventLog.push_back("changedPUCSORGBACK"); }
 
   bool detachOnWillChange = false;
 };
@@ -266,6 +268,33 @@ TEST_F(HeaderVariablesTest, ReactorsHearNamedUnnamedAndDimensionVariablesInProto
   database->updateLUNITS(2);
   EXPECT_EQ(g_eventLog, (Log{"will:LUNITS"}));
   EXPECT_EQ(database->currentLUNITS(), 2);
+}
+
+// The notifier pairs tell only their variable's own operation; the raw stores tell
+// nothing and record nothing.
+TEST_F(HeaderVariablesTest, NotifierPairsTellTheirVariableAndRawStoresTellNothing)
+{
+  VariableReactor reactor;
+  QvSmartPtr<QvDbDatabase> database = makeDatabase();
+  database->addReactor(&reactor);
+  g_eventLog.clear();
+  QvDbDatabase::notifyWillChangePINSBASE(database.get());
+  QvDbDatabase::notifyChangedPUCSORGBACK(database.get());
+  QvDbDatabase::notifyChangedPINSBASE(database.get());
+  EXPECT_EQ(g_eventLog, (Log{"willChangePINSBASE", "changedPUCSORGBACK"}));
+
+  g_eventLog.clear();
+  QvDbDatabaseImpl* d = database->databaseImpl();
+  d->storePINSBASE(QvGePoint3d(1, 2, 3));
+  d->storePLIMMAX(QvGePoint2d(4, 5));
+  d->storePUCSORGBACK(QvGePoint3d(6, 7, 8));
+  d->storeVERSIONGUID(u"{GUID}");
+  EXPECT_TRUE(g_eventLog.empty());
+  EXPECT_EQ(database->currentPINSBASE().z, 3.0);
+  EXPECT_EQ(database->currentPLIMMAX().y, 5.0);
+  EXPECT_EQ(database->currentPUCSORGBACK().x, 6.0);
+  EXPECT_EQ(database->currentVERSIONGUID(), QvString(u"{GUID}"));
+  database->removeReactor(&reactor);
 }
 
 TEST_F(HeaderVariablesTest, AbortingRestoresEveryKindOfOldValue)

@@ -83,6 +83,16 @@ TEST_F(ObjectTest, ANewObjectOutsideADatabaseIsWritableAndRecordsNothing)
   EXPECT_EQ(errorCodeOf([&] { marker->assignOwner(QvDbObjectId()); }), eObjectNotInDatabase);
 }
 
+TEST_F(ObjectTest, ADrawableKeepsItsGraphicsNodeThroughTheDrawableBase)
+{
+  QvSmartPtr<TestMarker> marker = TestMarker::makeObject();
+  QvGiDrawable* drawable = marker.get();
+  EXPECT_FALSE(drawable->graphicsNode());
+  QvGsCache* node = reinterpret_cast<QvGsCache*>(&marker);
+  drawable->attachGraphicsNode(node);
+  EXPECT_EQ(drawable->graphicsNode(), node);
+}
+
 TEST_F(ObjectTest, TheLastClientReleaseClosesTheObject)
 {
   QvSmartPtr<QvDbDatabase> database = makeDatabase();

@@ -205,6 +205,13 @@ TEST_F(QvDbRecordsDxfTest, ViewportCornersFromAFileAreChecked)
   QvSmartPtr<QvDbViewportTableRecord> back = readBack<QvDbViewportTableRecord>(dxfOf(id));
   EXPECT_EQ(back->screenLowerLeft().x, 0.0);
   EXPECT_EQ(back->screenUpperRight().x, 1.0);
+
+  // View-mode flags above 31 keep their low five bits, a render mode above 6 is none.
+  QvSmartPtr<QvDbViewportTableRecord> modes = readBack<QvDbViewportTableRecord>(
+      dxfText({{0, "VPORT"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbViewportTableRecord"}, {2, "*Active"},
+               {70, "0"}, {71, "40"}, {281, "9"}}));
+  EXPECT_EQ(modes->vportImpl()->viewModeFlags, (40 ^ kViewModeFrontClipAtEye) & 31);
+  EXPECT_EQ(modes->shadeMode(), 0);
 }
 
 TEST_F(QvDbRecordsDxfTest, LayerColourNumbersCarryTheOffState)

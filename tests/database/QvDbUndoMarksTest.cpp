@@ -127,10 +127,12 @@ TEST_F(UndoMarksTest, AMarkNotInTheLogStopsAtItsStart)
   const State atStart = state();
   undo->startUndoMark(1);
   change(5, 11, 2.0);
-  EXPECT_TRUE(undo->hasUndoData());
+  EXPECT_NE(undo->recordCount(), 0u);
+  // The records are in memory, none paged out.
+  EXPECT_FALSE(undo->hasUndoData());
   undo->undoToMark(7);
   EXPECT_EQ(state(), atStart);
-  EXPECT_FALSE(undo->hasUndoData());
+  EXPECT_EQ(undo->recordCount(), 0u);
   EXPECT_EQ(undo->tellBits(), 0);
   undo->undoToMark(7);
   EXPECT_EQ(errorCodeOf([&] { undo->undoToMark(0); }), eNoActiveTransactions);
@@ -150,7 +152,7 @@ TEST_F(UndoMarksTest, ARecordCutShortThrowsAndLeavesTheObjectAsItWas)
   EXPECT_EQ(errorCodeOf([&] { undo->undoToTransactionLevel(1); }), eEndOfFile);
   EXPECT_EQ(CopyBytes().of(m_line), changed);
   undo->undoToTransactionLevel(1);
-  EXPECT_FALSE(undo->hasUndoData());
+  EXPECT_EQ(undo->recordCount(), 0u);
 }
 
 } // namespace

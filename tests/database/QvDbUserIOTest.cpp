@@ -41,6 +41,7 @@ struct NumberCase
   int fractionStyle;
   char16_t separator;
   const char16_t* text;
+  char16_t thousands = 0;
 };
 
 const NumberCase kNumberCases[] = {
@@ -74,6 +75,12 @@ const NumberCase kNumberCases[] = {
     {3e10, kUnitsEngineering, 1, 0, 0, 0, u"3.0E+10"},
     {25769803775.5, kUnitsArchitectural, 1, 0, 0, 0, u"2147483647'-11 1/2\""},
     {25769803775.75, kUnitsArchitectural, 1, 0, 0, 0, u"2.6E+10"},
+    {1234567.891, kUnitsDecimal, 2, 0, 0, 0, u"1,234,567.89", u','},
+    {-123456.0, kUnitsDecimal, 0, 0, 0, u',', u"-123.456", u'.'},
+    {999.5, kUnitsDecimal, 1, 0, 0, 0, u"999.5", u','},
+    {1234567.0, kUnitsFractional, 2, 0, 0, 0, u"1 234 567", u' '},
+    {12000.0 * 12.0 + 6.0, kUnitsEngineering, 1, 0, 0, 0, u"12,000'6.0\"", u','},
+    {1.5e7, kUnitsScientific, 2, 0, 0, 0, u"1.50E+07", u','},
 };
 
 std::vector<std::u16string> formatAllNumbers()
@@ -81,7 +88,7 @@ std::vector<std::u16string> formatAllNumbers()
   std::vector<std::u16string> texts;
   for (const NumberCase& c : kNumberCases)
     texts.push_back(QvDbUserIO::formatNumberWithUnits(c.value, c.units, c.precision, c.flags, c.fractionStyle,
-                                                      c.separator)
+                                                      c.separator, c.thousands)
                         .toStdU16());
   return texts;
 }
@@ -155,13 +162,13 @@ TEST(QvDbUserIO, NumbersInEveryUnitStyle)
 
   EXPECT_EQ(QvDbUserIO::formatFixed(0.125, 3, kUnitsNoLeadingZero, u','), u",125");
   for (const int units : {0, 6})
-    EXPECT_EQ(errorCodeOf([&] { QvDbUserIO::formatNumberWithUnits(1.0, units, 2, 0, 0, 0); }), eInvalidInput);
+    EXPECT_EQ(errorCodeOf([&] { QvDbUserIO::formatNumberWithUnits(1.0, units, 2, 0, 0, 0, 0); }), eInvalidInput);
   for (const double value : {std::nan(""), std::numeric_limits<double>::infinity()})
-    EXPECT_EQ(errorCodeOf([&] { QvDbUserIO::formatNumberWithUnits(value, kUnitsArchitectural, 2, 0, 0, 0); }),
+    EXPECT_EQ(errorCodeOf([&] { QvDbUserIO::formatNumberWithUnits(value, kUnitsArchitectural, 2, 0, 0, 0, 0); }),
               eInvalidInput);
-  EXPECT_EQ(errorCodeOf([] { QvDbUserIO::formatNumberWithUnits(1.0, kUnitsFractional, 31, 0, 0, 0); }),
+  EXPECT_EQ(errorCodeOf([] { QvDbUserIO::formatNumberWithUnits(1.0, kUnitsFractional, 31, 0, 0, 0, 0); }),
             eInvalidInput);
-  EXPECT_EQ(errorCodeOf([] { QvDbUserIO::formatNumberWithUnits(1.0, kUnitsDecimal, -1, 0, 0, 0); }), eInvalidInput);
+  EXPECT_EQ(errorCodeOf([] { QvDbUserIO::formatNumberWithUnits(1.0, kUnitsDecimal, -1, 0, 0, 0, 0); }), eInvalidInput);
 }
 
 // The process locale has no say in how numbers are written.

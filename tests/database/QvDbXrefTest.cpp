@@ -152,6 +152,9 @@ TEST_F(XrefTest, AttachingBringsDependentLayersNamedAfterTheBlock)
   ASSERT_FALSE(ownWalls.isNullId());
   EXPECT_EQ(ownWalls.stub()->database, referenced);
   EXPECT_EQ(ownWalls, retained);
+  // It keeps the load's mapping and the block that mapping reports.
+  EXPECT_TRUE(referenced->databaseImpl()->xrefLoadMapping);
+  EXPECT_EQ(referenced->databaseImpl()->xrefLoadBlockId, block("A"));
 
   // Loading again does nothing.
   const int searches = m_counting->xrefSearches;

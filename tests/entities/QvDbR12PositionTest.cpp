@@ -1,6 +1,7 @@
 // Shapes and points in R12 DXF: group 38 is the elevation where no group 30 came; the
 // oldest releases carry a shape's position without its elevation and without a normal,
 // and a point writes its groups in the R12 order.
+#include "entities/QvDbBlockEnd.h"
 #include "entities/QvDbPoint.h"
 #include "entities/QvDbShape.h"
 #include "EntityFilingSupport.h"
@@ -89,4 +90,27 @@ TEST_F(R12PositionTest, OldestReleasesWriteAShapeInItsPlaneAndAPointInR12Order)
   EXPECT_LT(current[0], current[1]);
   EXPECT_LT(current[1], current[3]);
   EXPECT_LT(current[3], current[2]);
+}
+
+TEST_F(R12PositionTest, HandlesAreWrittenFromAC1005AndForBlockEndsFromAC1007)
+{
+  QvSmartPtr<QvDbPoint> point = added<QvDbPoint>();
+  point = reopened(point);
+  QvSmartPtr<QvDbBlockEnd> blockEnd = added<QvDbBlockEnd>();
+  blockEnd = reopened(blockEnd);
+  const struct
+  {
+    int version;
+    bool pointHandle;
+    bool blockEndHandle;
+  } cases[] = {{kDwgAC1004, false, false},
+               {kDwgAC1005, true, false},
+               {kDwgAC1005 + 1, true, false},
+               {kDwgAC1007, true, true},
+               {kDwgR12, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    EXPECT_EQ(recordsOf(writtenDxf(point.get(), c.version)).at(0).find(5) != nullptr, c.pointHandle);
+    EXPECT_EQ(recordsOf(writtenDxf(blockEnd.get(), c.version)).at(0).find(5) != nullptr, c.blockEndHandle);
+  }
 }

@@ -146,7 +146,7 @@ TEST(QvGeNurbCurve3dTest, ControlDataIsValidatedAtConstruction)
       {1, {0, 0, 1, 1, 1}, {{0, 0, 0}, {1, 0, 0}}, {}, eInvalidInput},           // one knot too many
       {1, {0, 0, 1}, {{0, 0, 0}, {1, 0, 0}}, {}, eInvalidInput},                 // one knot too few
       {1, {0, 1}, {}, {}, eInvalidInput},                                        // no control points
-      {0, {0, 1}, {{0, 0, 0}}, {}, eInvalidInput},                               // degree 0
+      {-1, {0}, {{0, 0, 0}}, {}, eInvalidInput},                                 // a negative degree
       {2, {0, 0, 0, 1, 1}, {{0, 0, 0}, {1, 0, 0}}, {}, eInvalidInput},           // fewer points than the order
       {1, {0, 0, 1, 1}, {{0, 0, 0}, {1, 0, 0}}, {1.0}, eInvalidInput},           // weights of another count
       {1, {0, 1, 0.5, 1}, {{0, 0, 0}, {1, 0, 0}}, {}, eGeneralModelingFailure},  // decreasing knots
@@ -162,6 +162,18 @@ TEST(QvGeNurbCurve3dTest, ControlDataIsValidatedAtConstruction)
   EXPECT_EQ(failureCode([&] { QvGeNurbCurve3d(1, knots, two.begin(), -1, nullptr, 0); }), eInvalidInput);
   const QvGeNurbCurve3d fromBuffers(1, knots, two.begin(), 2, nullptr, 0);
   expectNear(fromBuffers.evaluate(0.5), QvGePoint3d(0.5, 0.0, 0.0), 0.0);
+
+  // Degree 0 is a curve of one point per span.
+  const QvGeNurbCurve3d steps(0, QvGeKnotSequence(toArray<double>({0, 1, 2})), two, QvGeDoubleArray());
+  EXPECT_EQ(steps.curveDegree(), 0);
+  expectNear(steps.evaluate(0.5), QvGePoint3d(0, 0, 0), 0.0);
+  expectNear(steps.evaluate(1.5), QvGePoint3d(1, 0, 0), 0.0);
+  QvGePoint3dArray samples;
+  steps.samplePointsBetween(0.0, 2.0, 0.01, samples, nullptr);
+  EXPECT_GE(samples.length(), 2u);
+  QvGeVector3dArray derivatives;
+  steps.evaluateWithDerivatives(0.5, 2, derivatives);
+  EXPECT_TRUE(derivatives[0].isZeroLength());
 }
 
 TEST(QvGeNurbCurve3dTest, DefaultCurveRangesAndEndPoints)

@@ -435,4 +435,14 @@ TEST_F(BlockFiltersTest, ASpatialIndexReadFromAFileLeavesTheDrawing)
   EXPECT_EQ(read->spatialImpl()->ids, (QvArray<QvDbObjectId>{line}));
   EXPECT_EQ(read->spatialImpl()->data.length(), 3u);
   EXPECT_FALSE(read->makeIterator(QvDbLayerFilter::makeObject().get()));
+
+  // DXF takes it out the same way and answers 0.
+  const QvSmartPtr<QvDbSpatialIndex> fromDxf = QvDbSpatialIndex::makeObject();
+  QvSmartPtr<QvDbDictionary>(m_database->namedObjectsDictionaryId().openObjectOrThrow(kForWrite))
+      ->putEntry(u"SPATIAL", fromDxf.get());
+  EXPECT_EQ(readDxfTextInto(fromDxf.get(), "  0\nSPATIAL_INDEX\n100\nAcDbIndex\n 40\n2451545.25\n100\n"
+                                           "AcDbSpatialIndex\n"),
+            eOk);
+  EXPECT_TRUE(fromDxf->selfId().wasErased());
+  EXPECT_FALSE(named->hasEntryId(fromDxf->selfId()));
 }

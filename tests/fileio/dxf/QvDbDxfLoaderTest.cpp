@@ -1297,10 +1297,17 @@ TEST_F(QvDbDxfDamageTest, DataTablesHoldCellsOfEveryKind)
   QvSmartPtr<QvDbDataTable> copy = QvDbDataTable::makeObject();
   ASSERT_EQ(copy->readDwgData(&filer), eOk);
   check(copy.get());
+
+  // Columns of more cells than the table counts keep them all.
+  QvSmartPtr<QvDbDatabase> counted;
+  ASSERT_EQ(errorCodeOf([&] { counted = read(withDataTable("1")); }), eOk);
+  const QvSmartPtr<QvDbDataTable> longer(counted->idFromHandle(QvDbHandleValue(0xFFF01)).openObjectOrThrow(kForRead));
+  EXPECT_EQ(longer->numRows(), 2u);
+  EXPECT_EQ(longer->cellAt(1, 0)->getString().toUtf8(), "second");
 }
 
-// A record whose class cannot read its own groups (a data table with more cells than
-// rows, a hatch edge of no kind) stays as a stand-in of its class with every group, the
+// A record whose class cannot read its own groups (a data table of fewer than no rows,
+// a hatch edge of no kind) stays as a stand-in of its class with every group, the
 // load's audit names it once, and the drawing opens and measures.
 TEST_F(QvDbDxfDamageTest, ARecordItsClassCannotReadIsKeptAsRead)
 {
@@ -1311,7 +1318,7 @@ TEST_F(QvDbDxfDamageTest, ARecordItsClassCannotReadIsKeptAsRead)
     const char* className;
   };
   const Case cases[] = {
-      {withDataTable("1"), QvDbHandleValue(0xFFF01), "AcDbDataTable"},
+      {withDataTable("-1"), QvDbHandleValue(0xFFF01), "AcDbDataTable"},
       {replaced(sampleBytes("example_2000.dxf"), " 72\r\n     1\r\n 10\r\n1403.271282119223",
                 " 72\r\n     9\r\n 10\r\n1403.271282119223"),
        QvDbHandleValue(0x24F), "AcDbHatch"},

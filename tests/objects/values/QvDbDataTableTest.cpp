@@ -175,10 +175,7 @@ TEST_F(DataTableTest, RowsAreInsertedSetReadAndRemovedAcrossEveryColumn)
   EXPECT_EQ(table->getColumnIndexByName(u"number"), 0u);
 
   // Bad arguments give eInvalidInput and leave the table as it was.
-  QvSmartPtr<QvDbDataCell> wrongKind = QvDbDataCell::makeCell();
-  wrongKind->setDouble(1.0);
   const std::vector<QvSmartPtr<QvDbDataCell>> tooMany{second[0], cell, cell};
-  const std::vector<QvSmartPtr<QvDbDataCell>> anotherKind{wrongKind, cell};
   const std::vector<QvSmartPtr<QvDbDataCell>> withNull{second[0], nullptr};
   struct Case
   {
@@ -189,7 +186,6 @@ TEST_F(DataTableTest, RowsAreInsertedSetReadAndRemovedAcrossEveryColumn)
       {"insert at the row count", [&] { table->insertRowAt(2, row(0, u"x")); }},
       {"insert too few cells", [&] { table->insertRowAt(0, {row(0, u"x")[0]}); }},
       {"append too many cells", [&] { table->appendRow(tooMany); }},
-      {"append a cell of another kind", [&] { table->appendRow(anotherKind); }},
       {"append a null cell", [&] { table->appendRow(withNull); }},
       {"set past the rows", [&] { table->setRowAt(2, row(0, u"x")); }},
       {"set too few cells", [&] { table->setRowAt(0, {}); }},
@@ -197,13 +193,94 @@ TEST_F(DataTableTest, RowsAreInsertedSetReadAndRemovedAcrossEveryColumn)
       {"remove past the rows", [&] { table->removeRowAt(2); }},
       {"set a cell past the columns", [&] { table->setCellAt(0, 2, cell.get()); }},
       {"set a cell past the rows", [&] { table->setCellAt(2, 1, cell.get()); }},
-      {"set a cell of another kind", [&] { table->setCellAt(0, 0, cell.get()); }},
+      {"set no cell", [&] { table->setCellAt(0, 0, nullptr); }},
       {"a name no column has", [&] { table->getColumnIndexByName(u"Label"); }},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(errorCodeOf(c.call), eInvalidInput) << c.name;
     EXPECT_EQ(numbers(), "2y9z") << c.name;
   }
+
+  // Only the indices are checked: a cell of another kind takes its place.
+  QvSmartPtr<QvDbDataCell> size = QvDbDataCell::makeCell();
+  size->setDouble(1.5);
+  table->setCellAt(0, 0, size.get());
+  EXPECT_EQ(table->cellAt(0, 0)->getDouble(), 1.5);
+}
+
+TEST_F(DataTableTest, TheFirstColumnsCellsAreTheRowsThatFilesCount)
+{
+  QvSmartPtr<QvDbDataTable> table = added<QvDbDataTable>();
+  table->appendColumn(QvDbDataCell::kInt32, u"number");
+  QvSmartPtr<QvDbDataCell> cell = QvDbDataCell::makeCell();
+  cell->setInt32(5);
+  table->getColumnAt(0)->appendCell(cell.get());
+  EXPECT_EQ(table->numRows(), 1u);
+  // Insertion at the end is no insertion.
+  table->getColumnAt(0)->insertCellAt(1, cell.get());
+  EXPECT_EQ(table->numRows(), 1u);
+  // A column added later gets as many cells; one short of them writes an empty cell.
+  table->appendColumn(QvDbDataCell::kString, u"label");
+  EXPECT_EQ(table->getColumnAt(1)->numCells(), 1u);
+  table->appendColumn(QvDbDataCell::kDouble, u"size");
+  table->getColumnAt(2)->removeCellAt(0);
+  table = reopened(table);
+  for (int version : {kDwgR2000, kDwgR2007}) {
+    const QvSmartPtr<QvDbDataTable> read = throughDwgFile(table.get(), version);
+    ASSERT_EQ(read->numRows(), 1u);
+    EXPECT_EQ(read->cellAt(0, 0)->getInt32(), 5);
+    EXPECT_EQ(read->cellAt(0, 2)->getDouble(), 0.0);
+  }
+  const FileRecord record = recordsOf(writtenDxf(table.get(), kDwgR2007)).at(0);
+  EXPECT_EQ(record.integer(90), 3);
+  EXPECT_EQ(record.integer(91), 1);
+
+  // A file's column keeps every cell it gives, whatever group 91 says; the others are
+  // filled up to it.
+  openDxf(kDwgR2007, DxfEncoding::Text,
+          "0\nDATATABLE\n100\nAcDbDataTable\n70\n2\n90\n2\n91\n1\n1\nT\n92\n1\n2\nA\n93\n7\n92\n1\n2\nB\n"
+          "93\n7\n93\n8\n0\nEOF\n");
+  const QvSmartPtr<QvDbDataTable> read = readRecord<QvDbDataTable>();
+  ASSERT_EQ(read->numRows(), 2u);
+  EXPECT_EQ(read->cellAt(1, 1)->getInt32(), 8);
+  EXPECT_EQ(read->cellAt(1, 0)->kind(), QvDbDataCell::kUnknown);
+}
+
+// A copy filer that records the kind of each id it reads.
+class IdKindFiler : public QvDbDwgCopyFiler
+{
+public:
+  using QvDbDwgCopyFiler::QvDbDwgCopyFiler;
+  QvDbObjectId readHardOwnerId() override { return recorded("hard owner"); }
+  QvDbObjectId readSoftOwnerId() override { return recorded("soft owner"); }
+  QvDbObjectId readHardPointerId() override { return recorded("hard pointer"); }
+  QvDbObjectId readSoftPointerId() override { return recorded("soft pointer"); }
+  std::vector<std::string> kinds;
+
+private:
+  QvDbObjectId recorded(const char* kind)
+  {
+    kinds.push_back(kind);
+    return QvDbDwgCopyFiler::readSoftPointerId();
+  }
+};
+
+TEST_F(DataTableTest, IdsAreReadBackAsTheirKindSays)
+{
+  QvSmartPtr<QvDbDataTable> table = everyKind();
+  table = reopened(table);
+  IdKindFiler filer(database.get());
+  filer.setDwgVersion(kDwgR2007, 0);
+  table->writeDwgData(&filer);
+  filer.rewind();
+  QvSmartPtr<QvDbDataTable> read = added<QvDbDataTable>();
+  read->readDwgData(&filer);
+  // Kinds 5 to 9, two rows each, after the object part's references.
+  std::vector<std::string> cells(filer.kinds.end() - 10, filer.kinds.end());
+  const std::vector<std::string> expected{"soft pointer", "soft pointer", "hard owner",   "hard owner",
+                                          "soft owner",   "soft owner",   "soft pointer", "soft pointer",
+                                          "hard pointer", "hard pointer"};
+  EXPECT_EQ(cells, expected);
 }
 
 TEST_F(DataTableTest, CellsReadTheirDatumByItsVariantKind)

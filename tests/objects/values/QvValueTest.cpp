@@ -103,6 +103,8 @@ TEST_F(ValueTest, FormatCodesMakeTheDisplayTexts)
       {realOf(2.5), u"%lu2%pr3", "2.500"},
       {realOf(2.5), u"%lu2%pr1%ct8[10]%ps[L=, m]", "L=25.0 m"},
       {realOf(1.5), u"%lu2%pr0%ct2", "18"},
+      {realOf(1234567.891), u"%lu2%pr2%th44", "1,234,567.89"},
+      {[](QvValue& value) { value.setPoint2d(QvGePoint2d(1234, 2)); }, u"%lu2%pr0%pt3%ls59%th44", "1234;2"},
       {[](QvValue& value) { value.setPoint3d(QvGePoint3d(1, 2.5, -3)); }, u"%lu2%pr2%pt7%ls44", "1.00,2.50,-3.00"},
       {[](QvValue& value) { value.setPoint2d(QvGePoint2d(1, 2)); }, u"%lu2%pr1%pt3%ls59", "1.0;2.0"},
   };
