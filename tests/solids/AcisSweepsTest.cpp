@@ -512,8 +512,9 @@ TEST_F(AcisSweepsTest, RevolvesRectanglesAndDiscs)
 }
 
 // Below a whole turn a loop of one circle, and an arc whose centre is nearer the axis
-// than its radius, sweep spline surfaces of revolution; an arc further out a torus.
-TEST_F(AcisSweepsTest, PartialTurnsOfCirclesNearTheAxisSweepSplines)
+// than its radius, sweep spline surfaces of revolution; an arc further out a torus. A
+// whole turn makes a torus of each, a spindle torus for the arc near the axis.
+TEST_F(AcisSweepsTest, TurnsOfCirclesNearTheAxisSweepSplinesBelowAWholeTurn)
 {
   const auto bulge = [](double centreX, double radius) {
     const double half = std::atan2(1.0, radius * radius > 1.0 ? std::sqrt(radius * radius - 1.0) : 0.0);
@@ -528,18 +529,24 @@ TEST_F(AcisSweepsTest, PartialTurnsOfCirclesNearTheAxisSweepSplines)
   {
     const char* what;
     std::shared_ptr<File> profile;
+    double angle;
     int splines, tori;
+    double major; // of the torus, when there is one
   };
   const Case cases[] = {
-      {"a disc", regionOf({3, 0, 0}, kProfileNormal, {circle({3, 0, 0}, kProfileNormal, 1)}), 1, 0},
-      {"an arc nearer the axis than its radius", bulge(0.5, std::sqrt(1.25)), 1, 0},
-      {"an arc further out", bulge(2.0, 1.0), 0, 1},
+      {"a disc", regionOf({3, 0, 0}, kProfileNormal, {circle({3, 0, 0}, kProfileNormal, 1)}), kGePi / 2, 1, 0, 0},
+      {"an arc nearer the axis than its radius", bulge(0.5, std::sqrt(1.25)), kGePi / 2, 1, 0, 0},
+      {"an arc further out", bulge(2.0, 1.0), kGePi / 2, 0, 1, 2.0},
+      {"a whole turn of an arc nearer the axis than its radius", bulge(0.5, std::sqrt(1.25)), 2 * kGePi, 0, 1, 0.5},
+      {"a whole turn of an arc further out", bulge(2.0, 1.0), 2 * kGePi, 0, 1, 2.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(c.profile->revolve({0, 0, 0}, kUp, kGePi / 2));
+    ASSERT_TRUE(c.profile->revolve({0, 0, 0}, kUp, c.angle));
     EXPECT_EQ(facesOn<Spline>(*c.profile), c.splines);
-    EXPECT_EQ(facesOn<Torus>(*c.profile), c.tori);
+    ASSERT_EQ(facesOn<Torus>(*c.profile), c.tori);
+    if (c.tori)
+      EXPECT_NEAR(std::abs(allOf<Torus>(*c.profile).front()->definition().majorRadius()), c.major, 1e-12);
   }
 }
 

@@ -37,6 +37,16 @@ TEST(ParamVertexTest, EdgesStayInOrderOfTheirDirection)
   EXPECT_EQ(centre->edges, (std::vector<wrParamEdge*>{east, north, west, &south}));
   EXPECT_EQ(centre->previousEdge(&alongNorth), nullptr);
 
+  // Directions a hair either side of east leave along it: the first one is given back.
+  for (const QvGePoint2d end : {QvGePoint2d(1, -1e-12), QvGePoint2d(10, -2e-10)}) {
+    wrParamEdge nearlyEast;
+    nearlyEast.from = centre;
+    nearlyEast.to = g.at(end.x, end.y);
+    nearlyEast.computeAngle();
+    EXPECT_EQ(centre->insertEdgeUnique(&nearlyEast), east) << end.y;
+  }
+  EXPECT_EQ(centre->edgeCount(), 4);
+
   wrParamEdge* found = nullptr;
   EXPECT_TRUE(centre->edgeTo(west->from, found));
   EXPECT_EQ(found, west);
