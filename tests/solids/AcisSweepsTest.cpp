@@ -547,6 +547,27 @@ TEST_F(AcisSweepsTest, TurnsOfCirclesNearTheAxisSweepSplinesBelowAWholeTurn)
     ASSERT_EQ(facesOn<Torus>(*c.profile), c.tori);
     if (c.tori)
       EXPECT_NEAR(std::abs(allOf<Torus>(*c.profile).front()->definition().majorRadius()), c.major, 1e-12);
+    if (c.angle != 2 * kGePi)
+      continue;
+    // A whole turn draws the two latitude circles at the chord's ends, and its shaded
+    // mesh lies on the torus outside the chord's cylinder (never on the part of a
+    // spindle inside it) or on that cylinder.
+    EXPECT_EQ(drawnEdges(c.profile), 2u);
+    const double minor = c.major == 0.5 ? std::sqrt(1.25) : 1.0;
+    const double chord = c.major == 0.5 ? 1.0 : 2.0;
+    const QvBrBrep brep = brepOf(c.profile);
+    renderer.setBrep(&brep);
+    ASSERT_TRUE(record([&](QvGiWorldDraw& draw) { return renderer.draw(&draw, kAcisDrawShaded); }));
+    int onTorus = 0;
+    for (const RecordedPrimitive& primitive : sink.primitives())
+      for (const QvGePoint3d& p : primitive.points) {
+        const double fromAxis = std::hypot(p.x, p.y);
+        EXPECT_GT(fromAxis, chord - 1e-6) << p.x << " " << p.y << " " << p.z;
+        const bool torus = std::abs(std::hypot(fromAxis - c.major, p.z - 1) - minor) < 1e-6;
+        EXPECT_TRUE(torus || std::abs(fromAxis - chord) < 1e-6) << p.x << " " << p.y << " " << p.z;
+        onTorus += torus;
+      }
+    EXPECT_GT(onTorus, 20);
   }
 }
 
