@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -169,6 +170,30 @@ TEST_F(SolidMutationTest, ModelsThatDrawNothingAreReportedWithTheirReason)
         EXPECT_TRUE(reports[0].starts_with("AcDb3dSolid(")) << reports[0];
       }
     }
+  }
+}
+
+// The same of DWG: a solid without data says so, the sample's solid does not.
+TEST_F(SolidMutationTest, DwgSolidsThatDrawNothingAreReported)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("example_2000.dwg");
+  const QvSmartPtr<QvDb3dSolid> sample = entityOfHandle<QvDb3dSolid>(drawing.get(), "2E1");
+  ASSERT_TRUE(sample);
+  const QvSmartPtr<QvDb3dSolid> empty = QvDb3dSolid::makeObject();
+  addToModelSpace(empty.get());
+  for (const auto& [solid, reported] : {std::pair{sample.get(), false}, std::pair{empty.get(), true}}) {
+    SCOPED_TRACE(reported ? "empty" : "sample");
+    m_warnings.clear();
+    EXPECT_EQ(readMutatedDwg(solid, kDwgR2000, [](std::vector<std::uint8_t>&, std::uint64_t&) {}), eOk);
+    // The sample's solid names a layer of its own drawing, which the read reports too.
+    std::vector<std::string> reports;
+    std::copy_if(m_warnings.begin(), m_warnings.end(), std::back_inserter(reports),
+                 [](const std::string& warning) { return warning.find("ACIS") != std::string::npos; });
+    ASSERT_EQ(reports.size(), reported ? 1u : 0u) << ::testing::PrintToString(m_warnings);
+    if (reported)
+      EXPECT_TRUE(reports[0].starts_with("AcDb3dSolid(") &&
+                  reports[0].find("The ACIS data holds no face or wire") != std::string::npos)
+          << reports[0];
   }
 }
 
