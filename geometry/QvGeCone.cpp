@@ -67,12 +67,12 @@ void QvGeCone::getParamRanges(QvGeParamRange& uRange, QvGeParamRange& vRange) co
   vRange.setBounded(m_startAngle, m_endAngle);
 }
 
-bool QvGeCone::wrapsAlongU() const
+bool QvGeCone::wrapsAlongU(const QvGeTolerance&) const
 {
   return false;
 }
 
-bool QvGeCone::wrapsAlongV() const
+bool QvGeCone::wrapsAlongV(const QvGeTolerance&) const
 {
   return isAngleRangeWhole(0.0);
 }
@@ -196,12 +196,12 @@ void QvGeEllipCone::getParamRanges(QvGeParamRange& uRange, QvGeParamRange& vRang
   vRange.setBounded(m_startAngle, m_endAngle);
 }
 
-bool QvGeEllipCone::wrapsAlongU() const
+bool QvGeEllipCone::wrapsAlongU(const QvGeTolerance&) const
 {
   return false;
 }
 
-bool QvGeEllipCone::wrapsAlongV() const
+bool QvGeEllipCone::wrapsAlongV(const QvGeTolerance&) const
 {
   return isAngleRangeWhole(0.0);
 }

@@ -16,8 +16,8 @@ public:
   // v is 0 at the apex and on the axis.
   QvGePoint2d paramAtPoint(const QvGePoint3d& p, const QvGeTolerance& tol = geGlobalTolerance) const override;
   void getParamRanges(QvGeParamRange& uRange, QvGeParamRange& vRange) const override;
-  bool wrapsAlongU() const override;
-  bool wrapsAlongV() const override;
+  bool wrapsAlongU(const QvGeTolerance& tol = geGlobalTolerance) const override;
+  bool wrapsAlongV(const QvGeTolerance& tol = geGlobalTolerance) const override;
   // The foot on the generator through the point's side; false on the axis.
   bool footOfPoint(const QvGePoint3d& p, QvGePoint3d& foot) const override;
   // The axis of symmetry at the apex.
@@ -61,8 +61,8 @@ public:
   // v in [−π, π], 0 at the origin.
   QvGePoint2d paramAtPoint(const QvGePoint3d& p, const QvGeTolerance& tol = geGlobalTolerance) const override;
   void getParamRanges(QvGeParamRange& uRange, QvGeParamRange& vRange) const override;
-  bool wrapsAlongU() const override;
-  bool wrapsAlongV() const override;
+  bool wrapsAlongU(const QvGeTolerance& tol = geGlobalTolerance) const override;
+  bool wrapsAlongV(const QvGeTolerance& tol = geGlobalTolerance) const override;
   // The normal lies in the plane through the axis and the point, across the
   // generator; the axis of symmetry at the apex.
   QvGePoint3d evaluateWithNormal(const QvGePoint2d& uv, int order, QvGeVector3dArray& derivatives,

@@ -51,12 +51,12 @@ void QvGeCylinder::getParamRanges(QvGeParamRange& uRange, QvGeParamRange& vRange
   vRange.setBounded(m_startAngle, m_endAngle);
 }
 
-bool QvGeCylinder::wrapsAlongU() const
+bool QvGeCylinder::wrapsAlongU(const QvGeTolerance&) const
 {
   return false;
 }
 
-bool QvGeCylinder::wrapsAlongV() const
+bool QvGeCylinder::wrapsAlongV(const QvGeTolerance&) const
 {
   return isAngleRangeWhole(1e-10);
 }
@@ -151,12 +151,12 @@ void QvGeEllipCylinder::getParamRanges(QvGeParamRange& uRange, QvGeParamRange& v
   vRange.setBounded(m_startAngle, m_endAngle);
 }
 
-bool QvGeEllipCylinder::wrapsAlongU() const
+bool QvGeEllipCylinder::wrapsAlongU(const QvGeTolerance&) const
 {
   return false;
 }
 
-bool QvGeEllipCylinder::wrapsAlongV() const
+bool QvGeEllipCylinder::wrapsAlongV(const QvGeTolerance&) const
 {
   return isAngleRangeWhole(1e-10);
 }

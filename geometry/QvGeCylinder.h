@@ -17,8 +17,8 @@ public:
   // u is the height range divided by the radius, unbounded unless the height is
   // bounded both ways.
   void getParamRanges(QvGeParamRange& uRange, QvGeParamRange& vRange) const override;
-  bool wrapsAlongU() const override;
-  bool wrapsAlongV() const override;
+  bool wrapsAlongU(const QvGeTolerance& tol = geGlobalTolerance) const override;
+  bool wrapsAlongV(const QvGeTolerance& tol = geGlobalTolerance) const override;
   // False beyond the height range or on the axis.
   bool footOfPoint(const QvGePoint3d& p, QvGePoint3d& foot) const override;
   QvGePoint3d evaluateWithNormal(const QvGePoint2d& uv, int order, QvGeVector3dArray& derivatives,
@@ -52,8 +52,8 @@ public:
   QvGeEntity3d* duplicate() const override;
   QvGePoint2d paramAtPoint(const QvGePoint3d& p, const QvGeTolerance& tol = geGlobalTolerance) const override;
   void getParamRanges(QvGeParamRange& uRange, QvGeParamRange& vRange) const override;
-  bool wrapsAlongU() const override;
-  bool wrapsAlongV() const override;
+  bool wrapsAlongU(const QvGeTolerance& tol = geGlobalTolerance) const override;
+  bool wrapsAlongV(const QvGeTolerance& tol = geGlobalTolerance) const override;
   bool footOfPoint(const QvGePoint3d& p, QvGePoint3d& foot) const override;
   // The normal is the radial direction from the axis, not the ellipse's normal.
   QvGePoint3d evaluateWithNormal(const QvGePoint2d& uv, int order, QvGeVector3dArray& derivatives,

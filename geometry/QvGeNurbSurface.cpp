@@ -134,12 +134,12 @@ void QvGeNurbSurface::getParamRanges(QvGeParamRange& uRange, QvGeParamRange& vRa
                     m_knotsV[static_cast<std::uint32_t>(m_controlPointsV)]);
 }
 
-bool QvGeNurbSurface::wrapsAlongU() const
+bool QvGeNurbSurface::wrapsAlongU(const QvGeTolerance&) const
 {
   return (m_propertiesU & kClosed) != 0;
 }
 
-bool QvGeNurbSurface::wrapsAlongV() const
+bool QvGeNurbSurface::wrapsAlongV(const QvGeTolerance&) const
 {
   return (m_propertiesV & kClosed) != 0;
 }

@@ -44,8 +44,8 @@ public:
   // Both intervals bounded from knot [degree] to knot [count]; knot arrays too short
   // throw QvError_InvalidIndex.
   void getParamRanges(QvGeParamRange& uRange, QvGeParamRange& vRange) const override;
-  bool wrapsAlongU() const override;
-  bool wrapsAlongV() const override;
+  bool wrapsAlongU(const QvGeTolerance& tol = geGlobalTolerance) const override;
+  bool wrapsAlongV(const QvGeTolerance& tol = geGlobalTolerance) const override;
   // The unit normal Su × Sv, reversed with the normal; zero outside the range.
   QvGePoint3d evaluateWithNormal(const QvGePoint2d& uv, int order, QvGeVector3dArray& derivatives,
                                  QvGeVector3d& normal) const override;

@@ -56,12 +56,12 @@ void QvGePlanarEnt::getParamRanges(QvGeParamRange& uRange, QvGeParamRange& vRang
   vRange = m_vRange;
 }
 
-bool QvGePlanarEnt::wrapsAlongU() const
+bool QvGePlanarEnt::wrapsAlongU(const QvGeTolerance&) const
 {
   return false;
 }
 
-bool QvGePlanarEnt::wrapsAlongV() const
+bool QvGePlanarEnt::wrapsAlongV(const QvGeTolerance&) const
 {
   return false;
 }

@@ -20,8 +20,8 @@ public:
   bool hasFlippedNormal() const override;
   QvGeSurface& flipNormal() override;
   void getParamRanges(QvGeParamRange& uRange, QvGeParamRange& vRange) const override;
-  bool wrapsAlongU() const override;
-  bool wrapsAlongV() const override;
+  bool wrapsAlongU(const QvGeTolerance& tol = geGlobalTolerance) const override;
+  bool wrapsAlongV(const QvGeTolerance& tol = geGlobalTolerance) const override;
   bool footOfPoint(const QvGePoint3d& p, QvGePoint3d& foot) const override;
   QvGePoint3d evaluateWithNormal(const QvGePoint2d& uv, int order, QvGeVector3dArray& derivatives,
                                  QvGeVector3d& normal) const override;

@@ -49,12 +49,12 @@ void QvGeSphere::getParamRanges(QvGeParamRange& uRange, QvGeParamRange& vRange) 
   vRange.setBounded(m_vStart, m_vEnd);
 }
 
-bool QvGeSphere::wrapsAlongU() const
+bool QvGeSphere::wrapsAlongU(const QvGeTolerance&) const
 {
   return false;
 }
 
-bool QvGeSphere::wrapsAlongV() const
+bool QvGeSphere::wrapsAlongV(const QvGeTolerance&) const
 {
   return m_vEnd - m_vStart >= kGeTwoPi;
 }

@@ -19,8 +19,8 @@ public:
   // centre itself reports code 5.
   QvGePoint2d paramAtPoint(const QvGePoint3d& p, const QvGeTolerance& tol = geGlobalTolerance) const override;
   void getParamRanges(QvGeParamRange& uRange, QvGeParamRange& vRange) const override;
-  bool wrapsAlongU() const override;
-  bool wrapsAlongV() const override;
+  bool wrapsAlongU(const QvGeTolerance& tol = geGlobalTolerance) const override;
+  bool wrapsAlongV(const QvGeTolerance& tol = geGlobalTolerance) const override;
   // The unit normal points outward when the signed radius is positive.
   QvGePoint3d evaluateWithNormal(const QvGePoint2d& uv, int order, QvGeVector3dArray& derivatives,
                                  QvGeVector3d& normal) const override;

@@ -15,8 +15,8 @@ public:
   virtual bool hasFlippedNormal() const;
   virtual QvGeSurface& flipNormal();
   virtual void getParamRanges(QvGeParamRange& uRange, QvGeParamRange& vRange) const = 0;
-  virtual bool wrapsAlongU() const = 0;
-  virtual bool wrapsAlongV() const = 0;
+  virtual bool wrapsAlongU(const QvGeTolerance& tol = geGlobalTolerance) const = 0;
+  virtual bool wrapsAlongV(const QvGeTolerance& tol = geGlobalTolerance) const = 0;
   // The point of the surface nearest p; false when the surface cannot tell.
   virtual bool footOfPoint(const QvGePoint3d& p, QvGePoint3d& foot) const;
   virtual QvGePoint3d evaluateWithNormal(const QvGePoint2d& uv, int order, QvGeVector3dArray& derivatives,

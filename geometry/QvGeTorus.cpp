@@ -63,14 +63,14 @@ void QvGeTorus::getParamRanges(QvGeParamRange& uRange, QvGeParamRange& vRange) c
   vRange.setBounded(m_majorCircle.startAngle(), m_majorCircle.startAngle() + m_majorCircle.sweep());
 }
 
-bool QvGeTorus::wrapsAlongU() const
+bool QvGeTorus::wrapsAlongU(const QvGeTolerance& tol) const
 {
-  return m_uUpper - m_uLower > kGeTwoPi - geGlobalTolerance.equalVector;
+  return m_uUpper - m_uLower > kGeTwoPi - tol.equalVector;
 }
 
-bool QvGeTorus::wrapsAlongV() const
+bool QvGeTorus::wrapsAlongV(const QvGeTolerance& tol) const
 {
-  return m_majorCircle.sweep() > kGeTwoPi - geGlobalTolerance.equalVector;
+  return m_majorCircle.sweep() > kGeTwoPi - tol.equalVector;
 }
 
 QvGePoint3d QvGeTorus::evaluateWithNormal(const QvGePoint2d& uv, int order, QvGeVector3dArray& derivatives,

@@ -375,6 +375,8 @@ constexpr MessageEntry kMessages[] = {
     {479, u"Linetype name \"%ls\""},
     {480, u"Overall viewport Id %ls"},
     {481, u"Updated"},
+    {482, u"%ls in record %d"},
+    {483, u"The ACIS data holds no face or wire"},
 };
 
 constexpr bool sortedByCode()

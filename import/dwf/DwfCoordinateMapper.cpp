@@ -185,11 +185,12 @@ void DwfCoordinateMapper::fitToPaper()
 void DwfCoordinateMapper::centreOnPaper(double printableWidth, double printableHeight, double extentHeight,
                                         double extentWidth)
 {
-  // The extents are compared with the printable area in drawing units.
+  // The logical extents are compared with the printable area as numbers, so a sheet
+  // whose logical size exceeds the paper is centred wherever it starts.
   const double minX = double(logicalExtents.minX);
   const double minY = double(logicalExtents.minY);
-  if (minX * scale < 0.0 || double(logicalExtents.maxX) * scale > printableWidth)
+  if (minX < 0.0 || double(logicalExtents.maxX) > printableWidth)
     offsetX = (printableWidth / scale - extentWidth) * 0.5 - minX;
-  if (minY * scale < 0.0 || double(logicalExtents.maxY) * scale > printableHeight)
+  if (minY < 0.0 || double(logicalExtents.maxY) > printableHeight)
     offsetY = (printableHeight / scale - extentHeight) * 0.5 - minY;
 }

@@ -173,9 +173,11 @@ int DwfImporter::importPackage(const QvString& path, const QvString& password)
   std::int32_t sheet = 0;
   int result = 0;
   for (const DwfSection& section : package.readManifest()) {
+    // A model section's damage is the host's to hear of, never the package's result:
+    // whatever the order of the sections, the package opens with what was read.
     if (hasSuffix(section.type, kModelSectionSuffix)) {
       if (dwfProperties->importW3d)
-        result = importModelSection(package, section);
+        importModelSection(package, section);
       continue;
     }
     if (!hasSuffix(section.type, kPlotSectionSuffix))
@@ -204,8 +206,10 @@ int DwfImporter::importModelSection(DwfPackage& package, const DwfSection& secti
   const std::vector<DwfResource> streams = package.resourcesOf(section, descriptor, kModelGraphicsRole);
   if (streams.empty())
     return 0;
-  const std::string text = package.readEntry(streams.front().href, DwfPackage::kMaxStreamSize);
-  return importW3dStream(std::vector<std::uint8_t>(text.begin(), text.end()));
+  const DwfResource& stream = streams.front();
+  const std::string text = package.readEntry(stream.href, DwfPackage::kMaxStreamSize);
+  return importW3dStream(std::vector<std::uint8_t>(text.begin(), text.end()),
+                         dwfProperties->dwfPath + u": " + QvString::fromUtf8(stream.href));
 }
 
 QvString DwfImporter::sheetLayoutName(const DwfSection& section, const DwfSectionDescriptor& descriptor) const

@@ -292,8 +292,9 @@ public:
   int importW2dStream(const std::string& path, double paperWidth, double paperHeight, std::int32_t paperUnits);
   void resetStreamState();
   // Reads a model section's W3D stream into model space and the include-library blocks;
-  // 0, or the code of the opcode that ended the stream early.
-  int importW3dStream(const std::vector<std::uint8_t>& bytes);
+  // 0, or the code of the opcode that ended the stream early, which the host is warned
+  // of, naming the source, the reason and the opcode's byte.
+  int importW3dStream(const std::vector<std::uint8_t>& bytes, const QvString& source);
   // Appends the entity to the current segment's block, in its colour when the mask has
   // the kind, transformed by its matrix unless it already stands where it belongs.
   void addW3dEntity(QvDbEntity* entity, std::uint32_t kind, bool transform = true);

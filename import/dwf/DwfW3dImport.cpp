@@ -16,6 +16,8 @@
 #include "entities/block/QvDbBlockReference.h"
 #include "entities/hatch/QvDbHatch.h"
 #include "entities/text/QvDbText.h"
+#include "database/core/QvDbHostWarnings.h"
+#include "fileio/QvDrawingFileError.h"
 #include "geometry/QvGeCircArc3d.h"
 #include "geometry/QvGeTess.h"
 #include "import/dwf/DwfImporter.h"
@@ -38,6 +40,9 @@ constexpr std::uint32_t kTextKind = 16;
 
 // The flags of a hatch loop that bounds the hatch from outside.
 constexpr std::int32_t kOutermostLoop = 16;
+
+// The least volume scale of a segment matrix that still places entities in space.
+constexpr double kFlatMatrix = 1e-12;
 
 const std::string kIncludeLibrary = "?Include Library/";
 
@@ -158,6 +163,9 @@ public:
   }
 
   // The stream's matrix transposed applies after the segment's, to what comes later.
+  // One that is not affine (a w of 0 sends every point to infinity) or that flattens
+  // space (a Z scale of 0, or of a value that was not a number) cannot place entities:
+  // refused as damage, the stream ends there.
   void matrix(const std::array<float, 16>& values) override
   {
     W3dSegmentState* current = m_importer.currentSegment;
@@ -167,6 +175,9 @@ public:
     for (int row = 0; row < 4; ++row)
       for (int column = 0; column < 4; ++column)
         next(row, column) = double(values[std::size_t(column * 4 + row)]);
+    const bool affine = next(3, 0) == 0.0 && next(3, 1) == 0.0 && next(3, 2) == 0.0 && next(3, 3) == 1.0;
+    if (!affine || next.isDegenerate() || std::abs(next.det3()) <= kFlatMatrix)
+      throw QvError(eInvalidInput);
     current->transform.postMultiply(next);
   }
 
@@ -472,14 +483,16 @@ void DwfImporter::addW3dEntity(QvDbEntity* entity, std::uint32_t kind, bool tran
     entity->transformInPlace(segment.transform);
 }
 
-int DwfImporter::importW3dStream(const std::vector<std::uint8_t>& bytes)
+int DwfImporter::importW3dStream(const std::vector<std::uint8_t>& bytes, const QvString& source)
 {
   DwfW3dActions actions(*this);
   W3dReader reader(bytes.data(), bytes.size(), actions);
-  // The stream stops at the first opcode that fails; what came before stays.
+  // The stream stops at the first opcode that fails; what came before stays, and the
+  // host is told why and at which byte.
   try {
     reader.readAll();
   } catch (const QvError& error) {
+    warnHost(targetDatabase.get(), dwgDamageReason(source + u": " + error.messageText(), reader.opcodeOffset()));
     return error.resultCode();
   }
   return 0;

@@ -76,6 +76,7 @@ std::vector<float> W3dReader::reals(std::size_t count)
 void W3dReader::readAll()
 {
   while (m_position < m_size) {
+    m_opcodeOffset = m_position;
     const std::uint8_t opcode = byte();
     switch (opcode) {
     case ';':

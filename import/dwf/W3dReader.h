@@ -139,6 +139,8 @@ public:
 
   // Reads to the end mark or the end of the bytes; errors throw QvError.
   void readAll();
+  // The byte at which the opcode read last, or being read, begins.
+  std::size_t opcodeOffset() const { return m_opcodeOffset; }
 
 private:
   std::uint8_t byte();
@@ -154,6 +156,7 @@ private:
   const std::uint8_t* m_data;
   std::size_t m_size;
   std::size_t m_position = 0;
+  std::size_t m_opcodeOffset = 0;
   W3dActions& m_actions;
 };
 

@@ -41,6 +41,21 @@ ABException::ABException(int code)
 {
 }
 
+bool isAcisResult(int code)
+{
+  switch (code) {
+  case kAcisNoObject:
+  case kAcisMalformed:
+  case kAcisUnsupported:
+  case kAcisInvalidArgument:
+  case kAcisNoOperation:
+  case kAcisInconsistent:
+    return true;
+  default:
+    return false;
+  }
+}
+
 void fail(int code)
 {
   throw ABException(code);

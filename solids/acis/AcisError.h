@@ -14,6 +14,17 @@ enum AcisResult : int
   kAcisInconsistent = 1359, // an unresolved reference, a missing object
 };
 
+// Whether the code is one of the AcisResult values.
+bool isAcisResult(int code);
+
+// The messages that say where ACIS data fails.
+enum AcisMessage : int
+{
+  kAcisRecordMessage = 482, // "%ls in record %d"
+  kAcisNothingToDrawMessage = 483, // "The ACIS data holds no face or wire"
+  kAcisAtByteMessage = 475, // "%ls (at byte %ls)"
+};
+
 // The error of the ACIS layer: a QvError whose code is an AcisResult.
 class ABException : public QvError
 {

@@ -1,5 +1,6 @@
 #include "solids/acis/AcisFile.h"
 
+#include "runtime/QvDbSystemServices.h"
 #include "runtime/QvError.h"
 #include "runtime/QvResult.h"
 #include "runtime/QvStreamBuf.h"
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <ctime>
 #include <new>
+#include <string>
+#include <unordered_map>
 
 namespace ACIS {
 namespace {
@@ -89,18 +92,24 @@ int File::readStream(QvStreamBuf* stream, std::uint32_t* typeVersion, bool singl
 int File::readBytes(std::span<const std::uint8_t> bytes, std::uint32_t* typeVersion, bool singleBody)
 {
   clear();
+  m_failureCode = eOk;
+  m_failureRecord = -1;
+  m_failureByte = 0;
   if (bytes.size() <= kSmallestSaveFile)
     return eOk;
   const bool binary = std::equal(kBinarySignature.begin(), kBinarySignature.end(), bytes.begin());
-  ByteSource source(bytes.subspan(binary ? kBinarySignature.size() : 0));
+  m_failureByte = binary ? kBinarySignature.size() : 0;
+  ByteSource source(bytes.subspan(m_failureByte));
   AUXStreamInBinaryOD binaryStream(source, 0);
   AUXStreamInTextOD textStream(source, kDefaultSaveVersion);
   try {
     readEntities(binary ? static_cast<AUXStreamIn&>(binaryStream) : textStream, singleBody);
   } catch (const QvError& error) {
-    return error.resultCode();
+    m_failureCode = error.resultCode();
+    return m_failureCode;
   } catch (const std::bad_alloc&) {
-    return kAcisNoObject;
+    m_failureCode = kAcisNoObject;
+    return m_failureCode;
   }
   if (typeVersion)
     *typeVersion = std::uint32_t(m_version) | (binary ? kTypeBinary : kTypeText);
@@ -142,8 +151,13 @@ void File::readEntities(AUXStreamIn& in, bool singleBody)
   }
   bool numbered = false;
   int bodies = 0;
+  // Where each record begins, for a reference that fails to resolve.
+  const std::size_t base = m_failureByte;
+  std::unordered_map<const ENTITY*, std::size_t> starts;
   try {
     for (std::int32_t read = 0; m_recordCount == 0 || read < m_recordCount; ++read) {
+      m_failureRecord = read;
+      m_failureByte = base + in.source().position();
       std::int32_t number = -1;
       const bool hasNumber = in.readRecordNumber(number);
       // A record number places the record; it can lie no further than the records
@@ -153,6 +167,7 @@ void File::readEntities(AUXStreamIn& in, bool singleBody)
       ENTITY* entity = readEntityRecord(*this, in);
       if (!entity)
         break;
+      starts.emplace(entity, m_failureByte);
       if (hasNumber) {
         entity->setIndex(number);
         numbered = true;
@@ -171,8 +186,11 @@ void File::readEntities(AUXStreamIn& in, bool singleBody)
   if (numbered)
     placeByRecordNumbers();
   for (ENTITY* entity : m_entities)
-    if (entity)
+    if (entity) {
+      m_failureRecord = entity->index();
+      m_failureByte = starts[entity];
       entity->resolveRefs();
+    }
   compact();
   resetSubtypeNumbers();
   bodiesFirst();
@@ -222,6 +240,19 @@ int File::writeStream(QvStreamBuf* stream, std::uint32_t typeVersion)
     return error.resultCode();
   }
   return eOk;
+}
+
+QvString File::readFailure() const
+{
+  if (m_failureCode == eOk)
+    return QvString();
+  const QvDbSystemServices& messages = errorMessageServices();
+  QvString reason = isAcisResult(m_failureCode) ? ABException(m_failureCode).messageText()
+                                                : QvError(m_failureCode).messageText();
+  if (m_failureRecord >= 0)
+    reason = messages.messageText(kAcisRecordMessage, reason.text(), int(m_failureRecord));
+  return messages.messageText(kAcisAtByteMessage, reason.text(),
+                              QvString::fromUtf8(std::to_string(m_failureByte)).text());
 }
 
 bool File::readFrom(QvStreamBuf* stream, std::uint32_t* typeVersion, bool)

@@ -1,4 +1,5 @@
 #pragma once
+#include "runtime/QvString.h"
 #include "solids/acis/AcisEntity.h"
 
 #include <cstdint>
@@ -71,6 +72,9 @@ public:
   // 0 or the result code (eNullObjectPointer without a stream).
   int writeStream(QvStreamBuf* stream, std::uint32_t typeVersion = 0);
   int writeBytes(std::string& bytes, std::uint32_t typeVersion = 0);
+  // Why the last read failed, naming the record (the header when it failed there) and
+  // the byte of the data at which that begins; empty after a read that did not fail.
+  QvString readFailure() const;
   // The two above, every failure and exception reported as false; a model keeps no
   // form of its own for the standard-save flag.
   bool readFrom(QvStreamBuf* stream, std::uint32_t* typeVersion, bool standardSave) override;
@@ -235,6 +239,11 @@ private:
   double m_absoluteResolution = 1e-7;
   double m_normalResolution = 1e-10;
   std::vector<IEventSink*> m_sinks;
+  // The last read's failure: its code (0 for none), its record (-1 the header) and the
+  // byte of the data at which the record begins.
+  int m_failureCode = 0;
+  std::int32_t m_failureRecord = -1;
+  std::size_t m_failureByte = 0;
 };
 
 } // namespace ACIS

@@ -423,9 +423,10 @@ Surface* revolvedSurface(File& model, const Edge& edge, const Axis& axis, const 
     const double offset = (centre - foot).norm();
     if (offset <= kOnAxis)
       return new Sphere(model, foot, arc.majorRadius(), radial, axis.direction);
-    // A circle whose centre is nearer the axis than its radius would give a torus that
-    // passes through itself.
-    if (offset < arc.majorRadius())
+    // Below a whole turn, a circle whose centre is nearer the axis than its radius
+    // sweeps a spline surface of revolution; a whole turn makes the spindle torus, whose
+    // face swept by an arc on one side of the axis does not cross itself.
+    if (offset < arc.majorRadius() && sweep < kGeTwoPi)
       return rotationalSpline(model, edge, axis, sweep);
     const double major = (centre - foot).dot(radial) < 0.0 ? -offset : offset;
     return new Torus(model, foot, axis.direction, major, arc.majorRadius(), radial);

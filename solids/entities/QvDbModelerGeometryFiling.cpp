@@ -2,9 +2,13 @@
 
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
+#include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
+#include "database/core/QvDbFilerController.h"
 #include "fileio/dwg/QvDwgFileStream.h"
 #include "runtime/QvMemoryStream.h"
 #include "solids/entities/QvModelerDataFiling.h"
+#include "solids/modeler/QvModelerGeometryCreatorImpl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -410,6 +414,7 @@ int QvDbModelerGeometryImpl::readDwgFields(QvDbDwgFiler* filer)
       throw;
     clearCaches();
   }
+  reportUndrawableModel(filer);
   return eOk;
 }
 
@@ -449,7 +454,21 @@ int QvDbModelerGeometryImpl::readDxfFields(QvDbDxfFiler* filer)
   const QvSmartPtr<QvMemoryStream> data = readSatText(filer, false);
   clearCaches();
   modelerGeometry()->readFromStream(data.get(), nullptr, true);
+  reportUndrawableModel(filer);
   return eOk;
+}
+
+void QvDbModelerGeometryImpl::reportUndrawableModel(const QvDbFiler* filer)
+{
+  if (!isFileFiler(filer))
+    return;
+  const QvString reason = undrawableModelReason(geometry.get(), standardSave);
+  if (reason.isEmpty())
+    return;
+  const QvDbSystemServices& messages = errorMessageServices();
+  const QvDbFilerController* controller = filer->controller();
+  reportRepair(controller ? controller->auditInfo() : nullptr, objectId(), reason,
+               messages.messageText(kMessageInvalid), messages.messageText(kMessageIgnored));
 }
 
 void QvDbModelerGeometryImpl::writeDxfFields(QvDbDxfFiler* filer)

@@ -140,6 +140,8 @@ public:
   // take its place.
   void writeRoundTripData(QvDbObject* object, int mode, int version) override;
 
+  // A model read from a file that draws nothing is kept as read, with a finding of the
+  // recovering load or else a warning to the host naming why.
   int readDwgFields(QvDbDwgFiler* filer);
   void writeDwgFields(QvDbDwgFiler* filer);
   int readDxfFields(QvDbDxfFiler* filer);
@@ -186,6 +188,7 @@ public:
   bool standardSave = true;
 
 private:
+  void reportUndrawableModel(const QvDbFiler* filer);
   void drawIsolinesAndEdges(QvModelerGeometry& modeler, QvGiWorldDraw& worldDraw, std::int16_t isolines);
 };
 

@@ -7,6 +7,7 @@
 #include "solids/entities/QvDb3dSolid.h"
 #include "solids/entities/QvDbBody.h"
 #include "solids/entities/QvDbRegion.h"
+#include "solids/modeler/QvModelerGeometryCreatorImpl.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ QvSmartPtr<QvDbModelerGeometryEntity> entityForKind(int geometryKind)
 
 } // namespace
 
-int importSatFile(const QvString& path, QvArray<QvRxObjectPtr>& entities)
+int importSatFile(const QvString& path, QvArray<QvRxObjectPtr>& entities, QvString* reason)
 {
   entities.clear();
   QvDbSystemServices* services = databaseSystemServices();
@@ -45,8 +46,13 @@ int importSatFile(const QvString& path, QvArray<QvRxObjectPtr>& entities)
     if (!creator)
       return eGeneralModelingFailure;
     QvArray<QvSmartPtr<QvModelerGeometry>> geometries;
-    if (creator->createFromStream(geometries, stream.get(), true) != eOk)
+    if (creator->createFromStream(geometries, stream.get(), true) != eOk) {
+      if (reason) {
+        stream->moveTo(0, kSeekFromStart);
+        *reason = undrawableModelReason(stream.get());
+      }
       return eGeneralModelingFailure;
+    }
     QvArray<QvRxObjectPtr> made;
     for (const QvSmartPtr<QvModelerGeometry>& geometry : geometries) {
       if (QvSmartPtr<QvDbModelerGeometryEntity> entity = entityForKind(geometry->geometryKind())) {

@@ -112,8 +112,12 @@ void AcisInCommand::run(QvEdCommandContext* context)
     throw QvError(eNoDatabase);
   const QvString path = io->getString(QvString(u"Enter file name: "), 0);
   QvArray<QvRxObjectPtr> entities;
-  if (importSatFile(path, entities) != eOk) {
+  QvString reason;
+  if (importSatFile(path, entities, &reason) != eOk) {
     io->putMessage(QvString(u"Acis in error.\n"));
+    // What was refused, and where, follows the error.
+    if (!reason.isEmpty())
+      io->putMessage(reason + u"\n");
     return;
   }
   const QvSmartPtr<QvDbBlockTableRecord> space(database->activeLayoutBlockId().openObjectOrThrow(kForWrite));

@@ -63,6 +63,8 @@ int QvDummyModelerGeometry::readFromStream(QvStreamBuf* stream, std::uint32_t* t
     stream->copyRangeTo(m_data.get(), 0, 0);
     m_typeVersion = kModelerText | (std::uint32_t(version) & kModelerVersionMask);
   } else {
+    if (typeVersion)
+      *typeVersion = m_typeVersion;
     readBinaryToEndMarker(stream);
   }
   if (typeVersion)
@@ -119,10 +121,9 @@ void QvDummyModelerGeometry::readBinaryToEndMarker(QvStreamBuf* stream)
       return;
     }
   }
-  // Bytes without their end marker are no model: nothing is kept to write back.
+  // Bytes without their end marker stay as read, of type version 0, written back whole.
   m_typeVersion = 0;
   m_data->toStart();
-  m_data->cutAtPosition();
   throw QvError(eDwgObjectImproperlyRead);
 }
 

@@ -15,7 +15,7 @@ class QvDummyModelerGeometry : public QvModelerGeometry
 
   // Always 0. An input of 14 bytes or fewer leaves the data empty; SAB input that ends
   // before its end marker throws eDwgObjectImproperlyRead with the input read up to its
-  // end.
+  // end, every byte of it kept, and type version 0.
   int readFromStream(QvStreamBuf* stream, std::uint32_t* typeVersion, bool standardSave) override;
   // Writes the data kept unless a different encoding is asked for; always 0.
   int writeToStream(QvStreamBuf* stream, std::uint32_t typeVersion, bool standardSave) override;

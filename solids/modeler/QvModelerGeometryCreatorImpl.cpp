@@ -6,6 +6,8 @@
 #include "runtime/QvColorTable.h"
 #include "runtime/QvMemoryStream.h"
 #include "runtime/QvRxModule.h"
+#include "runtime/QvDbSystemServices.h"
+#include "solids/acis/AcisError.h"
 #include "solids/acis/AcisFile.h"
 #include "solids/acis/AcisTopology.h"
 #include "solids/entities/QvDb3dSolid.h"
@@ -255,4 +257,46 @@ int QvModelerGeometryCreatorImpl::createPlanarRegion(const QvArray<const QvGeCur
     region = geometryOf(std::move(model));
     return int(eOk);
   });
+}
+
+namespace {
+
+// Whether a body of the model holds a face or a wire, which is all that draws. The walk
+// takes no more steps than the model has entities, whatever its links.
+bool holdsFaceOrWire(const ACIS::File& model)
+{
+  const int bound = model.entityCount();
+  for (int i = 0; i < bound; ++i) {
+    const auto* body = dynamic_cast<const ACIS::Body*>(model.entityAt(i));
+    if (!body)
+      continue;
+    if (body->firstWire())
+      return true;
+    int steps = 0;
+    for (const ACIS::Lump* lump = body->firstLump(); lump && steps < bound; lump = lump->next(), ++steps)
+      for (const ACIS::Shell* shell = lump->firstShell(); shell && steps < bound; shell = shell->next(), ++steps)
+        if (shell->firstFace() || shell->firstWire())
+          return true;
+  }
+  return false;
+}
+
+} // namespace
+
+QvString undrawableModelReason(QvStreamBuf* data)
+{
+  ACIS::File model;
+  if (data && model.readStream(data, nullptr, false) != eOk)
+    return model.readFailure();
+  return holdsFaceOrWire(model) ? QvString() : errorMessageServices().messageText(ACIS::kAcisNothingToDrawMessage);
+}
+
+QvString undrawableModelReason(QvModelerGeometry* geometry, bool standardSave)
+{
+  if (!geometry)
+    return undrawableModelReason(nullptr);
+  const QvSmartPtr<QvMemoryStream> data = workStream();
+  geometry->writeToStream(data.get(), 0, standardSave);
+  data->toStart();
+  return undrawableModelReason(data.get());
 }

@@ -29,3 +29,10 @@ class QvModelerGeometryCreatorImpl : public QvModelerGeometryCreator
 private:
   QvRxModule* m_module = nullptr;
 };
+
+// Why the modeler data of the geometry draws nothing: where the model fails to read
+// (its record and byte), or that no body of it holds a face or a wire (no geometry, no
+// data or too little among them); empty when one does.
+QvString undrawableModelReason(QvModelerGeometry* geometry, bool standardSave);
+// The same of the data from the stream's position (of no data for a null stream).
+QvString undrawableModelReason(QvStreamBuf* data);

@@ -106,8 +106,8 @@ struct wrParamVertex
   bool removeEdge(const wrParamEdge* edge);
   // Before the first edge leaving at a larger angle, after those leaving at the same.
   void insertEdgeSorted(wrParamEdge* edge);
-  // The edge leaving in the same direction (within 1e-10), not inserting; else inserts
-  // sorted and gives null.
+  // The edge leaving in the same direction (within 1e-10, round the circle), not
+  // inserting; else inserts sorted and gives null.
   wrParamEdge* insertEdgeUnique(wrParamEdge* edge);
   // The edge before this one around the vertex, the last for the first; null when the
   // edge does not end here.

@@ -21,8 +21,13 @@ void wrParamEdge::computeAngle()
 {
   if (keepAngle)
     return;
-  const double direction = std::atan2(to->uv.y - from->uv.y, to->uv.x - from->uv.x);
-  angle = direction < 0.0 ? direction + 2.0 * std::numbers::pi : direction;
+  // The unsigned angle from the u axis, taken the long way round only when the
+  // direction lies below the axis by more than 1e-10: a direction a hair below it
+  // stays near 0, beside the edges that leave along it.
+  const double du = to->uv.x - from->uv.x;
+  const double dv = to->uv.y - from->uv.y;
+  const double unsignedAngle = std::atan2(std::fabs(dv), du);
+  angle = dv >= -1e-10 ? unsignedAngle : 2.0 * std::numbers::pi - unsignedAngle;
 }
 
 double wrParamEdge::angleFrom(const wrParamVertex* vertex) const

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -68,15 +69,15 @@ void wrParamVertex::insertEdgeSorted(wrParamEdge* edge)
 wrParamEdge* wrParamVertex::insertEdgeUnique(wrParamEdge* edge)
 {
   const double angle = edge->angleFrom(this);
-  auto place = edges.begin();
-  for (; place != edges.end(); ++place) {
-    const double other = (*place)->angleFrom(this);
-    if (std::fabs(other - angle) <= 1e-10)
-      return *place;
-    if (other > angle)
-      break;
-  }
-  edges.insert(place, edge);
+  // Directions are compared round the circle: one just below 2 pi leaves as one just
+  // above 0 does.
+  const auto found = std::find_if(edges.begin(), edges.end(), [&](const wrParamEdge* e) {
+    const double apart = std::fabs(e->angleFrom(this) - angle);
+    return std::min(apart, 2.0 * std::numbers::pi - apart) <= 1e-10;
+  });
+  if (found != edges.end())
+    return *found;
+  insertEdgeSorted(edge);
   return nullptr;
 }
 

@@ -240,3 +240,20 @@ TEST(QvGeAnalyticSurfaceTest, TorusShapes)
   EXPECT_NEAR(end - start, kGeTwoPi - 0.5, 1e-15);
   EXPECT_FALSE(torus.wrapsAlongV());
 }
+
+// The closed tests of a torus take the vector bound of the tolerance they are given: a
+// turn short by 1e-6 wraps within 1e-5, not within the global tolerance.
+TEST(QvGeAnalyticSurfaceTest, TorusClosedTestsTakeTheGivenTolerance)
+{
+  const double shortTurn = kGeTwoPi - 1e-6;
+  const QvGeTorus torus(QvGePoint3d(), QvGeVector3d::zAxisVector, QvGeVector3d::xAxisVector, 3.0, 1.0, -kGePi,
+                        -kGePi + shortTurn, 0.0, shortTurn);
+  const QvGeTolerance loose(1e-5, 1e-5);
+  EXPECT_FALSE(torus.wrapsAlongU());
+  EXPECT_FALSE(torus.wrapsAlongV());
+  EXPECT_TRUE(torus.wrapsAlongU(loose));
+  EXPECT_TRUE(torus.wrapsAlongV(loose));
+  const QvGeSurface& surface = torus;
+  EXPECT_TRUE(surface.wrapsAlongU(loose));
+  EXPECT_TRUE(surface.wrapsAlongV(loose));
+}

@@ -512,8 +512,9 @@ TEST_F(AcisSweepsTest, RevolvesRectanglesAndDiscs)
 }
 
 // Below a whole turn a loop of one circle, and an arc whose centre is nearer the axis
-// than its radius, sweep spline surfaces of revolution; an arc further out a torus.
-TEST_F(AcisSweepsTest, PartialTurnsOfCirclesNearTheAxisSweepSplines)
+// than its radius, sweep spline surfaces of revolution; an arc further out a torus. A
+// whole turn makes a torus of each, a spindle torus for the arc near the axis.
+TEST_F(AcisSweepsTest, TurnsOfCirclesNearTheAxisSweepSplinesBelowAWholeTurn)
 {
   const auto bulge = [](double centreX, double radius) {
     const double half = std::atan2(1.0, radius * radius > 1.0 ? std::sqrt(radius * radius - 1.0) : 0.0);
@@ -528,18 +529,45 @@ TEST_F(AcisSweepsTest, PartialTurnsOfCirclesNearTheAxisSweepSplines)
   {
     const char* what;
     std::shared_ptr<File> profile;
+    double angle;
     int splines, tori;
+    double major; // of the torus, when there is one
   };
   const Case cases[] = {
-      {"a disc", regionOf({3, 0, 0}, kProfileNormal, {circle({3, 0, 0}, kProfileNormal, 1)}), 1, 0},
-      {"an arc nearer the axis than its radius", bulge(0.5, std::sqrt(1.25)), 1, 0},
-      {"an arc further out", bulge(2.0, 1.0), 0, 1},
+      {"a disc", regionOf({3, 0, 0}, kProfileNormal, {circle({3, 0, 0}, kProfileNormal, 1)}), kGePi / 2, 1, 0, 0},
+      {"an arc nearer the axis than its radius", bulge(0.5, std::sqrt(1.25)), kGePi / 2, 1, 0, 0},
+      {"an arc further out", bulge(2.0, 1.0), kGePi / 2, 0, 1, 2.0},
+      {"a whole turn of an arc nearer the axis than its radius", bulge(0.5, std::sqrt(1.25)), 2 * kGePi, 0, 1, 0.5},
+      {"a whole turn of an arc further out", bulge(2.0, 1.0), 2 * kGePi, 0, 1, 2.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(c.profile->revolve({0, 0, 0}, kUp, kGePi / 2));
+    ASSERT_TRUE(c.profile->revolve({0, 0, 0}, kUp, c.angle));
     EXPECT_EQ(facesOn<Spline>(*c.profile), c.splines);
-    EXPECT_EQ(facesOn<Torus>(*c.profile), c.tori);
+    ASSERT_EQ(facesOn<Torus>(*c.profile), c.tori);
+    if (c.tori)
+      EXPECT_NEAR(std::abs(allOf<Torus>(*c.profile).front()->definition().majorRadius()), c.major, 1e-12);
+    if (c.angle != 2 * kGePi)
+      continue;
+    // A whole turn draws the two latitude circles at the chord's ends, and its shaded
+    // mesh lies on the torus outside the chord's cylinder (never on the part of a
+    // spindle inside it) or on that cylinder.
+    EXPECT_EQ(drawnEdges(c.profile), 2u);
+    const double minor = c.major == 0.5 ? std::sqrt(1.25) : 1.0;
+    const double chord = c.major == 0.5 ? 1.0 : 2.0;
+    const QvBrBrep brep = brepOf(c.profile);
+    renderer.setBrep(&brep);
+    ASSERT_TRUE(record([&](QvGiWorldDraw& draw) { return renderer.draw(&draw, kAcisDrawShaded); }));
+    int onTorus = 0;
+    for (const RecordedPrimitive& primitive : sink.primitives())
+      for (const QvGePoint3d& p : primitive.points) {
+        const double fromAxis = std::hypot(p.x, p.y);
+        EXPECT_GT(fromAxis, chord - 1e-6) << p.x << " " << p.y << " " << p.z;
+        const bool torus = std::abs(std::hypot(fromAxis - c.major, p.z - 1) - minor) < 1e-6;
+        EXPECT_TRUE(torus || std::abs(fromAxis - chord) < 1e-6) << p.x << " " << p.y << " " << p.z;
+        onTorus += torus;
+      }
+    EXPECT_GT(onTorus, 20);
   }
 }
 

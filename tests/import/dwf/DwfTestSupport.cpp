@@ -362,7 +362,7 @@ std::vector<PackageEntry> packageEntries(const std::vector<SheetFixture>& sheets
     entries.push_back({folder + "descriptor.xml", descriptor, {}, {}});
     for (std::size_t j = 0; j < sheet.streams.size(); ++j) {
       const std::string name = folder + "graphics" + std::to_string(j) + ".w2d";
-      manifest += "<dwf:Resource role=\"2d streaming graphics\" mime=\"application/x-w2d\" href=\"" + name + "\"/>\n";
+      manifest += "<dwf:Resource role=\"" + sheet.streamRole + "\" mime=\"application/x-w2d\" href=\"" + name + "\"/>\n";
       entries.push_back({name, sheet.streams[j], password, {}});
     }
     manifest += "</dwf:Resources></dwf:Section>\n";
@@ -666,6 +666,30 @@ void DwfImportTest::SetUp()
   startAgain();
 }
 
+namespace {
+
+// Host services that keep the warnings in the test's list.
+class RecordingHost : public QvDbHostAppServices
+{
+public:
+  void warningText(const QvString& text) const override { warnings->push_back(text.toUtf8()); }
+  std::vector<std::string>* warnings = nullptr;
+};
+
+} // namespace
+
+void DwfImportTest::startRecordingWarnings()
+{
+  m_importer = nullptr;
+  m_database = nullptr;
+  m_warnings.clear();
+  const QvSmartPtr<RecordingHost> host = QvRxObjectImpl<RecordingHost>::createObject();
+  host->warnings = &m_warnings;
+  m_recordingHost = host;
+  m_database = host->makeDatabase(true, 1);
+  m_importer = createDwfImporter();
+}
+
 void DwfImportTest::startAgain()
 {
   m_importer = nullptr;
@@ -690,6 +714,7 @@ void DwfImportTest::TearDown()
 {
   m_importer = nullptr;
   m_database = nullptr;
+  m_recordingHost = nullptr;
 }
 
 int DwfImportTest::importFile(const std::string& path, std::int32_t layoutNumber, bool preserveColorIndices,

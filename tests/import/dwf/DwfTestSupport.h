@@ -1,6 +1,7 @@
 #pragma once
 #include "database/core/QvDbEntity.h"
 #include "database/drawing/QvDbDatabase.h"
+#include "database/host/QvDbHostAppServices.h"
 #include "graphics/gi/QvGiConveyorGeometry.h"
 #include "import/dwf/DwfImporter.h"
 #include "import/dwf/W3dReader.h"
@@ -112,6 +113,8 @@ struct SheetFixture
   // Empty: no paper element.
   std::string paper;
   std::vector<std::string> streams;
+  // The role of the streams: a model section's are "3d streaming graphics".
+  std::string streamRole = "2d streaming graphics";
 };
 
 struct PackageEntry
@@ -158,6 +161,8 @@ protected:
                  const std::string& password = {});
   // Imports one W2D stream written to a raw W2D file.
   int importStream(const W2dStream& stream, bool preserveColorIndices = true);
+  // A new drawing whose host services keep the warnings they are given in m_warnings.
+  void startRecordingWarnings();
 
   // The layouts other than Model, in dictionary order.
   std::vector<std::string> layoutNames() const;
@@ -169,6 +174,8 @@ protected:
   // The "ImportW3d" property that importFile sets.
   bool m_importW3d = false;
   ViewerServices m_services;
+  std::vector<std::string> m_warnings;
+  QvSmartPtr<QvDbHostAppServices> m_recordingHost;
   QvSmartPtr<QvDbDatabase> m_database;
   QvSmartPtr<QvDwfImport> m_importer;
   TempFolder m_folder;

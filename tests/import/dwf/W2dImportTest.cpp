@@ -407,9 +407,9 @@ TEST_F(W2dImportTest, ARawStreamGoesToTheSpaceTilemodeNames)
 TEST_F(W2dImportTest, APaperSheetFills95PercentOfThePrintableArea)
 {
   // A sheet twice as wide as high: its width or its height reaches 95 % of the printable
-  // side, the other stays within it. A sheet whose logical extents leave the paper is
-  // centred; one whose drawing fits the paper stays where it lies, compared in drawing
-  // units although its logical size is far above the paper's.
+  // side, the other stays within it. A sheet whose logical extents start below 0 or
+  // pass the printable size (logical values against the paper's as numbers) is
+  // centred; one whose logical extents lie within the paper stays where it lies.
   struct Case
   {
     const char* what;
@@ -418,7 +418,8 @@ TEST_F(W2dImportTest, APaperSheetFills95PercentOfThePrintableArea)
     bool centred;
   };
   const Case cases[] = {{"below the origin", {-1000, -500}, {1000, 500}, true},
-                        {"from the origin", {0, 0}, {2000, 1000}, false}};
+                        {"from the origin beyond the paper", {0, 0}, {2000, 1000}, true},
+                        {"from the origin within the paper", {0, 0}, {20, 10}, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     startAgain();
@@ -435,9 +436,11 @@ TEST_F(W2dImportTest, APaperSheetFills95PercentOfThePrintableArea)
     const double height = top - bottom;
     const QvGePoint2d a = polyline.pointAt2d(0);
     const QvGePoint2d b = polyline.pointAt2d(1);
-    const double fit = std::min(width / 2000.0, height / 1000.0) * 0.95;
-    EXPECT_NEAR(b.x - a.x, 2000.0 * fit, 1e-6);
-    EXPECT_NEAR(b.y - a.y, 1000.0 * fit, 1e-6);
+    const double logicalWidth = double(c.second.x - c.first.x);
+    const double logicalHeight = double(c.second.y - c.first.y);
+    const double fit = std::min(width / logicalWidth, height / logicalHeight) * 0.95;
+    EXPECT_NEAR(b.x - a.x, logicalWidth * fit, 1e-6);
+    EXPECT_NEAR(b.y - a.y, logicalHeight * fit, 1e-6);
     EXPECT_TRUE(std::abs(b.x - a.x - 0.95 * width) < 1e-6 || std::abs(b.y - a.y - 0.95 * height) < 1e-6);
     if (c.centred) {
       EXPECT_NEAR((a.x + b.x) / 2, width / 2, 1e-6);

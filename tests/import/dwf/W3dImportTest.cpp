@@ -467,9 +467,18 @@ TEST_F(W3dImportTest, ModelSectionsAddNothingUnlessAsked)
   EXPECT_FALSE(blocks->has(u"?Include Library/b"));
 }
 
-// Hostile streams end with eInvalidInput; what came before the damage stays, and
-// geometry before any segment is passed over.
-TEST_F(W3dImportTest, HostileStreamsEndWithACodeAndKeepWhatCameBefore)
+// A segment matrix of 16 floats with the one at the index replaced.
+W3dStream matrixWith(std::size_t index, float value)
+{
+  std::array<float, 16> values = kShift;
+  values[index] = value;
+  return W3dStream().matrix(values);
+}
+
+// Hostile streams end at the damage, which the host hears of with its reason and byte;
+// what came before stays, the package opens, and geometry before any segment is passed
+// over.
+TEST_F(W3dImportTest, HostileStreamsEndWithAWarningAndKeepWhatCameBefore)
 {
   const std::vector<std::pair<const char*, W3dStream>> cases = {
       {"index beyond the points", W3dStream().shell({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {3, 0, 1, 3})},
@@ -501,21 +510,63 @@ TEST_F(W3dImportTest, HostileStreamsEndWithACodeAndKeepWhatCameBefore)
        W3dStream().raw(std::string("x\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x04\xFF\xFF\xFF\xFF\x0F", 19))},
       {"unknown opcode", W3dStream().raw("?")},
       {"cut short", W3dStream().raw(std::string("l\x00\x00", 3))},
+      // A matrix that flattens Z, by a scale of 0 or of a value that was no number, and
+      // one whose w is 0, place nothing.
+      {"matrix flattening Z", matrixWith(10, 0.0f)},
+      {"matrix with Z not a number", matrixWith(10, std::numeric_limits<float>::quiet_NaN())},
+      {"matrix with w 0", matrixWith(15, 0.0f)},
+      {"matrix with a projection", matrixWith(3, 0.5f)},
   };
   for (const auto& [name, hostile] : cases) {
     SCOPED_TRACE(name);
-    startAgain();
+    startRecordingWarnings();
     m_importW3d = true;
     W3dStream stream;
     stream.line({5, 5, 5}, {6, 6, 6}).open("kept").line({0, 0, 0}, {1, 0, 0}).close().open("rest");
+    const std::size_t damageAt = stream.bytes().size();
     stream.raw(hostile.bytes().substr(W3dStream().bytes().size())).line({0, 0, 0}, {9, 9, 9});
-    EXPECT_EQ(importModel(stream), eInvalidInput);
+    EXPECT_EQ(importModel(stream), 0);
+    ASSERT_EQ(m_warnings.size(), 1u);
+    const std::string& warning = m_warnings[0];
+    EXPECT_NE(warning.find("model.dwf: model/graphics.w3d: Invalid input (at byte "), std::string::npos) << warning;
+    if (std::string(name).starts_with("matrix"))
+      EXPECT_NE(warning.find("(at byte " + std::to_string(damageAt) + ")"), std::string::npos) << warning;
     const auto model = modelEntities();
     ASSERT_GE(model.size(), 1u);
     EXPECT_EQ(text(QvDbLine::cast(model[0].get())->endPoint()), text(QvGePoint3d(1, 0, 0)));
     for (const auto& entity : model)
       if (const auto line = QvDbLine::cast(entity.get()))
         EXPECT_NE(text(line->endPoint()), text(QvGePoint3d(9, 9, 9)));
+  }
+}
+
+// A package whose model section is damaged opens with what was read, and the same
+// whichever side of its plot sheet the section stands.
+TEST_F(W3dImportTest, ADamagedModelSectionOpensWhateverTheOrderOfTheSections)
+{
+  W3dStream damaged;
+  damaged.open("a").line({0, 0, 0}, {1, 0, 0}).raw("?").line({0, 0, 0}, {9, 9, 9});
+  SheetFixture model;
+  model.sectionName = "M";
+  model.sectionType = "com.example.dwf.eModel";
+  model.streamRole = "3d streaming graphics";
+  model.streams = {damaged.bytes()};
+  SheetFixture sheet;
+  sheet.sectionName = "Sheet";
+  sheet.layoutName = "Sheet";
+  sheet.streams = {W2dStream(true).polyline({{0, 0}, {100, 100}}).bytes()};
+  for (const bool modelFirst : {true, false}) {
+    SCOPED_TRACE(modelFirst ? "model first" : "sheet first");
+    startRecordingWarnings();
+    const std::string path = m_folder.file("package.dwf");
+    writeZip(path, packageEntries(modelFirst ? std::vector{model, sheet} : std::vector{sheet, model}));
+    EXPECT_EQ(importFile(path), 0);
+    ASSERT_EQ(m_warnings.size(), 1u);
+    EXPECT_NE(m_warnings[0].find("(at byte "), std::string::npos) << m_warnings[0];
+    EXPECT_EQ(entitiesOf("Sheet").size(), 1u);
+    const auto entities = modelEntities();
+    ASSERT_EQ(entities.size(), 1u);
+    EXPECT_EQ(text(QvDbLine::cast(entities[0].get())->endPoint()), text(QvGePoint3d(1, 0, 0)));
   }
 }
 

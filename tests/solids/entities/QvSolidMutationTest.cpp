@@ -1,8 +1,12 @@
 #include "SolidTestSupport.h"
+#include "entities/dimension/ReportingAudit.h"
 #include "runtime/QvMemoryStream.h"
+#include "solids/entities/QvModelerDataFiling.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -65,7 +69,133 @@ std::string mutatedDxf(const std::string& text, std::mt19937& random)
   return textOf(lines);
 }
 
+// The record's groups with its SAT groups (1 and 3) replaced by those given.
+std::string withSatGroups(const std::string& text, const std::vector<std::string>& sat)
+{
+  const std::vector<std::string> lines = linesOf(text);
+  std::vector<std::string> kept;
+  bool placed = false;
+  for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+    const std::string code = lines[i].substr(lines[i].find_first_not_of(' '));
+    if (code != "1" && code != "3") {
+      kept.insert(kept.end(), {lines[i], lines[i + 1]});
+      continue;
+    }
+    if (!placed)
+      kept.insert(kept.end(), sat.begin(), sat.end());
+    placed = true;
+  }
+  return textOf(kept);
+}
+
+// The record's SAT groups as they stand.
+std::vector<std::string> satGroupsOf(const std::string& text)
+{
+  const std::vector<std::string> lines = linesOf(text);
+  std::vector<std::string> sat;
+  for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+    const std::string code = lines[i].substr(lines[i].find_first_not_of(' '));
+    if (code == "1" || code == "3")
+      sat.insert(sat.end(), {lines[i], lines[i + 1]});
+  }
+  return sat;
+}
+
 } // namespace
+
+// A solid whose model yields nothing to draw (a record deleted, no data, too little) is
+// kept, and the load says why: a finding when recovering, else a warning to the host.
+TEST_F(SolidMutationTest, ModelsThatDrawNothingAreReportedWithTheirReason)
+{
+  std::string text = sampleEntityText("example_2000.dxf", "2E1");
+  ASSERT_FALSE(text.empty());
+  if (const std::size_t xdata = text.find("\n1001\n"); xdata != std::string::npos)
+    text.resize(xdata + 1);
+  const std::vector<std::string> sat = satGroupsOf(text);
+  ASSERT_GT(sat.size(), 20u);
+  // The groups of the SAT lines: three header lines, then the body's record.
+  constexpr std::size_t kBodyValue = 7;
+  std::vector<std::string> bodyDeleted = sat;
+  bodyDeleted.erase(bodyDeleted.begin() + kBodyValue - 1, bodyDeleted.begin() + kBodyValue + 1);
+  // A record's text edited as the file holds it, turned.
+  const auto edited = [&](std::size_t value, const std::string& from, const std::string& to) {
+    std::vector<std::string> groups = sat;
+    std::string line = groups[value];
+    transformSatText(line, kSatThroughDelete);
+    const std::size_t at = line.find(from);
+    EXPECT_NE(at, std::string::npos) << line;
+    if (at != std::string::npos)
+      line.replace(at, from.size(), to);
+    transformSatText(line, kSatThroughDelete);
+    groups[value] = line;
+    return groups;
+  };
+  // The body's lump reference turned to a record that is not there: no lump.
+  const std::vector<std::string> badReference = edited(kBodyValue, "body $-1 $1 ", "body $-1 $9999 ");
+  // The first face (record 3) with a sense that is no word of the format.
+  const std::vector<std::string> badWord = edited(kBodyValue + 6, " forward single ", " sideways single ");
+  const struct
+  {
+    const char* what;
+    std::vector<std::string> sat;
+    const char* reason; // empty: nothing reported
+  } cases[] = {
+      {"sound", sat, ""},
+      {"the body's record deleted", bodyDeleted, "The ACIS data holds no face or wire"},
+      {"a reference to no record", badReference, "The ACIS data holds no face or wire"},
+      {"a word that is none", badWord, "Malformed ACIS data in record 3 (at byte "},
+      {"no data", {}, "The ACIS data holds no face or wire"},
+      {"8 bytes", {"  1", "12345678"}, "The ACIS data holds no face or wire"},
+  };
+  for (const auto& c : cases) {
+    for (const bool recovering : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (recovering ? ", recovering" : ""));
+      ReportingAudit audit;
+      audit.setRepairsErrors(true);
+      m_warnings.clear();
+      const QvSmartPtr<QvDb3dSolid> solid = QvDb3dSolid::makeObject();
+      EXPECT_EQ(readDxfTextInto(solid.get(), withSatGroups(text, c.sat), kDwgR2007, recovering ? &audit : nullptr),
+                eOk);
+      std::vector<std::string> reports = recovering ? audit.reports : m_warnings;
+      if (!*c.reason) {
+        EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports[0]);
+        continue;
+      }
+      ASSERT_EQ(reports.size(), 1u);
+      EXPECT_NE(reports[0].find(c.reason), std::string::npos) << reports[0];
+      if (recovering) {
+        EXPECT_EQ(audit.errorsFound(), 1);
+        EXPECT_TRUE(reports[0].ends_with("|Invalid|Ignored")) << reports[0];
+      } else {
+        EXPECT_TRUE(reports[0].starts_with("AcDb3dSolid(")) << reports[0];
+      }
+    }
+  }
+}
+
+// The same of DWG: a solid without data says so, the sample's solid does not.
+TEST_F(SolidMutationTest, DwgSolidsThatDrawNothingAreReported)
+{
+  const QvSmartPtr<QvDbDatabase> drawing = readSampleDrawing("example_2000.dwg");
+  const QvSmartPtr<QvDb3dSolid> sample = entityOfHandle<QvDb3dSolid>(drawing.get(), "2E1");
+  ASSERT_TRUE(sample);
+  const QvSmartPtr<QvDb3dSolid> empty = QvDb3dSolid::makeObject();
+  addToModelSpace(empty.get());
+  for (const auto& [solid, reported] : {std::pair{sample.get(), false}, std::pair{empty.get(), true}}) {
+    SCOPED_TRACE(reported ? "empty" : "sample");
+    m_warnings.clear();
+    EXPECT_EQ(readMutatedDwg(solid, kDwgR2000, [](std::vector<std::uint8_t>&, std::uint64_t&) {}), eOk);
+    // The sample's solid names a layer of its own drawing, which the read reports too.
+    std::vector<std::string> reports;
+    std::copy_if(m_warnings.begin(), m_warnings.end(), std::back_inserter(reports),
+                 [](const std::string& warning) { return warning.find("ACIS") != std::string::npos; });
+    ASSERT_EQ(reports.size(), reported ? 1u : 0u) << ::testing::PrintToString(m_warnings);
+    if (reported)
+      EXPECT_TRUE(reports[0].starts_with("AcDb3dSolid(") &&
+                  reports[0].find("The ACIS data holds no face or wire") != std::string::npos)
+          << reports[0];
+  }
+}
 
 // Damaged records of the sample solids and regions end their load without a crash, and
 // whatever loads draws or draws nothing.

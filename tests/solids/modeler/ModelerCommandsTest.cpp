@@ -228,18 +228,23 @@ TEST_F(ModelerCommandsTest, FilesThatCannotBeReadAddNothing)
     const char* name;
     std::string bytes;
     int result;
+    std::string reason;
   } cases[] = {
-      {"missing", "", eCantOpenFile},
-      {"not a model", "This is not a model of anything, but it is long enough.", eGeneralModelingFailure},
-      {"cut in its header", sat.substr(0, sat.find('\n') + 12), eGeneralModelingFailure},
-      {"huge counts", "700 0 1 0\n@7 unknown 99999999 99999999 99999999\n", eGeneralModelingFailure},
+      {"missing", "", eCantOpenFile, ""},
+      {"not a model", "This is not a model of anything, but it is long enough.", eGeneralModelingFailure,
+       "Malformed ACIS data (at byte 0)\n"},
+      {"cut in its header", sat.substr(0, sat.find('\n') + 12), eGeneralModelingFailure,
+       "Malformed ACIS data (at byte 0)\n"},
+      {"huge counts", "700 0 1 0\n@7 unknown 99999999 99999999 99999999\n", eGeneralModelingFailure,
+       "Malformed ACIS data (at byte 0)\n"},
       {"bad references",
        [&] {
          std::string copy = sat;
          for (std::size_t at = copy.find('$'); at != std::string::npos; at = copy.find('$', at + 1))
            copy.replace(at, 1, "$9");
          return copy;
-       }()},
+       }(),
+       0, "Malformed ACIS data in record 0 (at byte 131)\n"},
   };
   for (const Case& c : cases) {
     const std::string path = c.result == eCantOpenFile ? folder.file("absent.sat") : folder.write(c.name, c.bytes);
@@ -253,7 +258,11 @@ TEST_F(ModelerCommandsTest, FilesThatCannotBeReadAddNothing)
 
     ScriptedUserIO io({path});
     run(u"acisIn", io);
-    EXPECT_EQ(io.messages, std::vector<std::string>{"Acis in error.\n"}) << c.name;
+    // Data that is refused says why and where after the error.
+    ASSERT_EQ(io.messages.size(), c.result == eCantOpenFile ? 1u : 2u) << c.name;
+    EXPECT_EQ(io.messages[0], "Acis in error.\n") << c.name;
+    if (c.result != eCantOpenFile)
+      EXPECT_EQ(io.messages[1], c.reason) << c.name;
     EXPECT_EQ(modelerEntityCount(), 0u) << c.name;
   }
 }

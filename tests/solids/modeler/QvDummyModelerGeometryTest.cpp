@@ -89,17 +89,22 @@ TEST_F(DummyModelerGeometryTest, KeepsSatToTheEndAndSabUpToItsEndMarker)
   }
 }
 
-TEST_F(DummyModelerGeometryTest, SabWithoutItsEndMarkerStopsAtTheInputsEnd)
+// The bytes read stay, every one written back, and the type version is 0.
+TEST_F(DummyModelerGeometryTest, SabWithoutItsEndMarkerStopsAtTheInputsEndKeepingItsBytes)
 {
   for (const std::string& cut : {kDashMarker.substr(0, 10), kTokenMarker.substr(0, 9), std::string("EEEE")}) {
+    SCOPED_TRACE(cut);
     QvSmartPtr<QvMemoryStream> input = streamOf(sabWithMarker(cut));
     std::uint32_t typeVersion = 1;
     EXPECT_EQ(errorCodeOf([&] { dummy->readFromStream(input.get(), &typeVersion, true); }), eDwgObjectImproperlyRead);
-    EXPECT_EQ(typeVersion, 1u);
+    EXPECT_EQ(typeVersion, 0u);
     EXPECT_TRUE(input->atEnd());
+    std::uint32_t kept = 1;
+    dummy->readFromStream(nullptr, &kept, true);
+    EXPECT_EQ(kept, 0u);
     QvSmartPtr<QvMemoryStream> output = QvMemoryStream::makeStream();
     dummy->writeToStream(output.get(), 0, true);
-    EXPECT_EQ(output->size(), 0u);
+    EXPECT_EQ(bytesOf(output.get()), sabWithMarker(cut));
   }
 }
 

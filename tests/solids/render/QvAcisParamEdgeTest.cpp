@@ -38,6 +38,26 @@ TEST(ParamEdgeTest, DirectionsAndSideMarksFromEitherEnd)
   edge.computeAngle();
   EXPECT_DOUBLE_EQ(edge.angle, kGePi / 2);
 
+  // The angle counter-clockwise from the u axis; a direction below it by no more than
+  // 1e-10 takes the unsigned angle, near 0 rather than near 2 pi.
+  const struct
+  {
+    QvGePoint2d to;
+    double angle;
+  } directions[] = {
+      {{1, 0}, 0.0},
+      {{1, -1e-12}, 1e-12},
+      {{-1, -1e-12}, kGePi - 1e-12},
+      {{0, -1}, 1.5 * kGePi},
+      {{1, -1e-9}, 2 * kGePi - 1e-9},
+  };
+  a.uv = QvGePoint2d(0, 0);
+  for (const auto& d : directions) {
+    b.uv = d.to;
+    edge.computeAngle();
+    EXPECT_NEAR(edge.angle, d.angle, 1e-15) << d.to.x << " " << d.to.y;
+  }
+
   edge.setSideMark(&a, &b, 7);
   edge.setSideMark(&b, &a, 9);
   edge.setSideMark(&a, &other, 11);

@@ -37,6 +37,19 @@ TEST(ParamVertexTest, EdgesStayInOrderOfTheirDirection)
   EXPECT_EQ(centre->edges, (std::vector<wrParamEdge*>{east, north, west, &south}));
   EXPECT_EQ(centre->previousEdge(&alongNorth), nullptr);
 
+  // Directions a hair below east leave along it: the first one is given back.
+  const QvGePoint2d nearlyEastEnds[] = {{1, -1e-12}, {10, -2e-10}};
+  wrParamEdge nearlyEast[2];
+  for (int i = 0; i < 2; ++i) {
+    nearlyEast[i].from = centre;
+    nearlyEast[i].to = g.at(nearlyEastEnds[i].x, nearlyEastEnds[i].y);
+    nearlyEast[i].computeAngle();
+    EXPECT_EQ(centre->insertEdgeUnique(&nearlyEast[i]), east) << nearlyEastEnds[i].y;
+  }
+  EXPECT_EQ(centre->edgeCount(), 4);
+  centre->removeEdge(&nearlyEast[0]);
+  centre->removeEdge(&nearlyEast[1]);
+
   wrParamEdge* found = nullptr;
   EXPECT_TRUE(centre->edgeTo(west->from, found));
   EXPECT_EQ(found, west);
