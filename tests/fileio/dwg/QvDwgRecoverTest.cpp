@@ -539,6 +539,18 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
   const std::uint64_t mline = firstOfClass(example2000.get(), example2000File, u"AcDbMline");
   const std::uint64_t region = firstOfClass(example2000.get(), example2000File, u"AcDbRegion");
   const std::uint64_t xrecord = firstOfClass(example2000.get(), example2000File, u"AcDbXrecord");
+  // The model space's entities in their order, each record linked to its neighbours.
+  const auto modelSpaceHandles = [&](QvDbDatabase* drawing) {
+    std::vector<std::uint64_t> handles;
+    const QvSmartPtr<QvDbBlockTableRecord> model(drawing->modelSpaceRecordId().openObjectOrThrow(kForRead));
+    for (QvSmartPtr<QvDbObjectIterator> it = model->makeEntityIterator(); !it->done(); it->step())
+      handles.push_back(handleOf(it->objectId()));
+    return handles;
+  };
+  const std::vector<std::uint64_t> modelEntities = modelSpaceHandles(example2000.get());
+  ASSERT_GE(modelEntities.size(), 4u);
+  std::vector<std::uint64_t> afterLostThird = modelEntities;
+  afterLostThird.erase(afterLostThird.begin() + 2);
 
   const QvSmartPtr<QvDbSymbolTable> blocks2000(example2000->blockTableId().openObjectOrThrow(kForRead));
   // The first anonymous block: its name "*D" is numbered by its place when written.
@@ -604,6 +616,15 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
        eOk,
        {"Object at address 0000546E has invalid size 87 |  | Resize", "Entry object (98) | Invalid | Removed"},
        keepsSomeEntities},
+      // A lost record breaks the model space's chain of links: the entities after it are
+      // found from the list's last entity back.
+      {"example_2000.dwg",
+       "the third model-space entity zeroed",
+       objectZeroed(modelEntities[2]),
+       eOk,
+       {"Last entity " + handleText(modelEntities[2]) + " does not match to last reference " +
+        handleText(modelEntities.back()) + " in container | Invalid | Repaired"},
+       [&](QvDbDatabase* recovered, QvDbDatabase*) { EXPECT_EQ(modelSpaceHandles(recovered), afterLostThird); }},
       // The second header still names the map.
       {"example_2000.dwg",
        "map locator zeroed",
