@@ -370,6 +370,7 @@ constexpr MessageEntry kMessages[] = {
     {479, u"Linetype name \"%ls\""},
     {480, u"Overall viewport Id %ls"},
     {481, u"Updated"},
+    {490, u"Entity list ends at address %X before its section's end %X"},
 };
 
 constexpr bool sortedByCode()
