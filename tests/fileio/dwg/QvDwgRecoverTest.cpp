@@ -1043,6 +1043,24 @@ TEST_F(DwgRecoverTest, ATableTheHeaderDoesNotNameIsTheMapsWithoutAFinding)
   EXPECT_EQ(layerNames(drawing.get()), layerNames(intact.get()));
 }
 
+// Records of a 2004 drawing lost to a damaged page, before any object was made of them,
+// are each named by the class of their type and their handle; every one removed counts as
+// fixed, so that the audit's totals agree with its lines.
+TEST_F(DwgRecoverTest, RecordsLostWithTheirPageAreNamedAndCounted)
+{
+  std::vector<std::uint8_t> bytes = fileBytes(hostileFixture("recover_erased_audit_2004.dwg"));
+  ReportKeeper report;
+  ASSERT_EQ(errorCodeOf([&] { recoverBytes(bytes, report); }), eOk) << report.all();
+  EXPECT_FALSE(report.holds("Object Null")) << report.all();
+  EXPECT_TRUE(report.holds("Object AcDbDictionary(C) has invalid data |  | Removed")) << report.all();
+  const auto removed = std::count_if(report.lines.begin(), report.lines.end(), [](const std::string& line) {
+    return line.ends_with("| Removed") || line.ends_with("| Created");
+  });
+  EXPECT_EQ(removed, 31);
+  EXPECT_EQ(report.errorsFound(), 32);
+  EXPECT_EQ(report.errorsFixed(), 31);
+}
+
 // The header's model space names a lost handle: the block table's record stands in, and
 // the finding is reported all the same.
 TEST_F(DwgRecoverTest, AModelSpaceTheHeaderLosesIsTheTablesAgain)
@@ -1078,23 +1096,29 @@ TEST_F(DwgRecoverTest, ADamagedRecordOfA2004DrawingIsRemoved)
     }
   }
   ASSERT_NE(line.handle, 0u);
-  // A record that fails before its object is made names none; one that fails in its
-  // object's fields names the object, which stays erased.
+  // A record that fails before its object is made is named by the class of its type, when
+  // it names one, and the handle the map gives it; one that fails in its object's fields
+  // names the object, which stays erased.
+  const std::string handleText = "(" + QvDbHandleValue(line.handle).toText().toUtf8() + ")";
+  const std::string idText = "AcDbLine" + handleText;
   const struct
   {
     const char* damage;
     std::function<void(std::vector<std::uint8_t>& records, DwgObjectRecordBits& record)> apply;
+    std::string named;
     bool made = false;
   } cases[] = {
       {"a data byte changed",
        [](std::vector<std::uint8_t>& records, DwgObjectRecordBits& record) {
          records.at(record.address + record.sizeBytes + record.bits.size() / 16) ^= 0xA5;
-       }},
+       },
+       idText},
       {"fields cut",
        [](std::vector<std::uint8_t>& records, DwgObjectRecordBits& record) {
          record.cutDataEnd(120);
          record.writeInto(records, dwgCrc8);
        },
+       idText,
        true},
       // The handle's bytes (after its code and count) all set: the map holds no record
       // of that handle here.
@@ -1105,18 +1129,19 @@ TEST_F(DwgRecoverTest, ADamagedRecordOfA2004DrawingIsRemoved)
          const std::uint32_t count = cursor.take(4);
          record.setValueAt(cursor.at, int(8 * count), ~0u >> (32 - 8 * count));
          record.writeInto(records, dwgCrc8);
-       }},
+       },
+       idText},
       // A line's type is a bit short of one byte: 200 names no class.
       {"type without class",
        [](std::vector<std::uint8_t>& records, DwgObjectRecordBits& record) {
          ASSERT_EQ(record.valueAt(0, 2), 1u);
          record.setValueAt(2, 8, 200);
          record.writeInto(records, dwgCrc8);
-       }},
+       },
+       handleText},
   };
   std::map<std::string, std::uint32_t> expected = entityCounts(intact.get());
   --expected["AcDbLine"];
-  const std::string idText = "AcDbLine(" + QvDbHandleValue(line.handle).toText().toUtf8() + ")";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.damage);
     DwgR18FileWriter writer("example_2004.dwg");
@@ -1128,8 +1153,7 @@ TEST_F(DwgRecoverTest, ADamagedRecordOfA2004DrawingIsRemoved)
     ReportKeeper report;
     QvSmartPtr<QvDbDatabase> drawing;
     ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
-    EXPECT_TRUE(report.holds("Object " + (c.made ? idText : std::string("Null")) + " has invalid data |  | Removed"))
-        << report.all();
+    EXPECT_TRUE(report.holds("Object " + c.named + " has invalid data |  | Removed")) << report.all();
     EXPECT_TRUE(report.holds("Total errors found during recover: 1.")) << report.all();
     EXPECT_EQ(drawing->idFromHandle(line.handle).fetchObject(kForRead), nullptr);
     const QvSmartPtr<QvDbObject> erased = drawing->idFromHandle(line.handle).fetchObject(kForRead, true);
@@ -1363,8 +1387,11 @@ TEST_F(DwgRecoverTest, TwoHandlesOfOne2004RecordLeaveTheFirstObject)
   ReportKeeper report;
   QvSmartPtr<QvDbDatabase> drawing;
   ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
-  // The record names another handle: no object is made for the dictionary.
-  EXPECT_TRUE(report.holds("Object Null has invalid data")) << report.all();
+  // The record names another handle: no object is made for the dictionary, which is named
+  // by the class of the record's type.
+  const std::string dictionaryText = "(" + QvDbHandleValue(dictionary).toText().toUtf8() + ")";
+  const std::string ownerClass = intact->idFromHandle(owner).fetchObject(kForRead)->classOf()->className().toUtf8();
+  EXPECT_TRUE(report.holds("Object " + ownerClass + dictionaryText + " has invalid data")) << report.all();
   EXPECT_NE(drawing->idFromHandle(owner).fetchObject(kForRead), nullptr);
   EXPECT_EQ(drawing->idFromHandle(dictionary).fetchObject(kForRead), nullptr);
 }
