@@ -23,11 +23,7 @@ protected:
   template <class T>
   int readResult(int version, const FieldWriter& fields, QvSmartPtr<T>* read = nullptr)
   {
-    QvSmartPtr<QvDbFilerController> fileController = QvRxObjectImpl<QvDbFilerController>::createObject();
-    fileController->setFileVersion(version, 0);
-    fileController->setDatabase(database.get());
-    QvSmartPtr<SplitDwgFileStream> stream = QvRxObjectImpl<SplitDwgFileStream>::createObject();
-    stream->setController(fileController.get());
+    QvSmartPtr<SplitDwgFileStream> stream = dwgFileStream(version);
     QvSmartPtr<T> source = added<T>();
     if constexpr (std::is_base_of_v<QvDbEntity, T>)
       source->QvDbEntity::writeDwgData(stream.get());
@@ -141,11 +137,7 @@ TEST_F(AnnotationDwgTest, StyleElementLinetypesAreTheTablesIndexes)
   EXPECT_EQ(elements[1].linetypeId, data->linetypeByLayerId);
   EXPECT_EQ(elements[2].linetypeId, data->linetypeByBlockId);
 
-  QvSmartPtr<QvDbFilerController> controller = QvRxObjectImpl<QvDbFilerController>::createObject();
-  controller->setFileVersion(kDwgR2000, 0);
-  controller->setDatabase(database.get());
-  QvSmartPtr<SplitDwgFileStream> stream = QvRxObjectImpl<SplitDwgFileStream>::createObject();
-  stream->setController(controller.get());
+  QvSmartPtr<SplitDwgFileStream> stream = dwgFileStream(kDwgR2000);
   read->writeDwgData(stream.get());
   stream->rewind();
   // The object part and the head go by; then each element's offset, colour and index.
