@@ -988,12 +988,25 @@ TEST_F(DwgRecoverTest, ThePreviewImageIsKeptOrReported)
   }
 }
 
-// The standard records are made again before the space blocks are looked at, and
-// reported in that order.
-TEST_F(DwgRecoverTest, StandardRecordsAreReportedBeforeTheSpaceBlocks)
+// Each table's records are checked just before the standard records it holds are made
+// again, and the space blocks come last: the findings come in that order.
+TEST_F(DwgRecoverTest, StandardRecordsAreReportedWithTheirTablesChecks)
 {
   const QvSmartPtr<QvDbDatabase> intact = readSample("example_2000.dwg");
-  std::vector<Damage> damages = {objectZeroed(intact->databaseImpl()->linetypeByBlockId.handleOf().value())};
+  const QvDbDatabaseImpl* data = intact->databaseImpl();
+  std::uint64_t layer = 0;
+  for (const std::string& name : layerNames(intact.get())) {
+    if (name != "0" && layer == 0)
+      layer = QvSmartPtr<QvDbSymbolTable>(intact->layerTableId().openObjectOrThrow(kForRead))
+                  ->getAt(QvString::fromUtf8(name))
+                  .handleOf()
+                  .value();
+  }
+  const std::uint64_t acad =
+      QvSmartPtr<QvDbSymbolTable>(intact->regAppTableId().openObjectOrThrow(kForRead))->getAt(u"ACAD").handleOf().value();
+  // 67: the type of a registered-application record.
+  std::vector<Damage> damages = {objectZeroed(data->linetypeByBlockId.handleOf().value()), objectRetyped(layer, 67),
+                                 objectZeroed(acad)};
   for (const std::string& name : layoutNames(intact.get()))
     damages.push_back(objectZeroed(intact->findLayoutNamed(QvString::fromUtf8(name)).handleOf().value()));
   std::vector<std::uint8_t> bytes = fileBytes(sampleFile("example_2000.dwg"));
@@ -1002,11 +1015,16 @@ TEST_F(DwgRecoverTest, StandardRecordsAreReportedBeforeTheSpaceBlocks)
   QvSmartPtr<QvDbDatabase> drawing;
   ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
   const std::string all = report.all();
-  const std::size_t linetype = all.find("LinetypeByBlock |  | Created");
-  const std::size_t paperSpace = all.find("PaperSpace has no Layout |  | Created");
-  ASSERT_NE(linetype, std::string::npos) << all;
-  ASSERT_NE(paperSpace, std::string::npos) << all;
-  EXPECT_LT(linetype, paperSpace) << all;
+  std::size_t last = 0;
+  for (const std::string& finding :
+       {std::string("RegApp ACAD |  | Created"), std::string("LinetypeByBlock |  | Created"),
+        "Invalid class type of AcDbRegAppTableRecord(" + QvDbHandleValue(layer).toText().toUtf8() + ")",
+        std::string("PaperSpace has no Layout |  | Created")}) {
+    const std::size_t at = all.find(finding);
+    ASSERT_NE(at, std::string::npos) << finding << "\n" << all;
+    EXPECT_GT(at, last) << finding << "\n" << all;
+    last = at;
+  }
 }
 
 // The header's layer table names a lost handle: the table the map finds moves under it.
