@@ -6,6 +6,7 @@
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbEntity.h"
+#include "database/core/QvDbFilerController.h"
 #include "database/core/QvDbHostWarnings.h"
 #include "entities/QvDbSequenceEnd.h"
 
@@ -400,6 +401,10 @@ void QvEntityContainer::readLinkedListIds(QvDbDwgFiler* filer, QvDbAuditInfo* re
 {
   m_storedFirstId = filer->readHardPointerId();
   m_storedLastId = filer->readHardPointerId();
+  // A recovering load gives its audit through the controller: a chain broken by a lost
+  // record is completed from the stored last entity, with a finding.
+  if (!recovery && filer->controller())
+    recovery = filer->controller()->auditInfo();
   if (recovery)
     convertLinkedListAudited(recovery);
   else

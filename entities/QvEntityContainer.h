@@ -49,7 +49,7 @@ public:
   void readDwgList(QvDbDwgFiler* filer);
   void writeDwgList(QvDbDwgFiler* filer) const;
   // The linked form, converted at once: with the audit's repair when the load recovers a
-  // damaged drawing and gives its audit information.
+  // damaged drawing, whose audit information comes with the call or the filer's controller.
   void readLinkedListIds(QvDbDwgFiler* filer, QvDbAuditInfo* recovery = nullptr);
   void writeLinkedListIds(QvDbDwgFiler* filer) const;
   void writeListForUndo(QvDbDwgFiler* filer) const;

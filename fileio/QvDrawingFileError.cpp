@@ -3,8 +3,10 @@
 #include "runtime/QvDbSystemServices.h"
 #include "runtime/QvRxObject.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -91,6 +93,13 @@ bool isRefusalOfTheFile(const QvError& error)
 
 QvError releaseNotRead(const char* release)
 {
+  // Damaged or foreign bytes after "AC" name no release, and are never shown as one.
+  const std::string_view name(release);
+  const bool named = name.size() == 6 && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.';
+  });
+  if (!named)
+    return notADrawing();
   QvString found = QvString::fromUtf8(release);
   for (const ReleaseYear& entry : kUnreadReleases) {
     if (std::strcmp(entry.name, release) == 0)

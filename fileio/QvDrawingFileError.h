@@ -25,6 +25,11 @@ enum QvDrawingFileMessage : int
   kSectionDamagedMessage = 382,
   kDamageAtByteMessage = 475,
   kSectionBeyondEndMessage = 478,
+  kDwfHeaderMissingMessage = 491,
+  kDwfDirectoryDamagedMessage = 492,
+  kDwfEntryMissingMessage = 493,
+  kDwfEntryDamagedMessage = 494,
+  kDwfEntryNotXmlMessage = 495,
 };
 
 // An error that says why a drawing file is not read in a text of its own (from the
@@ -89,7 +94,8 @@ decltype(auto) readGivingDamageReason(Read&& read, OffsetOf&& offsetOf, int reas
 QvError recoveryFailure(int resultCode, const QvString& reason);
 // A drawing of a release the loaders do not read, named by the first 6 bytes of its file
 // (a text of six characters or fewer): eInvalidDwgVersion, with the release found and
-// the releases read.
+// the releases read. Bytes that are no release name (six letters, digits or points) are
+// no drawing: notADrawing().
 QvError releaseNotRead(const char* release);
 // A file that is neither a DWG nor a DXF drawing (no DWG release, and a first line that
 // is no DXF group code): eInvalidGroupCode, as for the group it fails on.

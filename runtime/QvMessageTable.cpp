@@ -377,6 +377,12 @@ constexpr MessageEntry kMessages[] = {
     {481, u"Updated"},
     {482, u"%ls in record %d"},
     {483, u"The ACIS data holds no face or wire"},
+    {490, u"Entity list ends at address %X before its section's end %X"},
+    {491, u"the file starts with neither a DWF nor a W2D header"},
+    {492, u"the package directory is missing or damaged"},
+    {493, u"the package entry %ls is missing"},
+    {494, u"the package entry %ls is damaged"},
+    {495, u"the package entry %ls is no well-formed XML (line %d)"},
 };
 
 constexpr bool sortedByCode()

@@ -113,10 +113,33 @@ bool isUnitZ(const QvGeVector3d& normal)
   return normal == QvGeVector3d::zAxisVector;
 }
 
+// The one anonymous block of the kind (*U, *D, *X...) that no reference names; null when
+// there is none or more than one.
+QvDbObjectId unreferencedAnonymousBlock(QvDbDatabase* database, const QvString& kind)
+{
+  const QvSmartPtr<QvDbSymbolTable> blocks(database->blockTableId().openObjectOrThrow(kForRead).get());
+  QvDbObjectId found;
+  for (const QvDbObjectId& id : blocks->recordIds()) {
+    const QvSmartPtr<QvDbBlockTableRecord> block(kQvNoCheck, id.fetchObject(kForRead).get());
+    if (!block || !block->isAnonymous() || isModelOrPaperSpaceName(block->getName()) ||
+        block->getName().firstChars(kind.length()).compareNoCase(kind) != 0)
+      continue;
+    QvArray<QvDbObjectId> references;
+    block->blockReferenceIds(references);
+    if (!references.isEmpty())
+      continue;
+    if (!found.isNullId())
+      return QvDbObjectId();
+    found = id;
+  }
+  return found;
+}
+
 // Names a block after the whole file is read: an R12 file may define its blocks after
 // the references to them. A name still absent becomes a new empty block, reported; an
 // empty name, which no block can hold, a new empty anonymous block, and an anonymous name
-// (*U99) one of its kind (*U), which the table numbers.
+// (*U99) the one block of its kind (*U) that nothing references, whose name the file lost
+// (so that what it holds is drawn), else a new one of its kind, which the table numbers.
 class BlockNameResolver final : public QvDxfLoadResolver
 {
 public:
@@ -133,15 +156,19 @@ public:
     const bool nameless = m_name.isEmpty();
     QvDbObjectId blockId = nameless ? QvDbObjectId() : findBlockRecordIdByName(database, m_name);
     if (blockId.isNullId()) {
-      const QvSmartPtr<QvDbSymbolTable> blocks(database->blockTableId().openObjectOrThrow(kForWrite).get());
-      const QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::makeObject();
       const bool anonymous = !nameless && m_name[0] == u'*' && !isModelOrPaperSpaceName(m_name);
-      block->setName(nameless ? QvString(u"*U") : anonymous ? m_name.firstChars(2) : m_name);
-      blockId = blocks->add(block.get());
+      if (anonymous)
+        blockId = unreferencedAnonymousBlock(database, m_name.firstChars(2));
+      if (blockId.isNullId()) {
+        const QvSmartPtr<QvDbSymbolTable> blocks(database->blockTableId().openObjectOrThrow(kForWrite).get());
+        const QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::makeObject();
+        block->setName(nameless ? QvString(u"*U") : anonymous ? m_name.firstChars(2) : m_name);
+        blockId = blocks->add(block.get());
+      }
       const QvString missing =
           nameless ? auditMessage(database, kMessageEmptyName) : auditMessage(database, kMessageMissing, m_name.text());
       const QvString made =
-          nameless || anonymous ? u"Set to " + block->getName() : auditMessage(database, kMessageCreated);
+          nameless || anonymous ? u"Set to " + symbolTableRecordName(blockId) : auditMessage(database, kMessageCreated);
       if (m_info) {
         m_info->printError(reference.get(), missing, auditMessage(database, kMessageInvalid), made);
         m_info->addErrorsFound(1);

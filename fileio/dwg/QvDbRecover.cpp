@@ -35,7 +35,7 @@ void QvDbRecover::reportFinding(const QvString& finding, const QvString& validat
   ++m_errorCount;
   if (!m_audit)
     return;
-  m_audit->addErrorsFound(1);
+  countFinding(action);
   m_audit->printError(message(kRecoverDwgFile), finding, validation, action);
 }
 
@@ -45,8 +45,17 @@ void QvDbRecover::reportObjectFinding(const QvDbObject* object, const QvString& 
   ++m_errorCount;
   if (!m_audit)
     return;
-  m_audit->addErrorsFound(1);
+  countFinding(action);
   m_audit->printError(object, finding, validation, action);
+}
+
+// A finding the recovery acted on (removed, made, skipped, resized...) is fixed, so that
+// the audit's totals agree with its lines; one only reported, or that failed, is not.
+void QvDbRecover::countFinding(const QvString& action)
+{
+  m_audit->addErrorsFound(1);
+  if (!action.isEmpty() && action != message(kRecoverFailed))
+    m_audit->addErrorsFixed(1);
 }
 
 void QvDbRecover::reportInfo(const QvString& text)

@@ -147,6 +147,9 @@ protected:
   QvDbDatabase* recoveredDatabase() const { return m_recovered; }
 
 private:
+  // Counts a finding with the audit record: found, and fixed when the action is a repair.
+  void countFinding(const QvString& action);
+
   std::vector<std::uint8_t> m_fileBytes;
   bool m_fileRead = false;
   QvDbAuditInfo* m_audit = nullptr;

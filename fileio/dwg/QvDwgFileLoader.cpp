@@ -13,6 +13,7 @@
 #include "database/host/QvDwgVersion.h"
 #include "database/tables/QvDbSymbolTable.h"
 #include "entities/QvDimArrowheads.h"
+#include "fileio/QvDrawingFileError.h"
 #include "fileio/dwg/QvDwgFileSplitStream.h"
 #include "runtime/QvError.h"
 #include "runtime/QvStreamBuf.h"
@@ -40,6 +41,8 @@ constexpr std::uint32_t kSentinelSize = sizeof(Sentinel);
 
 constexpr std::uint32_t kReleaseNameSize = 6;
 constexpr std::uint32_t kLocatorSize = 9;
+// The count of locators follows the release, the preview address and the code page.
+constexpr std::uint32_t kLocatorCountAt = 0x15;
 constexpr std::uint32_t kCrcSize = 2;
 // A framed section: start sentinel, 32-bit size, the data, check value, end sentinel.
 constexpr std::uint32_t kFrameSize = kSentinelSize + 4 + kCrcSize + kSentinelSize;
@@ -115,18 +118,47 @@ void QvDwgFileLoader::attachDatabase(QvDbDatabase* database, QvDbHostAppProgress
   raiseRxEvent([&](QvRxEventReactor* reactor) { reactor->dwgFileOpened(database, fileName); });
 }
 
+// Damage found without a reason of its own is named by the part of the file being read
+// and the byte where that part starts.
 void QvDwgFileLoader::readFileStructure()
 {
-  readFileHeader();
+  readGivingDamageReason(
+      [&] {
+        try {
+          readFileHeader();
+        }
+        catch (const QvError& error) {
+          if (error.resultCode() != eEndOfFile)
+            throw;
+          throwDwgDamage(kFileEndsInFileHeaderMessage, m_fileSize, eEndOfFile);
+        }
+      },
+      [&] { return stream()->position(); }, kFileHeaderDamagedMessage);
   checkLocators();
-  readHeaderSection(readLocatedSection(kDwgHeaderSection));
-  readClassesSection(readLocatedSection(kDwgClassesSection));
-  const QvDwgSectionLocator& map = m_locators[kDwgObjectMapSection];
-  moveTo(map.address);
+  const auto readLocated = [&](int number, const std::function<void(const std::vector<std::uint8_t>&)>& read) {
+    readFilePart(sectionName(number), m_locators[number].address, [&] { read(readLocatedSection(number)); });
+  };
+  readLocated(kDwgHeaderSection, [&](const std::vector<std::uint8_t>& bytes) { readHeaderSection(bytes); });
+  readLocated(kDwgClassesSection, [&](const std::vector<std::uint8_t>& bytes) { readClassesSection(bytes); });
   // Objects lie between the file header and the map.
-  readObjectMap(readChunkToBuffer(map.size), map.address);
+  readLocated(kDwgObjectMapSection, [&](const std::vector<std::uint8_t>& bytes) {
+    readObjectMap(bytes, m_locators[kDwgObjectMapSection].address);
+  });
   readAuxiliarySections();
 }
+
+void QvDwgFileLoader::readFilePart(const char* name, std::uint64_t address, const std::function<void()>& read)
+{
+  readGivingDamageReason(read, [address] { return address; }, kSectionDamagedMessage, name);
+}
+
+const char* QvDwgFileLoader::sectionName(int number)
+{
+  constexpr const char* kNames[kDwgSectionCount] = {"Header",       "Classes",  "ObjectMap",
+                                                    "ObjFreeSpace", "Template", "AuxHeader"};
+  return kNames[number];
+}
+
 
 // ---- Raw reads ----
 
@@ -181,8 +213,9 @@ void QvDwgFileLoader::readFileHeader()
       m_locators[number] = QvDwgSectionLocator{address, size};
   }
   const std::uint16_t expected = m_crcStream->crc() ^ dwgLocatorCountMix(count);
+  const std::uint32_t checkAt = stream()->position();
   if (readShort() != expected)
-    throw QvError(eDwgCrcDoesNotMatch);
+    throwDwgDamage(kFileHeaderCheckMessage, checkAt, eDwgCrcDoesNotMatch);
   if (!matches(readChunkToBuffer(kSentinelSize), kFileHeaderEnd))
     throw QvError(eDwgNeedsRecovery);
 
@@ -211,9 +244,11 @@ void QvDwgFileLoader::checkLocators()
     const QvDwgSectionLocator& where = m_locators[number];
     const bool required = number <= kDwgObjectMapSection;
     if (required && (where.address == 0 || where.size == 0))
-      throw QvError(eDwgNeedsRecovery);
+      throwDwgDamage(kFileHeaderDamagedMessage, kLocatorCountAt);
     if (where.address != 0 && std::uint64_t(where.address) + where.size > m_fileSize)
-      throw QvError(eDwgNeedsRecovery);
+      throwDwgDamage(dwgDamageReason(errorMessageServices().messageText(kSectionBeyondEndMessage, sectionName(number)),
+                                     where.address),
+                     eDwgNeedsRecovery);
   }
 }
 
@@ -395,26 +430,27 @@ void QvDwgFileLoader::readObjectMap(const std::vector<std::uint8_t>& bytes, std:
 // are read. ObjFreeSpace, when there, precedes it; the template gives MEASUREMENT.
 void QvDwgFileLoader::readAuxiliarySections()
 {
+  // The free space and the auxiliary header are only read through.
+  const auto readThrough = [&](int number) {
+    if (m_locators[number].address != 0)
+      readFilePart(sectionName(number), m_locators[number].address, [&] { readLocatedSection(number); });
+  };
+  readThrough(kDwgObjFreeSpaceSection);
+  readFilePart("SecondHeader", secondHeaderAddress(), [&] { readSecondHeader(); });
+  readFilePart(sectionName(kDwgTemplateSection), m_locators[kDwgTemplateSection].address, [&] { readTemplate(); });
+  readThrough(kDwgAuxHeaderSection);
+}
+
+std::uint32_t QvDwgFileLoader::secondHeaderAddress() const
+{
   const QvDwgSectionLocator& freeSpace = m_locators[kDwgObjFreeSpaceSection];
-  if (freeSpace.address != 0) {
-    moveTo(freeSpace.address);
-    readChunkToBuffer(freeSpace.size);
-  }
-  readSecondHeader();
-  readTemplate();
-  const QvDwgSectionLocator& auxHeader = m_locators[kDwgAuxHeaderSection];
-  if (auxHeader.address != 0) {
-    moveTo(auxHeader.address);
-    readChunkToBuffer(auxHeader.size);
-  }
+  const QvDwgSectionLocator& map = m_locators[kDwgObjectMapSection];
+  return freeSpace.address != 0 ? freeSpace.address + freeSpace.size : map.address + map.size;
 }
 
 void QvDwgFileLoader::readSecondHeader()
 {
-  const QvDwgSectionLocator& freeSpace = m_locators[kDwgObjFreeSpaceSection];
-  const QvDwgSectionLocator& map = m_locators[kDwgObjectMapSection];
-  const std::uint32_t address =
-      freeSpace.address != 0 ? freeSpace.address + freeSpace.size : map.address + map.size;
+  const std::uint32_t address = secondHeaderAddress();
   moveTo(address);
   if (bytesLeft() < kSentinelSize || !matches(readChunkToBuffer(kSentinelSize), kDwgSecondHeaderStart))
     return;
@@ -472,7 +508,8 @@ QvDbObjectId QvDwgFileLoader::spaceRecordId(bool paperSpace)
 QvSmartPtr<QvDbObject> QvDwgFileLoader::loadObjectAt(std::uint64_t offset)
 {
   try {
-    return readObjectAt(offset);
+    return readGivingDamageReason([&] { return readObjectAt(offset); }, [&] { return recordFileAddress(offset); },
+                                  kSectionDamagedMessage, kObjectsSection);
   }
   catch (const std::bad_alloc&) {
     throw QvError(eOutOfMemory);

@@ -2,9 +2,13 @@
 #include "fileio/dwg/QvDwgFileController.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
+
+// The name refusals give the part of the file that holds the object records.
+inline constexpr const char* kObjectsSection = "AcDb:AcDbObjects";
 
 class QvDwgFileSplitStream;
 class QvDwgFileStream;
@@ -56,7 +60,8 @@ class QvDwgFileLoader : public QvDwgInController
   void attachDatabase(QvDbDatabase* database, QvDbHostAppProgressMeter* meter) override;
   // The object of the record at the address: its handle must name an id of the map
   // that waits for that record. A record that cannot be read leaves its id lost and
-  // throws; memory that runs out throws eOutOfMemory.
+  // throws, naming the objects' section and where the record lies; memory that runs
+  // out throws eOutOfMemory.
   QvSmartPtr<QvDbObject> loadObjectAt(std::uint64_t offset) override;
   void loadObjects() override;
   // The R13 and R14 arrowhead names become blocks, and the standard records that are
@@ -78,6 +83,9 @@ protected:
   // load of all objects; none for a loader whose record reads report what they find,
   // which must stay on the loading thread.
   virtual std::span<const std::uint8_t> recordArea();
+  // The byte of the file that a refusal names for the record at the offset: the
+  // record's own here.
+  virtual std::uint64_t recordFileAddress(std::uint64_t offset) const { return offset; }
   // Where the bit-coded part of a checked record lies, from the start of its bytes.
   struct RecordSpan
   {
@@ -119,6 +127,9 @@ protected:
   // kDwgObjectMapSection) does not hold: throws eDwgCrcDoesNotMatch; a recovering load
   // may report it and have the section read all the same.
   virtual void sectionCheckFailed(int section);
+  // Runs the read of one part of the file's structure: damage it meets without a reason
+  // of its own is named by the part and the address where it starts.
+  static void readFilePart(const char* name, std::uint64_t address, const std::function<void()>& read);
   // Whether an object whose class fails part-way through its fields is dropped (its id
   // left lost) rather than kept as far as it was read.
   virtual bool dropsHalfReadObjects() const { return false; }
@@ -174,7 +185,11 @@ private:
   void checkLocators();
   // The bytes of the section the locator names.
   std::vector<std::uint8_t> readLocatedSection(int number);
+  // The name a refusal gives the section of the locator number, "ObjectMap" for the map.
+  static const char* sectionName(int number);
   void readSecondHeader();
+  // Where the second header lies: after the free-space section, else after the map.
+  std::uint32_t secondHeaderAddress() const;
   void readTemplate();
   void readAuxiliarySections();
   std::uint8_t readByte();

@@ -88,6 +88,7 @@ void QvDwgR12FileLoader::readFileHeader(QvR12DwgFiler& in)
 
 void QvDwgR12FileLoader::clampSections()
 {
+  m_statedSections = *this;
   // The size of a section from its start and end, each cut to the file.
   auto clamp = [&](std::uint32_t& start, std::uint64_t end) {
     start = std::min(start, m_fileSize);
@@ -97,6 +98,37 @@ void QvDwgR12FileLoader::clampSections()
   entitiesEnd = entitiesStart + entitiesSize;
   blocksSize = clamp(blocksStart, std::uint64_t(blocksStart) + blocksSize);
   extrasSize = clamp(extrasStart, std::uint64_t(extrasStart) + extrasSize);
+}
+
+void QvDwgR12FileLoader::checkSectionsInFile()
+{
+  const QvDwgFileSectionsInfo& stated = m_statedSections;
+  const struct
+  {
+    const char* name;
+    std::uint64_t start;
+    std::uint64_t end;
+  } sections[] = {
+      {"ENTITIES", stated.entitiesStart, stated.entitiesEnd},
+      {"BLOCKS", stated.blocksStart, std::uint64_t(stated.blocksStart) + stated.blocksSize},
+      {"EXTRAS", stated.extrasStart, std::uint64_t(stated.extrasStart) + stated.extrasSize},
+  };
+  // An empty section loses nothing wherever it is placed.
+  for (const auto& section : sections) {
+    if (section.end <= section.start)
+      continue;
+    if (section.start > m_fileSize)
+      sectionBeyondEnd(section.name, std::uint32_t(section.start), true);
+    else if (section.end > m_fileSize)
+      sectionBeyondEnd(section.name, std::uint32_t(std::min<std::uint64_t>(section.end, 0xFFFFFFFF)), false);
+  }
+}
+
+void QvDwgR12FileLoader::sectionBeyondEnd(const char* section, std::uint32_t offset, bool)
+{
+  throwDwgDamage(
+      dwgDamageReason(errorMessageServices().messageText(kSectionBeyondEndMessage, section), offset),
+      eDwgNeedsRecovery);
 }
 
 void QvDwgR12FileLoader::readHeaderVariables(QvR12DwgFiler& in)

@@ -117,6 +117,7 @@ void QvDwgR12FileLoader::loadDrawing(const char16_t* progressText)
                            beyondEnd ? kSectionBeyondEndMessage : kSectionDamagedMessage, name.c_str());
   }
   completeTables();
+  checkSectionsInFile();
   const auto recordStartOf = [&] { return recordStart(); };
   readGivingDamageReason([&] { readBlocks(); }, recordStartOf, kSectionDamagedMessage, "BLOCKS");
   {

@@ -148,6 +148,9 @@ class QvDwgR12FileLoader : public QvDwgFileController, protected QvDwgFileSectio
   virtual bool seekTo(std::uint32_t offset, const char16_t* section);
   // eDwgCrcDoesNotMatch unless the running check value is 0.
   virtual void checkCrc(const char16_t* section);
+  // A section that the file header places, whole or from the offset on, beyond the end
+  // of the file: eDwgNeedsRecovery naming the section and the offset.
+  virtual void sectionBeyondEnd(const char* section, std::uint32_t offset, bool whole);
   // The id of the table's record at the index, marked used; null when the table has
   // none there. An index past the records of a table that has some throws eInvalidIndex;
   // a table without records of the file gives the record at that place of its own.
@@ -177,8 +180,11 @@ protected:
   QvSmartPtr<QvDbEntity> closeSubEntities();
   std::uint32_t fileSize() const { return m_fileSize; }
   // The section bounds cut to the file: a section past it or ending before it starts
-  // is empty at its start.
+  // is empty at its start. The bounds stated are kept for checkSectionsInFile.
   void clampSections();
+  // Each section that holds bytes and whose stated bounds pass the end of the file goes
+  // to sectionBeyondEnd: a cut file would lose what lay there without a word.
+  void checkSectionsInFile();
   // The table's record of the name, made with the name when the table has none.
   QvDbObjectId generatedRecordId(int table, const QvString& name);
   // A name or text of the file, in the drawing's code page.
@@ -233,6 +239,7 @@ private:
   int m_version = 0;
   int m_maintenance = 0;
   std::uint32_t m_fileSize = 0;
+  QvDwgFileSectionsInfo m_statedSections;
   std::int16_t m_codePage = 0;
   std::uint32_t m_progressStep = 1;
   std::int64_t m_progressLeft = 0;

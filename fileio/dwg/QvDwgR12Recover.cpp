@@ -6,6 +6,7 @@
 #include "database/host/QvDwgVersion.h"
 #include "database/tables/QvDbBlockTableRecord.h"
 #include "entities/block/QvDbBlockReference.h"
+#include "fileio/QvDrawingFileError.h"
 #include "fileio/dwg/QvDwgCrc.h"
 #include "runtime/QvRuntime.h"
 
@@ -25,6 +26,7 @@ enum R12RecoverMessage : int
   kEntityErrors = 455,
   kDuplicateHandle = 456,
   kInvalidRecordIndex = 457,
+  kListEndsEarly = 490,
 };
 
 // The second header follows this sentinel, wherever it lies in the file.
@@ -306,8 +308,13 @@ QvDbObjectId QvDwgR12Recover::tableRecordId(int table, std::int32_t index)
 bool QvDwgR12Recover::readEntity(QvSmartPtr<QvDbEntity>& entity)
 {
   try {
-    if (!QvDwgR12FileLoader::readEntity(entity))
+    if (!QvDwgR12FileLoader::readEntity(entity)) {
+      // The end marker stops the list as in a plain read; bytes of the section after it
+      // are not read, which the report says.
+      if (recordType() == 0 && std::uint64_t(recordStart()) + 1 < listEnd())
+        reportFinding(message(kListEndsEarly, recordStart(), listEnd()), QvString(), message(kRecoverSkip));
       return false;
+    }
   }
   catch (const QvError&) {
     const int type = recordType();
@@ -404,4 +411,10 @@ void QvDwgR12Recover::checkCrc(const char16_t* section)
 {
   if (crcStream()->crc() != 0)
     reportFinding(message(kRecoverCrcMismatch, section), QvString(), QvString());
+}
+
+void QvDwgR12Recover::sectionBeyondEnd(const char* section, std::uint32_t offset, bool whole)
+{
+  reportFinding(dwgDamageReason(errorMessageServices().messageText(kSectionBeyondEndMessage, section), offset),
+                QvString(), message(whole ? kRecoverSkip : kRecoverResize));
 }

@@ -7,7 +7,9 @@
 // operations: a file header that fails gives way to the second header or to the entity
 // section's sentinels, a table or record that fails is reported and skipped, an entity
 // record that fails is dropped and the walk goes on after it (at its end, or at the next
-// record whose check value holds), a wrong check value is only reported, an index past
+// record whose check value holds), a list that stops at its end marker before the end of
+// its section and a section cut by the end of the file are reported, a wrong check value
+// is only reported, an index past
 // a table's records gives a record made for it, and a handle already taken a new one.
 // Every finding is counted and reported through the audit record. A read that finds
 // damage and takes nothing from the file fails: a new drawing is no recovery of it.
@@ -31,6 +33,8 @@ class QvDwgR12Recover : public QvDwgR12FileLoader, public QvDbRecover
   bool seekTo(std::uint32_t offset, const char16_t* section) override;
   // A check value that does not match is reported; reading goes on.
   void checkCrc(const char16_t* section) override;
+  // A section cut by the end of the file is reported; what the file holds of it is read.
+  void sectionBeyondEnd(const char* section, std::uint32_t offset, bool whole) override;
   // An index past the table's records gives the record "$QVT_AUDIT_GENERATED_<index>",
   // made when the table has none of that name.
   QvDbObjectId tableRecordId(int table, std::int32_t index) override;

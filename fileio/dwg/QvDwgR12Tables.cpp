@@ -1,6 +1,7 @@
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbHostWarnings.h"
+#include "database/core/QvDbPropertyUtils.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/drawing/QvDbStandardNames.h"
@@ -99,8 +100,9 @@ QvDbObjectId QvDwgR12FileLoader::tableRecordId(int table, std::int32_t index)
     return recordIdAt(table, std::uint32_t(index), true);
   if (entry.recordCount > 0 && !entry.ids.empty())
     throw QvError(eInvalidIndex);
-  const QvArray<QvDbObjectId> ids = openTable(database(), table, kForRead)->recordIds();
-  return std::uint32_t(index) < ids.length() ? ids[std::uint32_t(index)] : QvDbObjectId();
+  // The stored index of the table's own records: the linetype table's 0 is Continuous,
+  // its 32766 and 32767 ByBlock and ByLayer.
+  return tableRecordIdAt(openTable(database(), table, kForRead).get(), index, QvDbObjectId());
 }
 
 QvDbObjectId QvDwgR12FileLoader::generatedRecordId(int table, const QvString& name)

@@ -76,10 +76,13 @@ void QvDwgR18FileLoader::readFileStructure()
   const std::vector<std::uint8_t> security = readSection("AcDb:Security", true);
   if (!security.empty())
     database()->setSecurityRecord(readSecurityRecord(security, paged.securityFlags(), paged.codePage()));
-  readHeaderSection(readSection("AcDb:Header"));
-  readClassesSection(readSection("AcDb:Classes"));
-  m_objects = readSection("AcDb:AcDbObjects");
-  readObjectMap(readSection("AcDb:Handles"), m_objects.size());
+  const auto readPart = [&](const char* name, const std::function<void(const std::vector<std::uint8_t>&)>& read) {
+    readFilePart(name, m_container->sectionAddress(name), [&] { read(readSection(name)); });
+  };
+  readPart("AcDb:Header", [&](const std::vector<std::uint8_t>& bytes) { readHeaderSection(bytes); });
+  readPart("AcDb:Classes", [&](const std::vector<std::uint8_t>& bytes) { readClassesSection(bytes); });
+  m_objects = readSection(kObjectsSection);
+  readPart("AcDb:Handles", [&](const std::vector<std::uint8_t>& bytes) { readObjectMap(bytes, m_objects.size()); });
   readTemplate(readSection("AcDb:Template", true));
   readSummaryInfo(paged);
 }
@@ -115,6 +118,11 @@ std::vector<std::uint8_t> QvDwgR18FileLoader::readSection(const char* name, bool
                              [&] { return m_container->sectionAddress(name); }, kSectionDamagedMessage, name);
   noteDamagedPages(m_container->takeDamagedPages());
   return section;
+}
+
+std::uint64_t QvDwgR18FileLoader::recordFileAddress(std::uint64_t) const
+{
+  return m_container->sectionAddress(kObjectsSection);
 }
 
 std::vector<std::uint8_t> QvDwgR18FileLoader::vbaProjectSection()

@@ -24,6 +24,8 @@ protected:
   void readFileStructure() override;
   std::vector<std::uint8_t> readObjectRecord(std::uint64_t offset) override;
   std::span<const std::uint8_t> recordArea() override;
+  // Records lie in the objects' section, whose address is named.
+  std::uint64_t recordFileAddress(std::uint64_t offset) const override;
   // The file version this loader reads.
   virtual int formatVersion() const;
   // Whether the container reads damaged data pages (a recovering load), and what it

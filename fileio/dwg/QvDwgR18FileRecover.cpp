@@ -4,6 +4,9 @@
 #include "database/core/QvObjLoadResolver.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "database/tables/QvDbBlockTable.h"
+#include "fileio/dwg/QvDwgStream.h"
+
+#include <algorithm>
 
 QV_DEFINE_MEMBERS(QvDwgR18FileRecover, QvDwgR18FileLoader, u"QvDwgR18FileRecover")
 
@@ -71,20 +74,47 @@ QvSmartPtr<QvDbObject> QvDwgR18FileRecover::loadObjectAt(std::uint64_t offset)
   try {
     return QvDwgR18FileLoader::loadObjectAt(offset);
   } catch (const QvError&) {
-    // Every id of the address that still waits for the record loses it.
+    // Every id of the address that still waits for the record loses it; the first names
+    // a record that failed before its object was made.
+    QvDbObjectId lost;
     const auto [first, last] = m_idsOfOffset.equal_range(offset);
     for (auto it = first; it != last; ++it) {
       QvIdStub* stub = it->second.stub();
       const auto* resolver = dynamic_cast<const QvObjLoadResolver*>(stub->object.get());
       if (stub->object && !resolver)
         continue;
+      if (lost.isNullId())
+        lost = it->second;
       stub->object = nullptr;
       stub->flags = (stub->flags & ~kStubInFile) | kStubLost | kStubErased;
     }
-    const QvString object = m_failedObject.isEmpty() ? QvString(u"Null") : m_failedObject;
+    const QvString object = m_failedObject.isEmpty() ? failedRecordText(offset, lost) : m_failedObject;
     reportFinding(message(kRecoverInvalidData, object.text()), QvString(), message(kRecoverRemoved));
   }
   return nullptr;
+}
+
+// A record that failed before its object was made is named all the same, so that the
+// report says what was lost: by the class of its type when that much can be read, and by
+// the handle of the id that lost it ("Null" only where no id waited for it).
+QvString QvDwgR18FileRecover::failedRecordText(std::uint64_t offset, const QvDbObjectId& lost) const
+{
+  if (lost.isNullId())
+    return QvString(u"Null");
+  QvString className;
+  try {
+    const std::vector<std::uint8_t>& objects = objectsData();
+    const std::uint8_t* record = objects.data() + offset;
+    const std::size_t available = objects.size() - std::size_t(offset);
+    const std::uint32_t sizeBytes = recordSizeBytes(record, available);
+    QvDwgStream bits;
+    bits.attachBuffer(record + sizeBytes, std::uint32_t(std::min<std::size_t>(available - sizeBytes, 4)));
+    if (const QvRxClass* recordClass = classForTypeNumber(bits.readBitShort()))
+      className = recordClass->className();
+  }
+  catch (const QvError&) {
+  }
+  return className + lost.handleOf().auditText();
 }
 
 void QvDwgR18FileRecover::finish()

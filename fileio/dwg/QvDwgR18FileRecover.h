@@ -43,6 +43,9 @@ protected:
   std::span<const std::uint8_t> recordArea() override { return {}; }
 
 private:
+  // The audit text of the object the record at the offset stood for, from its type and
+  // the handle of the id that lost it.
+  QvString failedRecordText(std::uint64_t offset, const QvDbObjectId& lost) const;
   // The ids of each record address: a damaged map may name one record for several.
   std::unordered_multimap<std::uint64_t, QvDbObjectId> m_idsOfOffset;
   // The audit text of the object made for the record whose reading failed; empty when

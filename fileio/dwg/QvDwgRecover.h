@@ -79,7 +79,11 @@ private:
   // layer zero.
   void rebuildRootTables();
   void checkTableRecords(int row, QvDbSymbolTable* table);
+  // The check of the row's table as the drawing holds it.
+  void checkTableRecords(int row);
   void gatherTableRecords(int row, QvDbSymbolTable* table);
+  // Whether a root table other than the row's lists the id.
+  bool listedByAnotherTable(int row, const QvDbObjectId& id) const;
   void addTableRecord(int row, QvDbSymbolTable* table, QvDbSymbolTableRecord* record);
   void rebuildRootDictionaries();
   void ensureNamedObjectEntry(QvDbObjectId& field, const char16_t* className, const char16_t* entryName);

@@ -34,6 +34,15 @@ constexpr RootTable kRootTables[] = {
 };
 constexpr int kRootTableCount = int(std::size(kRootTables));
 constexpr int kBlockTableRow = 0;
+constexpr int kLayerTableRow = 1;
+constexpr int kTextStyleTableRow = 2;
+constexpr int kLinetypeTableRow = 3;
+constexpr int kViewTableRow = 4;
+constexpr int kUcsTableRow = 5;
+constexpr int kViewportTableRow = 6;
+constexpr int kRegAppTableRow = 7;
+constexpr int kDimStyleTableRow = 8;
+constexpr int kVxTableRow = 9;
 
 inline bool opens(const QvDbObjectId& id)
 {

@@ -67,11 +67,30 @@ void QvDwgRecover::rebuildRootTables()
     }
     tables.push_back(table);
   }
-  // Every table's records are of its class before records are gathered by class.
-  for (int row = 0; row < kRootTableCount; ++row)
-    checkTableRecords(row, tables[std::size_t(row)].get());
+  // The records are checked with the standard records, table by table.
   for (int row = 0; row < kRootTableCount; ++row)
     gatherTableRecords(row, tables[std::size_t(row)].get());
+}
+
+void QvDwgRecover::checkTableRecords(int row)
+{
+  QvSmartPtr<QvDbSymbolTable> table(kQvNoCheck,
+                                    (database()->databaseImpl()->*kRootTables[row].field).fetchObject(kForWrite).get());
+  if (table)
+    checkTableRecords(row, table.get());
+}
+
+bool QvDwgRecover::listedByAnotherTable(int row, const QvDbObjectId& id) const
+{
+  const QvDbDatabaseImpl* data = database()->databaseImpl();
+  for (int other = 0; other < kRootTableCount; ++other) {
+    if (other == row)
+      continue;
+    const QvSmartPtr<QvDbSymbolTable> table(kQvNoCheck, (data->*kRootTables[other].field).fetchObject(kForRead).get());
+    if (table && table->hasId(id))
+      return true;
+  }
+  return false;
 }
 
 // A record the table lists that is of another class is replaced by a record of the
@@ -101,6 +120,7 @@ void QvDwgRecover::checkTableRecords(int row, QvDbSymbolTable* table)
 }
 
 // Records of the table's class that the map holds and the table does not list join it.
+// One that another table lists is that table's: its check gives it that table's class.
 void QvDwgRecover::gatherTableRecords(int row, QvDbSymbolTable* table)
 {
   const QvDbObjectId tableId = table->objectImpl()->objectId();
@@ -114,6 +134,8 @@ void QvDwgRecover::gatherTableRecords(int row, QvDbSymbolTable* table)
     if (!record || record->classOf()->className().compare(kRootTables[row].recordClass) != 0)
       continue;
     const QvDbObjectId id = entry.id;
+    if (!table->hasId(id) && listedByAnotherTable(row, id))
+      continue;
     if (!table->hasId(id) && table->getAt(record->getName()) != id) {
       reportFinding(message(kRecoverRecordSkipped, auditObjectText(record.get()).text()), QvString(),
                     message(kRecoverAdd));
@@ -234,7 +256,11 @@ void QvDwgRecover::ensureNamedObjectEntry(QvDbObjectId& field, const char16_t* c
 void QvDwgRecover::ensureStandardRecords()
 {
   QvDbDatabaseImpl* data = database()->databaseImpl();
+  // Each table's records are checked just before the standard records it holds.
+  checkTableRecords(kRegAppTableRow);
   ensureAcadApplication();
+  for (const int row : {kTextStyleTableRow, kUcsTableRow, kViewportTableRow, kViewTableRow, kLinetypeTableRow})
+    checkTableRecords(row);
   QvSmartPtr<QvDbLinetypeTable> linetypes(kQvNoCheck, data->linetypeTableId.fetchObject(kForWrite).get());
   QvDbLinetypeTableImpl* linetypeData = linetypes->linetypeTableImpl();
   const struct
@@ -245,6 +271,9 @@ void QvDwgRecover::ensureStandardRecords()
     const char16_t* name;
   } roles[] = {{linetypeData->byBlockId, data->linetypeByBlockId, kRecoverLinetypeByBlock, u"ByBlock"},
                {linetypeData->byLayerId, data->linetypeByLayerId, kRecoverLinetypeByLayer, u"ByLayer"}};
+  // The table's own id goes first, the database's (from the header) when the table's
+  // does not open: a damaged header reference that names another linetype which opens
+  // would otherwise make that linetype ByBlock or ByLayer.
   for (const auto& role : roles) {
     if (!opens(role.tableId) && opens(role.databaseId))
       role.tableId = role.databaseId;
@@ -269,6 +298,7 @@ void QvDwgRecover::ensureStandardRecords()
     data->linetypeContinuousId = linetypes->add(linetype.get());
   }
 
+  checkTableRecords(kLayerTableRow);
   QvSmartPtr<QvDbSymbolTable> layers(kQvNoCheck, data->layerTableId.fetchObject(kForWrite).get());
   if (!opens(layers->getAt(u"0"))) {
     reportFinding(message(kRecoverLayerZero), QvString(), message(kRecoverCreated));
@@ -283,9 +313,12 @@ void QvDwgRecover::ensureStandardRecords()
       layer->setPlotStyleNameId(styles->defaultEntryId());
   }
 
+  checkTableRecords(kBlockTableRow);
   QvSmartPtr<QvDbBlockTable> blocks(kQvNoCheck, data->blockTableId.fetchObject(kForWrite).get());
   data->modelSpaceId = m_headerModelSpaceId;
   ensureSpaceBlocks(blocks.get(), dwgVersion() > kDwgVersionAC1014);
+  for (const int row : {kDimStyleTableRow, kVxTableRow})
+    checkTableRecords(row);
 }
 
 // Extended data names "ACAD" by its record's id: a first record that is lost takes it

@@ -6,7 +6,9 @@
 #include "database/drawing/QvDbDatabase.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/tables/QvDbBlockTableRecord.h"
+#include "fileio/QvDrawingFileError.h"
 #include "import/dwf/DwfPackage.h"
+#include "runtime/QvDbSystemServices.h"
 #include "runtime/QvError.h"
 #include "runtime/QvResult.h"
 #include "runtime/QvVariant.h"
@@ -66,7 +68,10 @@ DwfFileKind classifyFile(const QvString& path)
     throw QvError_FileException(eFileInternalError, path);
   std::uint8_t header[12];
   if (!file.read(reinterpret_cast<char*>(header), sizeof header))
-    throw QvError_FileException(eEndOfFile, path);
+    throw QvError_FileException(
+        eEndOfFile, path + QvString(u": ") +
+                        dwgDamageReason(errorMessageServices().messageText(kFileEndsInFileHeaderMessage),
+                                        std::uint64_t(file.gcount())));
   return classifyDwfHeader(header);
 }
 
@@ -338,7 +343,10 @@ void importDwfFile(QvDbDatabase& database, const QvString& path)
   case 0: return;
   case 1: throw QvError_FileException(eCantOpenFile, path);
   case 4: throw QvError(eNoDatabase);
-  default: throw QvError_FileException(eInvalidDrawing, path);
+  default:
+    throw QvError_FileException(
+        eInvalidDrawing,
+        path + QvString(u": ") + dwgDamageReason(errorMessageServices().messageText(kDwfHeaderMissingMessage), 0));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "import/dwf/DwfPackage.h"
 
+#include "fileio/QvDrawingFileError.h"
+#include "runtime/QvDbSystemServices.h"
 #include "runtime/QvError.h"
 #include "runtime/QvResult.h"
 
@@ -108,8 +110,9 @@ struct DescriptorParse
   DwfSectionDescriptor descriptor;
 };
 
+// A part that does not parse goes to fail with the line where the parser stopped.
 void parseXml(const std::string& text, void* state, XML_StartElementHandler start, XML_EndElementHandler end,
-              const std::function<void()>& fail)
+              const std::function<void(int line)>& fail)
 {
   XML_Parser parser = XML_ParserCreate(nullptr);
   if (!parser)
@@ -117,9 +120,15 @@ void parseXml(const std::string& text, void* state, XML_StartElementHandler star
   XML_SetUserData(parser, state);
   XML_SetElementHandler(parser, start, end);
   const bool parsed = XML_Parse(parser, text.data(), int(text.size()), 1) == XML_STATUS_OK;
+  const int line = int(XML_GetCurrentLineNumber(parser));
   XML_ParserFree(parser);
   if (!parsed)
-    fail();
+    fail(line);
+}
+
+QvString entryText(int message, const std::string& entry)
+{
+  return errorMessageServices().messageText(message, QvString::fromUtf8(entry).text());
 }
 
 } // namespace
@@ -170,8 +179,12 @@ DwfPackage::DwfPackage(const QvString& path, const std::string& password)
   // The archive's directory is found from its end; the header before it only shifts
   // every offset, which the unzipper allows for.
   m_zip = unzOpen64(path.toUtf8().c_str());
-  if (!m_zip)
-    throw QvError_FileException(eFileInternalError, path);
+  if (!m_zip) {
+    // The directory ends the archive: a cut or damaged end loses it.
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path.toUtf8(), error);
+    fail(dwgDamageReason(errorMessageServices().messageText(kDwfDirectoryDamagedMessage), error ? 0 : size));
+  }
 }
 
 DwfPackage::~DwfPackage()
@@ -180,28 +193,35 @@ DwfPackage::~DwfPackage()
     unzClose(static_cast<unzFile>(m_zip));
 }
 
-void DwfPackage::fail(const std::string& entry) const
+void DwfPackage::fail(const QvString& reason) const
 {
-  throw QvError_FileException(eFileInternalError, m_path + QvString(u": ") + QvString::fromUtf8(entry));
+  throw QvError_FileException(eFileInternalError, m_path + QvString(u": ") + reason);
 }
 
 template <class Sink> void DwfPackage::unpackEntry(const std::string& name, std::uint64_t cap, Sink&& sink)
 {
   const auto zip = static_cast<unzFile>(m_zip);
   if (unzLocateFile(zip, name.c_str(), 1) != UNZ_OK)
-    fail(name);
+    fail(entryText(kDwfEntryMissingMessage, name));
+  // Damage is named by the entry, and by the byte where its data starts once known.
+  std::uint64_t dataAt = 0;
+  const auto damaged = [&] {
+    const QvString reason = entryText(kDwfEntryDamagedMessage, name);
+    fail(dataAt != 0 ? dwgDamageReason(reason, dataAt) : reason);
+  };
   unz_file_info64 info{};
   if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-    fail(name);
+    damaged();
   const bool deflated = info.compression_method == Z_DEFLATED;
   if (info.uncompressed_size > cap || (!deflated && info.compression_method != 0))
-    fail(name);
+    damaged();
   // The entry's bytes are taken as stored and decrypted and inflated here: the
   // unzipper may be built without decryption.
   int method = 0;
   int level = 0;
   if (unzOpenCurrentFile2(zip, &method, &level, 1) != UNZ_OK)
-    fail(name);
+    damaged();
+  dataAt = unzGetCurrentFileZStreamPos64(zip);
   z_stream inflater{};
   struct Closer
   {
@@ -220,7 +240,7 @@ template <class Sink> void DwfPackage::unpackEntry(const std::string& name, std:
   const auto readRaw = [&](std::uint8_t* block, unsigned size) {
     const int read = unzReadCurrentFile(zip, block, size);
     if (read < 0)
-      fail(name);
+      damaged();
     if (encrypted)
       for (int i = 0; i < read; ++i)
         block[i] = keys.decrypt(block[i]);
@@ -230,7 +250,7 @@ template <class Sink> void DwfPackage::unpackEntry(const std::string& name, std:
     keys.init(m_password);
     std::uint8_t header[12];
     if (readRaw(header, sizeof header) != sizeof header)
-      fail(name);
+      damaged();
     // The header's last byte repeats the high byte of the checksum (of the time when
     // the sizes follow the data): another one means a wrong password.
     const std::uint8_t check = (info.flag & 8) != 0 ? std::uint8_t(info.dosDate >> 8) : std::uint8_t(info.crc >> 24);
@@ -250,7 +270,7 @@ template <class Sink> void DwfPackage::unpackEntry(const std::string& name, std:
   const auto emit = [&](const std::uint8_t* data, std::size_t size) {
     total += size;
     if (total > info.uncompressed_size)
-      fail(name);
+      damaged();
     crc = crc32(crc, data, uInt(size));
     sink(reinterpret_cast<const char*>(data), size);
   };
@@ -263,7 +283,7 @@ template <class Sink> void DwfPackage::unpackEntry(const std::string& name, std:
       continue;
     }
     if (ended)
-      fail(name);
+      damaged();
     inflater.next_in = input;
     inflater.avail_in = read;
     do {
@@ -271,7 +291,7 @@ template <class Sink> void DwfPackage::unpackEntry(const std::string& name, std:
       inflater.avail_out = sizeof output;
       const int result = inflate(&inflater, Z_NO_FLUSH);
       if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
-        fail(name);
+        damaged();
       emit(output, sizeof output - inflater.avail_out);
       if (result == Z_STREAM_END) {
         ended = true;
@@ -282,7 +302,12 @@ template <class Sink> void DwfPackage::unpackEntry(const std::string& name, std:
     } while (inflater.avail_in > 0 || inflater.avail_out == 0);
   }
   if (!ended || total != info.uncompressed_size || crc != info.crc)
-    fail(name);
+    damaged();
+}
+
+QvString DwfPackage::xmlFailure(const std::string& entry, int line)
+{
+  return errorMessageServices().messageText(kDwfEntryNotXmlMessage, QvString::fromUtf8(entry).text(), line);
 }
 
 void DwfPackage::copyEntry(const std::string& name, DwfTemporaryFile& target)
@@ -321,7 +346,7 @@ std::vector<DwfSection> DwfPackage::readManifest()
         if (localName(name) == "Section")
           static_cast<ManifestParse*>(data)->inSection = false;
       },
-      [&] { fail("manifest.xml"); });
+      [&](int line) { fail(xmlFailure("manifest.xml", line)); });
   return state.sections;
 }
 
@@ -369,7 +394,7 @@ DwfSectionDescriptor DwfPackage::readDescriptor(const DwfSection& section)
             addResource(descriptor.resources, attributes);
           }
         },
-        nullptr, [&] { fail(resource.href); });
+        nullptr, [&](int line) { fail(xmlFailure(resource.href, line)); });
     break;
   }
   return state.descriptor;

@@ -97,7 +97,10 @@ public:
 
 private:
   template <class Sink> void unpackEntry(const std::string& name, std::uint64_t cap, Sink&& sink);
-  [[noreturn]] void fail(const std::string& entry) const;
+  // The file error naming the package and what is wrong with it: "<path>: <reason>".
+  [[noreturn]] void fail(const QvString& reason) const;
+  // The reason of an XML part that does not parse, with the line where it stops.
+  static QvString xmlFailure(const std::string& entry, int line);
 
   QvString m_path;
   std::string m_password;

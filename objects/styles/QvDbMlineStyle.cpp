@@ -5,6 +5,7 @@
 #include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "database/core/QvDbEntity.h"
+#include "database/core/QvDbPropertyUtils.h"
 #include "database/core/QvDxfFieldIo.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
@@ -53,46 +54,27 @@ std::uint16_t translateFlags(std::uint16_t flags, bool toFile)
   return result;
 }
 
-// Linetype indexes of files: the position in the linetype table, or these two.
-constexpr std::int16_t kByLayerIndex = 32767;
-constexpr std::int16_t kByBlockIndex = 32766;
-
-QvArray<QvDbObjectId> linetypeRecordIds(QvDbDatabase* database)
-{
-  if (!database)
-    return {};
-  const QvSmartPtr<QvDbSymbolTable> table(database->databaseImpl()->linetypeTableId.openObjectOrThrow(kForRead));
-  return table->recordIds();
-}
-
-// An index the table does not hold gives "Continuous".
+// Linetype indexes of files are the table's stored indexes (32767 ByLayer, 32766 ByBlock,
+// else the record's position); an index the table does not hold gives "Continuous".
 QvDbObjectId linetypeOfIndex(QvDbDatabase* database, std::int16_t index)
 {
   if (!database)
     return QvDbObjectId();
-  const QvDbDatabaseImpl* data = database->databaseImpl();
-  if (index == kByLayerIndex)
-    return data->linetypeByLayerId;
-  if (index == kByBlockIndex)
-    return data->linetypeByBlockId;
-  const QvArray<QvDbObjectId> ids = linetypeRecordIds(database);
-  if (index >= 0 && std::uint32_t(index) < ids.length())
-    return ids[std::uint32_t(index)];
-  return data->linetypeContinuousId;
+  return linetypeIdAt(database, index, database->databaseImpl()->linetypeContinuousId);
 }
 
+// A linetype the table does not hold is written as ByLayer.
 std::int16_t indexOfLinetype(QvDbDatabase* database, const QvDbObjectId& id)
 {
+  constexpr std::int16_t kByLayerIndex = 32767;
   if (!database)
     return kByLayerIndex;
-  const QvDbDatabaseImpl* data = database->databaseImpl();
-  if (id == data->linetypeByBlockId)
-    return kByBlockIndex;
-  const QvArray<QvDbObjectId> ids = linetypeRecordIds(database);
-  for (std::uint32_t i = 0; i < ids.length() && i < std::uint32_t(kByBlockIndex); ++i)
-    if (ids[i] == id)
-      return std::int16_t(i);
-  return kByLayerIndex;
+  try {
+    return linetypeIndexOf(database, id);
+  }
+  catch (const QvError&) {
+    return kByLayerIndex;
+  }
 }
 
 // The linetype's name in DXF: "BYLAYER" and "BYBLOCK" for the two special ones.

@@ -97,6 +97,7 @@ protected:
   {
     filer = nullptr;
     controller = nullptr;
+    m_fileControllers.clear();
     database = nullptr;
     FilingTest::TearDown();
   }
@@ -120,16 +121,25 @@ protected:
     return QvSmartPtr<T>(id.openObjectOrThrow(kForRead).get());
   }
 
-  // Writes the entity's fields in the DWG form of a drawing file of the version and
-  // reads them into a new entity of its class.
-  template <class T>
-  QvSmartPtr<T> throughDwgFile(const T* source, int version)
+  // An empty stream of the DWG form of a drawing file of the version, whose controller
+  // names the test's database and lives as long as the test.
+  QvSmartPtr<SplitDwgFileStream> dwgFileStream(int version)
   {
     QvSmartPtr<QvDbFilerController> fileController = QvRxObjectImpl<QvDbFilerController>::createObject();
     fileController->setFileVersion(version, 0);
     fileController->setDatabase(database.get());
     QvSmartPtr<SplitDwgFileStream> stream = QvRxObjectImpl<SplitDwgFileStream>::createObject();
     stream->setController(fileController.get());
+    m_fileControllers.push_back(fileController);
+    return stream;
+  }
+
+  // Writes the entity's fields in the DWG form of a drawing file of the version and
+  // reads them into a new entity of its class.
+  template <class T>
+  QvSmartPtr<T> throughDwgFile(const T* source, int version)
+  {
+    QvSmartPtr<SplitDwgFileStream> stream = dwgFileStream(version);
     source->writeDwgData(stream.get());
     const std::uint64_t bits = stream->rewind();
     QvSmartPtr<T> copy = added<T>();
@@ -191,4 +201,6 @@ protected:
   QvSmartPtr<QvDbDatabase> database;
   QvSmartPtr<SequenceController> controller;
   QvSmartPtr<QvDbDxfFiler> filer;
+  // The controllers of the DWG file streams made.
+  std::vector<QvSmartPtr<QvDbFilerController>> m_fileControllers;
 };

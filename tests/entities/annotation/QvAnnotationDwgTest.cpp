@@ -23,11 +23,7 @@ protected:
   template <class T>
   int readResult(int version, const FieldWriter& fields, QvSmartPtr<T>* read = nullptr)
   {
-    QvSmartPtr<QvDbFilerController> fileController = QvRxObjectImpl<QvDbFilerController>::createObject();
-    fileController->setFileVersion(version, 0);
-    fileController->setDatabase(database.get());
-    QvSmartPtr<SplitDwgFileStream> stream = QvRxObjectImpl<SplitDwgFileStream>::createObject();
-    stream->setController(fileController.get());
+    QvSmartPtr<SplitDwgFileStream> stream = dwgFileStream(version);
     QvSmartPtr<T> source = added<T>();
     if constexpr (std::is_base_of_v<QvDbEntity, T>)
       source->QvDbEntity::writeDwgData(stream.get());
@@ -115,4 +111,47 @@ TEST_F(AnnotationDwgTest, StyleFlagsHaveTheirOwnBitsInDwg)
   EXPECT_EQ(read->mlineStyleImpl()->flags, 2 | 64);
   const QvSmartPtr<QvDbMlineStyle> again = throughDwgFile(read.get(), kDwgR2000);
   EXPECT_EQ(again->mlineStyleImpl()->flags, 2 | 64);
+}
+
+// Element linetypes are stored as the linetype table's indexes: 0 the first record
+// (Continuous), 32767 ByLayer and 32766 ByBlock, read and written alike.
+TEST_F(AnnotationDwgTest, StyleElementLinetypesAreTheTablesIndexes)
+{
+  const QvDbDatabaseImpl* data = database->databaseImpl();
+  const std::vector<std::int16_t> indexes = {0, 32767, 32766};
+  QvSmartPtr<QvDbMlineStyle> read;
+  ASSERT_EQ(readResult<QvDbMlineStyle>(kDwgR2000,
+                                       [&](QvDbDwgFiler* f) {
+                                         styleHead(f, 0, std::uint8_t(indexes.size()));
+                                         for (const std::int16_t index : indexes) {
+                                           f->writeDouble(0.0);
+                                           QvCmColor().writeDwgColor(f);
+                                           f->writeInt16(index);
+                                         }
+                                       },
+                                       &read),
+            eOk);
+  const QvArray<MlineStyleElement>& elements = read->mlineStyleImpl()->elements;
+  ASSERT_EQ(elements.length(), 3u);
+  EXPECT_EQ(symbolTableRecordName(elements[0].linetypeId).toUtf8(), "Continuous");
+  EXPECT_EQ(elements[1].linetypeId, data->linetypeByLayerId);
+  EXPECT_EQ(elements[2].linetypeId, data->linetypeByBlockId);
+
+  QvSmartPtr<SplitDwgFileStream> stream = dwgFileStream(kDwgR2000);
+  read->writeDwgData(stream.get());
+  stream->rewind();
+  // The object part and the head go by; then each element's offset, colour and index.
+  added<QvDbMlineStyle>()->QvDbObject::readDwgData(stream.get());
+  stream->readString();
+  stream->readString();
+  stream->readInt16();
+  QvCmColor().readDwgColor(stream.get());
+  stream->readDouble();
+  stream->readDouble();
+  ASSERT_EQ(stream->readUInt8(), indexes.size());
+  for (const std::int16_t index : indexes) {
+    stream->readDouble();
+    QvCmColor().readDwgColor(stream.get());
+    EXPECT_EQ(stream->readInt16(), index);
+  }
 }

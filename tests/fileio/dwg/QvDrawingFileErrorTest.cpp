@@ -102,6 +102,60 @@ TEST_F(DwgLoadingTest, FilesThatCannotBeReadSayWhy)
   }
 }
 
+// A drawing whose structure is overwritten (768 bytes of 0xFF) or whose check value fails
+// is refused by the plain read naming the damaged part and the byte where it starts, and
+// opens as the window opens it with recovery; a copy whose first bytes name no release is
+// no drawing.
+TEST_F(DwgLoadingTest, PlainReadsNameTheDamagedPartAndByte)
+{
+  TempFolder folder;
+  const DwgSampleFile r13("example_r13.dwg");
+  const auto overwritten = [&](std::size_t at) {
+    std::vector<std::uint8_t> bytes = r13.bytes;
+    std::fill(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + 768), 0xFF);
+    return folder.write("ff-" + std::to_string(at) + ".dwg", std::string(bytes.begin(), bytes.end()));
+  };
+  const auto at = [](std::uint32_t offset) { return " (at byte " + std::to_string(offset) + ")"; };
+  std::vector<std::uint8_t> noRelease = r13.bytes;
+  std::copy_n("AC\x0b\xab\x91\x07", 6, noRelease.begin());
+  const struct
+  {
+    std::string path;
+    std::string read;
+    bool recovers;
+  } cases[] = {
+      {overwritten(0x19), "CRC does not match: the file header's check value does not match" + at(r13.fileHeaderCrcOffset),
+       true},
+      {overwritten(r13.headerSection + 0x100), "Dwg file needs recovery: the section Header is damaged" +
+                                                    at(r13.locators.at(0).seeker),
+       true},
+      {overwritten(r13.locators.at(1).seeker + 0x10),
+       "Dwg file needs recovery: the section Classes is damaged" + at(r13.locators.at(1).seeker), true},
+      {overwritten(r13.locators.at(2).seeker + 0x100),
+       "CRC does not match: the section ObjectMap is damaged" + at(r13.locators.at(2).seeker), true},
+      {overwritten(r13.locators.at(4).seeker),
+       "Dwg file needs recovery: the section Template is damaged" + at(r13.locators.at(4).seeker), true},
+      {hostileFixture("refused_bare_2007_random_bytes.dwg"),
+       "CRC does not match: the section AcDb:Handles is damaged (at byte 62624)", false},
+      {folder.write("no-release.dwg", std::string(noRelease.begin(), noRelease.end())),
+       "The file is neither a DWG nor a DXF drawing", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const QvString path = QvString::fromUtf8(c.path);
+    try {
+      m_host.readFile(path, kShareDenyWrite, false, QvString());
+      ADD_FAILURE() << "read";
+    }
+    catch (const QvError& error) {
+      EXPECT_EQ(error.messageText().toUtf8(), c.read);
+    }
+    RecoveryReport report;
+    EXPECT_EQ(errorCodeOf([&] { openOrRecoverDrawing(m_host, path, false, kShareDenyWrite, report); }) == eOk,
+              c.recovers);
+  }
+}
+
 // Every release the program knows by its version string but does not read, the oldest
 // and those of pre-releases, is named, read plainly or with recovery: each a copy of an
 // R11 sample under that version string.
@@ -135,7 +189,8 @@ TEST_F(DwgLoadingTest, KnownReleasesNotReadAreNamed)
 
 // The damaged drawings of the hostile fixtures, opened as the window opens them: each
 // opens with recovery, its report naming what was made again, or fails saying why; none
-// fails with an error met inside the repairs or with no reason at all.
+// fails with an error met inside the repairs or with no reason at all, and bytes that
+// name no release are no drawing.
 TEST_F(DwgLoadingTest, HostileFixturesOpenOrSayWhy)
 {
   const struct
@@ -158,6 +213,10 @@ TEST_F(DwgLoadingTest, HostileFixturesOpenOrSayWhy)
        damagedRecovered + "the section BLOCK lies beyond the end of the file (at byte 1992)"},
       {"refused_bare_2018_binary_flips.dxf", "",
        damagedRecovered + "Bad Dxf sequence (offset 5389: record \"CLASS^A^A\" where CLASS or ENDSEC was expected)"},
+      {"refused_bare_2007_random_bytes.dwg", "", damagedRecovered + "the section AcDb:Handles is damaged (at byte 62624)"},
+      {"version_bytes_garbage_r10.dwg", "", "The file is neither a DWG nor a DXF drawing"},
+      {"r11_cut_before_blocks_silent.dwg", "Dwg file: the section BLOCKS lies beyond the end of the file (at byte 4665) Skip",
+       ""},
   };
   std::map<std::string, int> checked;
   for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(hostileFixturesFolder())) {
@@ -188,10 +247,12 @@ TEST_F(DwgLoadingTest, HostileFixturesOpenOrSayWhy)
     }
     catch (const QvError& error) {
       const std::string message = error.messageText().toUtf8();
-      EXPECT_TRUE(message.starts_with(damagedRecovered)) << message;
       if (expected != std::end(known)) {
         ++checked[name];
         EXPECT_EQ(message, expected->failure);
+      }
+      else {
+        EXPECT_TRUE(message.starts_with(damagedRecovered)) << message;
       }
     }
   }

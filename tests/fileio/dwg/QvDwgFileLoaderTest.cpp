@@ -310,7 +310,8 @@ TEST_F(DamagedDrawingTest, AFailedPageChecksumOfA2004DrawingIsAudited)
   char address[16];
   std::snprintf(address, sizeof address, "%08X", unsigned(headerPage));
   EXPECT_EQ(audit.errors.front(), std::string("Dwg file: CRC does not match in AcDb:Header address ") + address);
-  EXPECT_EQ(audit.errors.back(), "Dwg file: Dwg file needs recovery");
+  EXPECT_EQ(audit.errors.back(), "Dwg file: Dwg file needs recovery: the section AcDb:Header is damaged (at byte " +
+                                     std::to_string(headerPage) + ")");
 }
 
 TEST_F(DwgLoadingTest, LoadersAreChosenByTheFirstBytes)

@@ -452,6 +452,32 @@ TEST_F(DwgR12LoaderTest, ExtendedDataIsKeptByApplication)
   EXPECT_TRUE(recordNamed(drawing.get(), &QvDbDatabaseImpl::layerTableId, u"DEFPOINTS"));
 }
 
+// In a file whose linetype table holds no records, an entity's linetype index names the
+// drawing's own record at that stored index: 0 is Continuous, 32766 ByBlock.
+TEST_F(DwgR12LoaderTest, LinetypeIndexesOfATableWithoutRecordsNameTheDrawingsOwn)
+{
+  R12Fixture fixture{fileBytes("r11/entities-2d.dwg")};
+  fixture.put32(kLinetypeLocator + 2, 0);
+  // Two points, each with its linetype index and three coordinates.
+  const std::vector<std::int16_t> indexes = {0, 0x7FFE};
+  std::vector<std::uint8_t> records;
+  for (const std::int16_t index : indexes) {
+    std::vector<std::uint8_t> fields = {std::uint8_t(index & 0xFF), std::uint8_t(index >> 8)};
+    fields.resize(fields.size() + 3 * sizeof(double));
+    const std::vector<std::uint8_t> record = entityRecord(2, 0x2, fields);
+    records.insert(records.end(), record.begin(), record.end());
+  }
+  const std::uint32_t first = fixture.putBeforeEntities(records, kFirstLine);
+  fixture.sealRecord(first);
+  fixture.sealRecord(first + std::uint32_t(records.size() / 2));
+  const QvSmartPtr<QvDbDatabase> drawing = readFixture(fixture);
+  std::vector<std::string> linetypes;
+  const QvSmartPtr<QvDbBlockTableRecord> model(drawing->modelSpaceRecordId().openObjectOrThrow(kForRead));
+  for (QvSmartPtr<QvDbObjectIterator> it = model->makeEntityIterator(); !it->done() && linetypes.size() < 2; it->step())
+    linetypes.push_back(symbolTableRecordName(it->entity(kForRead)->getLinetypeId()).toUtf8());
+  EXPECT_EQ(linetypes, (std::vector<std::string>{"Continuous", "ByBlock"}));
+}
+
 // A VX record names the paper-space viewport of its entity offset and keeps it.
 TEST_F(DwgR12LoaderTest, ViewportRecordsLinkToTheirViewports)
 {

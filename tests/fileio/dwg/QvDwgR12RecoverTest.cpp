@@ -265,6 +265,59 @@ TEST_F(DwgR12RecoverTest, ABadEntityRecordIsSkippedAndTheWalkGoesOn)
   });
 }
 
+// A file cut before or inside a section, which the plain read refuses naming the section
+// and the byte where the file should go on, recovers what the file still holds with the
+// same finding; a list that its end marker stops before its section's end is read as in
+// a plain read, with a finding.
+TEST_F(DwgR12RecoverTest, ACutSectionOrAListEndedEarlyIsReported)
+{
+  const auto cutTo = [](std::uint32_t size) { return [size](R12Fixture& f) { f.bytes.resize(size); }; };
+  const auto modelSpaceHolds = [](std::uint32_t count) {
+    return [count](QvDbDatabase* recovered, QvDbDatabase*) { EXPECT_EQ(modelSpaceCount(recovered), count); };
+  };
+  const struct
+  {
+    R12RecoverCase recovery;
+    // The plain read's message; empty where it reads the file.
+    std::string refusal;
+  } cases[] = {
+      {{"r11/entities-3d.dwg",
+        "cut before its blocks",
+        cutTo(0x11E5),
+        {"the section BLOCKS lies beyond the end of the file (at byte 4665) |  | Skip"},
+        keepsEntitiesBut({{"AcDbLine", -4}, {"AcDbAttributeDefinition", -1}, {"AcDbSolid", -2}, {"AcDbPoint", -3}})},
+       "Dwg file needs recovery: the section BLOCKS lies beyond the end of the file (at byte 4665)"},
+      {{"r11/entities-3d.dwg",
+        "cut inside its blocks",
+        cutTo(0x1300),
+        {"the section BLOCKS lies beyond the end of the file (at byte 5304) |  | Resize"},
+        keepsEntitiesBut({{"AcDbLine", -3}, {"AcDbSolid", -2}, {"AcDbPoint", -3}})},
+       "Dwg file needs recovery: the section BLOCKS lies beyond the end of the file (at byte 5304)"},
+      {{"r11/entities-2d.dwg",
+        "end marker after the first record",
+        [](R12Fixture& f) { f.bytes[kFirstLine] = 0xFF; },
+        {"Entity list ends at address 6F1 before its section's end B2C |  | Skip", "Total errors found during recover: 1."},
+        modelSpaceHolds(1)},
+       ""},
+  };
+  std::vector<R12RecoverCase> recoveries;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.recovery.sample) + ", " + c.recovery.damage);
+    R12Fixture fixture{fileBytes(sampleFile(c.recovery.sample))};
+    c.recovery.change(fixture);
+    std::string message;
+    try {
+      readBytes(fixture.bytes);
+    }
+    catch (const QvError& error) {
+      message = error.messageText().toUtf8();
+    }
+    EXPECT_EQ(message, c.refusal);
+    recoveries.push_back(c.recovery);
+  }
+  expectRecovered(recoveries);
+}
+
 // A point whose handle is the layer table's keeps its data under a new handle.
 TEST_F(DwgR12RecoverTest, AHandleAlreadyTakenIsReplaced)
 {

@@ -539,6 +539,18 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
   const std::uint64_t mline = firstOfClass(example2000.get(), example2000File, u"AcDbMline");
   const std::uint64_t region = firstOfClass(example2000.get(), example2000File, u"AcDbRegion");
   const std::uint64_t xrecord = firstOfClass(example2000.get(), example2000File, u"AcDbXrecord");
+  // The model space's entities in their order, each record linked to its neighbours.
+  const auto modelSpaceHandles = [&](QvDbDatabase* drawing) {
+    std::vector<std::uint64_t> handles;
+    const QvSmartPtr<QvDbBlockTableRecord> model(drawing->modelSpaceRecordId().openObjectOrThrow(kForRead));
+    for (QvSmartPtr<QvDbObjectIterator> it = model->makeEntityIterator(); !it->done(); it->step())
+      handles.push_back(handleOf(it->objectId()));
+    return handles;
+  };
+  const std::vector<std::uint64_t> modelEntities = modelSpaceHandles(example2000.get());
+  ASSERT_GE(modelEntities.size(), 4u);
+  std::vector<std::uint64_t> afterLostThird = modelEntities;
+  afterLostThird.erase(afterLostThird.begin() + 2);
 
   const QvSmartPtr<QvDbSymbolTable> blocks2000(example2000->blockTableId().openObjectOrThrow(kForRead));
   // The first anonymous block: its name "*D" is numbered by its place when written.
@@ -604,6 +616,15 @@ TEST_F(DwgRecoverTest, DamagedCopiesOfTheSamplesOpenWithTheirReportOrFailPlainly
        eOk,
        {"Object at address 0000546E has invalid size 87 |  | Resize", "Entry object (98) | Invalid | Removed"},
        keepsSomeEntities},
+      // A lost record breaks the model space's chain of links: the entities after it are
+      // found from the list's last entity back.
+      {"example_2000.dwg",
+       "the third model-space entity zeroed",
+       objectZeroed(modelEntities[2]),
+       eOk,
+       {"Last entity " + handleText(modelEntities[2]) + " does not match to last reference " +
+        handleText(modelEntities.back()) + " in container | Invalid | Repaired"},
+       [&](QvDbDatabase* recovered, QvDbDatabase*) { EXPECT_EQ(modelSpaceHandles(recovered), afterLostThird); }},
       // The second header still names the map.
       {"example_2000.dwg",
        "map locator zeroed",
@@ -967,12 +988,25 @@ TEST_F(DwgRecoverTest, ThePreviewImageIsKeptOrReported)
   }
 }
 
-// The standard records are made again before the space blocks are looked at, and
-// reported in that order.
-TEST_F(DwgRecoverTest, StandardRecordsAreReportedBeforeTheSpaceBlocks)
+// Each table's records are checked just before the standard records it holds are made
+// again, and the space blocks come last: the findings come in that order.
+TEST_F(DwgRecoverTest, StandardRecordsAreReportedWithTheirTablesChecks)
 {
   const QvSmartPtr<QvDbDatabase> intact = readSample("example_2000.dwg");
-  std::vector<Damage> damages = {objectZeroed(intact->databaseImpl()->linetypeByBlockId.handleOf().value())};
+  const QvDbDatabaseImpl* data = intact->databaseImpl();
+  std::uint64_t layer = 0;
+  for (const std::string& name : layerNames(intact.get())) {
+    if (name != "0" && layer == 0)
+      layer = QvSmartPtr<QvDbSymbolTable>(intact->layerTableId().openObjectOrThrow(kForRead))
+                  ->getAt(QvString::fromUtf8(name))
+                  .handleOf()
+                  .value();
+  }
+  const std::uint64_t acad =
+      QvSmartPtr<QvDbSymbolTable>(intact->regAppTableId().openObjectOrThrow(kForRead))->getAt(u"ACAD").handleOf().value();
+  // 67: the type of a registered-application record.
+  std::vector<Damage> damages = {objectZeroed(data->linetypeByBlockId.handleOf().value()), objectRetyped(layer, 67),
+                                 objectZeroed(acad)};
   for (const std::string& name : layoutNames(intact.get()))
     damages.push_back(objectZeroed(intact->findLayoutNamed(QvString::fromUtf8(name)).handleOf().value()));
   std::vector<std::uint8_t> bytes = fileBytes(sampleFile("example_2000.dwg"));
@@ -981,11 +1015,16 @@ TEST_F(DwgRecoverTest, StandardRecordsAreReportedBeforeTheSpaceBlocks)
   QvSmartPtr<QvDbDatabase> drawing;
   ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
   const std::string all = report.all();
-  const std::size_t linetype = all.find("LinetypeByBlock |  | Created");
-  const std::size_t paperSpace = all.find("PaperSpace has no Layout |  | Created");
-  ASSERT_NE(linetype, std::string::npos) << all;
-  ASSERT_NE(paperSpace, std::string::npos) << all;
-  EXPECT_LT(linetype, paperSpace) << all;
+  std::size_t last = 0;
+  for (const std::string& finding :
+       {std::string("RegApp ACAD |  | Created"), std::string("LinetypeByBlock |  | Created"),
+        "Invalid class type of AcDbRegAppTableRecord(" + QvDbHandleValue(layer).toText().toUtf8() + ")",
+        std::string("PaperSpace has no Layout |  | Created")}) {
+    const std::size_t at = all.find(finding);
+    ASSERT_NE(at, std::string::npos) << finding << "\n" << all;
+    EXPECT_GT(at, last) << finding << "\n" << all;
+    last = at;
+  }
 }
 
 // The header's layer table names a lost handle: the table the map finds moves under it.
@@ -1020,6 +1059,24 @@ TEST_F(DwgRecoverTest, ATableTheHeaderDoesNotNameIsTheMapsWithoutAFinding)
   EXPECT_FALSE(report.holds("Root object")) << report.all();
   EXPECT_EQ(drawing->layerTableId().handleOf().value(), layers);
   EXPECT_EQ(layerNames(drawing.get()), layerNames(intact.get()));
+}
+
+// Records of a 2004 drawing lost to a damaged page, before any object was made of them,
+// are each named by the class of their type and their handle; every one removed counts as
+// fixed, so that the audit's totals agree with its lines.
+TEST_F(DwgRecoverTest, RecordsLostWithTheirPageAreNamedAndCounted)
+{
+  std::vector<std::uint8_t> bytes = fileBytes(hostileFixture("recover_erased_audit_2004.dwg"));
+  ReportKeeper report;
+  ASSERT_EQ(errorCodeOf([&] { recoverBytes(bytes, report); }), eOk) << report.all();
+  EXPECT_FALSE(report.holds("Object Null")) << report.all();
+  EXPECT_TRUE(report.holds("Object AcDbDictionary(C) has invalid data |  | Removed")) << report.all();
+  const auto removed = std::count_if(report.lines.begin(), report.lines.end(), [](const std::string& line) {
+    return line.ends_with("| Removed") || line.ends_with("| Created");
+  });
+  EXPECT_EQ(removed, 31);
+  EXPECT_EQ(report.errorsFound(), 32);
+  EXPECT_EQ(report.errorsFixed(), 31);
 }
 
 // The header's model space names a lost handle: the block table's record stands in, and
@@ -1057,23 +1114,29 @@ TEST_F(DwgRecoverTest, ADamagedRecordOfA2004DrawingIsRemoved)
     }
   }
   ASSERT_NE(line.handle, 0u);
-  // A record that fails before its object is made names none; one that fails in its
-  // object's fields names the object, which stays erased.
+  // A record that fails before its object is made is named by the class of its type, when
+  // it names one, and the handle the map gives it; one that fails in its object's fields
+  // names the object, which stays erased.
+  const std::string handleText = "(" + QvDbHandleValue(line.handle).toText().toUtf8() + ")";
+  const std::string idText = "AcDbLine" + handleText;
   const struct
   {
     const char* damage;
     std::function<void(std::vector<std::uint8_t>& records, DwgObjectRecordBits& record)> apply;
+    std::string named;
     bool made = false;
   } cases[] = {
       {"a data byte changed",
        [](std::vector<std::uint8_t>& records, DwgObjectRecordBits& record) {
          records.at(record.address + record.sizeBytes + record.bits.size() / 16) ^= 0xA5;
-       }},
+       },
+       idText},
       {"fields cut",
        [](std::vector<std::uint8_t>& records, DwgObjectRecordBits& record) {
          record.cutDataEnd(120);
          record.writeInto(records, dwgCrc8);
        },
+       idText,
        true},
       // The handle's bytes (after its code and count) all set: the map holds no record
       // of that handle here.
@@ -1084,18 +1147,19 @@ TEST_F(DwgRecoverTest, ADamagedRecordOfA2004DrawingIsRemoved)
          const std::uint32_t count = cursor.take(4);
          record.setValueAt(cursor.at, int(8 * count), ~0u >> (32 - 8 * count));
          record.writeInto(records, dwgCrc8);
-       }},
+       },
+       idText},
       // A line's type is a bit short of one byte: 200 names no class.
       {"type without class",
        [](std::vector<std::uint8_t>& records, DwgObjectRecordBits& record) {
          ASSERT_EQ(record.valueAt(0, 2), 1u);
          record.setValueAt(2, 8, 200);
          record.writeInto(records, dwgCrc8);
-       }},
+       },
+       handleText},
   };
   std::map<std::string, std::uint32_t> expected = entityCounts(intact.get());
   --expected["AcDbLine"];
-  const std::string idText = "AcDbLine(" + QvDbHandleValue(line.handle).toText().toUtf8() + ")";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.damage);
     DwgR18FileWriter writer("example_2004.dwg");
@@ -1107,8 +1171,7 @@ TEST_F(DwgRecoverTest, ADamagedRecordOfA2004DrawingIsRemoved)
     ReportKeeper report;
     QvSmartPtr<QvDbDatabase> drawing;
     ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
-    EXPECT_TRUE(report.holds("Object " + (c.made ? idText : std::string("Null")) + " has invalid data |  | Removed"))
-        << report.all();
+    EXPECT_TRUE(report.holds("Object " + c.named + " has invalid data |  | Removed")) << report.all();
     EXPECT_TRUE(report.holds("Total errors found during recover: 1.")) << report.all();
     EXPECT_EQ(drawing->idFromHandle(line.handle).fetchObject(kForRead), nullptr);
     const QvSmartPtr<QvDbObject> erased = drawing->idFromHandle(line.handle).fetchObject(kForRead, true);
@@ -1342,8 +1405,11 @@ TEST_F(DwgRecoverTest, TwoHandlesOfOne2004RecordLeaveTheFirstObject)
   ReportKeeper report;
   QvSmartPtr<QvDbDatabase> drawing;
   ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
-  // The record names another handle: no object is made for the dictionary.
-  EXPECT_TRUE(report.holds("Object Null has invalid data")) << report.all();
+  // The record names another handle: no object is made for the dictionary, which is named
+  // by the class of the record's type.
+  const std::string dictionaryText = "(" + QvDbHandleValue(dictionary).toText().toUtf8() + ")";
+  const std::string ownerClass = intact->idFromHandle(owner).fetchObject(kForRead)->classOf()->className().toUtf8();
+  EXPECT_TRUE(report.holds("Object " + ownerClass + dictionaryText + " has invalid data")) << report.all();
   EXPECT_NE(drawing->idFromHandle(owner).fetchObject(kForRead), nullptr);
   EXPECT_EQ(drawing->idFromHandle(dictionary).fetchObject(kForRead), nullptr);
 }

@@ -317,7 +317,7 @@ TEST_F(DxfRecoveryTest, HostileFixturesOpenOrSayWhere)
     std::string finding;
   } cases[] = {
       {"r12_block_without_endblk.dxf", "", "_OPEN30: line 1195 ENDBLK missing Recovered"},
-      {"r12_missing_anonymous_block.dxf", "", "AcDbBlockReference(732): BlockTableRecord *U99 is missing Invalid Set to *U6"},
+      {"r12_missing_anonymous_block.dxf", "", "AcDbBlockReference(732): BlockTableRecord *U99 is missing Invalid Set to *U5"},
       {"refused_bare_r12_token.dxf", "Invalid group code (line 533: group code 40 where a variable (group code 9) was expected)",
        "HEADER: line 533 Group code 40 out of place Skip"},
       {"refused_bare_2013_token.dxf", "Bad Dxf sequence (line 1175: record \"\" where CLASS or ENDSEC was expected)",
@@ -457,17 +457,52 @@ TEST_F(DxfRecoveryTest, ALayerColourOutOfRangeIsARecoveryFinding)
   EXPECT_TRUE(reports(report, "AcDbLayerTableRecord(10): Color index 300 Not 1..255 Set to 7"));
 }
 
-// An R12 drawing whose anonymous block was renamed to a name no reference gives: the
-// reference to the block it named takes a new anonymous block, reported, and the drawing
-// opens, read plainly or recovered.
-TEST_F(DxfRecoveryTest, ReferenceToARenamedAnonymousBlockTakesANewOne)
+// An R12 drawing whose leader names an anonymous block the file lacks: the block renamed
+// to a name no reference gives, or the reference's name changed. The reference takes the
+// one anonymous block of its kind that nothing references, which holds the leader's text
+// and arrow, read plainly or recovered with the finding; a second such block leaves the
+// choice open, and a new empty block is made.
+TEST_F(DxfRecoveryTest, ReferenceToALostAnonymousNameTakesTheBlockNothingReferences)
 {
-  const std::string renamed =
-      replaced(replaced(sampleBytes("r12/Leader.dxf"), "  2\n*U5\n", "  2\n*U5X\n"), "  3\n*U5\n", "  3\n*U5X\n");
-  EXPECT_EQ(errorCodeOf([&] { readPlainly(renamed); }), eOk);
-  RecoveryReport report;
-  ASSERT_EQ(errorCodeOf([&] { recover(renamed, report); }), eOk);
-  EXPECT_TRUE(reports(report, "AcDbBlockReference(732): BlockTableRecord *U5 is missing Invalid Set to *U5"));
+  const std::string sample = sampleBytes("r12/Leader.dxf");
+  std::ifstream file(hostileFixturesFolder() / "r12_missing_anonymous_block.dxf", std::ios::binary);
+  const std::string lostName((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string renamed = replaced(replaced(sample, "  2\n*U5\n", "  2\n*U5X\n"), "  3\n*U5\n", "  3\n*U5X\n");
+  const std::string twoUnreferenced = replaced(lostName, "  2\n*U4\n 10", "  2\n*U98\n 10");
+  const QvDbHandleValue leader(0x732);
+  const auto heldBy = [&](QvDbDatabase* drawing) {
+    const QvSmartPtr<QvDbBlockReference> reference(drawing->idFromHandle(leader).openObjectOrThrow(kForRead));
+    const QvSmartPtr<QvDbBlockTableRecord> block(reference->blockTableRecord().openObjectOrThrow(kForRead));
+    int count = 0;
+    for (QvSmartPtr<QvDbObjectIterator> it = block->makeEntityIterator(); !it->done(); it->step())
+      ++count;
+    return count;
+  };
+  const int leaderEntities = heldBy(readPlainly(sample).get());
+  ASSERT_GT(leaderEntities, 0);
+  const struct
+  {
+    const char* what;
+    const std::string& bytes;
+    std::string finding;
+    int held;
+  } cases[] = {
+      {"block renamed", renamed, "AcDbBlockReference(732): BlockTableRecord *U5 is missing Invalid Set to *U5X",
+       leaderEntities},
+      {"reference's name changed", lostName,
+       "AcDbBlockReference(732): BlockTableRecord *U99 is missing Invalid Set to *U5", leaderEntities},
+      {"two blocks nothing references", twoUnreferenced,
+       "AcDbBlockReference(732): BlockTableRecord *U99 is missing Invalid Set to *U6", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(heldBy(readPlainly(c.bytes).get()), c.held);
+    RecoveryReport report;
+    QvSmartPtr<QvDbDatabase> drawing;
+    ASSERT_EQ(errorCodeOf([&] { drawing = recover(c.bytes, report); }), eOk);
+    EXPECT_TRUE(reports(report, c.finding));
+    EXPECT_EQ(heldBy(drawing.get()), c.held);
+  }
 }
 
 // Damaged copies of a text and a binary sample: a cut one opens with recovery, which

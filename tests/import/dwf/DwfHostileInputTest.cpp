@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -96,21 +97,72 @@ TEST_F(DwfHostileInputTest, OversizedAndExplodingEntriesStopAtTheirLimits)
   {
     const char* what;
     std::vector<PackageEntry> entries;
+    // What the error says after the package's path.
+    std::string reason;
   };
-  const Case cases[] = {{"an entry that claims 4 GB", claimsFourGigabytes},
-                        {"a deflate bomb", bomb},
-                        {"a cut manifest", damagedManifest},
-                        {"a stream the manifest names but the archive lacks", missingStream}};
+  const std::string stream = "section0/graphics0.w2d";
+  const Case cases[] = {
+      {"an entry that claims 4 GB", claimsFourGigabytes, "the package entry " + stream + " is damaged"},
+      {"a deflate bomb", bomb, "the package entry " + stream + " is damaged \\(at byte [0-9]+\\)"},
+      {"a cut manifest", damagedManifest, "the package entry manifest.xml is no well-formed XML \\(line 4\\)"},
+      {"a stream the manifest names but the archive lacks", missingStream,
+       "the package entry " + stream + " is missing"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     startAgain();
-    EXPECT_EQ(outcomeInTime(package(c.entries)), 1000 + eFileInternalError);
+    const std::string path = package(c.entries);
+    finishesInTime(
+        [&] {
+          try {
+            importFile(path);
+            ADD_FAILURE() << "imported";
+          }
+          catch (const QvError& error) {
+            EXPECT_EQ(error.resultCode(), eFileInternalError);
+            const std::string message = error.messageText().toUtf8();
+            EXPECT_TRUE(std::regex_match(message, std::regex(".*" + path + ": " + c.reason))) << message;
+          }
+        },
+        c.what);
     EXPECT_EQ(temporaryFilesLeft(), 0u);
   }
   // A sound package leaves no copy behind either.
   startAgain();
   EXPECT_EQ(outcomeInTime(package(sheetWithStream(polyline))), 0);
   EXPECT_EQ(temporaryFilesLeft(), 0u);
+}
+
+// A file the window cannot import is refused saying what is wrong and where: a file that
+// is no DWF or W2D, one cut inside its header, a package cut before its directory.
+TEST_F(DwfHostileInputTest, RefusedFilesSayWhatIsWrongAndWhere)
+{
+  const std::string cut = hostileFixture("refused_no_reason_dwf_cut_150.dwf");
+  const std::string text = m_folder.write("notes.dwf", "Minutes of the meeting\nNothing was drawn.\n");
+  const std::string header = m_folder.write("header.dwf", "(DWF V06");
+  const struct
+  {
+    std::string path;
+    int code;
+    std::string message;
+  } cases[] = {
+      {cut, eFileInternalError,
+       "File internal error " + cut + ": the package directory is missing or damaged (at byte 150)"},
+      {text, eInvalidDrawing,
+       "Invalid Drawing " + text + ": the file starts with neither a DWF nor a W2D header (at byte 0)"},
+      {header, eEndOfFile, "Unexpected end of file " + header + ": the file ends inside its file header (at byte 8)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    startAgain();
+    try {
+      importDwfFile(*m_database, QvString::fromUtf8(c.path));
+      ADD_FAILURE() << "imported";
+    }
+    catch (const QvError& error) {
+      EXPECT_EQ(error.resultCode(), c.code);
+      EXPECT_EQ(error.messageText().toUtf8(), c.message);
+    }
+  }
 }
 
 TEST_F(DwfHostileInputTest, DamagedStreamsKeepWhatCameBefore)
