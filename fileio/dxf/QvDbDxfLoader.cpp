@@ -1431,6 +1431,9 @@ QvSmartPtr<QvDbObject> QvDbDxfLoader::readRecord(std::uint64_t position)
     std::optional<QvError> failure;
     try {
       result = object->readDxf(m_filer.get());
+      // A class that refuses its groups without throwing cannot read them either.
+      if (result != eOk && result != 1 && result != eWasErased && !isFileStructure(object.get()))
+        failure = QvError(result);
     }
     catch (const QvError& error) {
       if (!m_recordFailed && !isFileStructure(object.get()))
