@@ -305,7 +305,8 @@ TEST_F(DxfRecoveryTest, LostOrMovedStructureRecordsAreInferred)
 
 // The damaged DXF files of the hostile fixtures: the plain read opens each or fails naming
 // the line or offset, what it found there and what it expected, word for word; the
-// recovery reports what it mended, and the window opens each that the recovery opens.
+// recovery reports what it mended, and the window opens each that the recovery opens,
+// with the entities of the sample it was made from where the damage lost none.
 TEST_F(DxfRecoveryTest, HostileFixturesOpenOrSayWhere)
 {
   const struct
@@ -313,8 +314,11 @@ TEST_F(DxfRecoveryTest, HostileFixturesOpenOrSayWhere)
     const char* name;
     // The plain read's message; empty when it opens the drawing.
     std::string failure;
-    // A finding of the recovery; empty when it fails too.
+    // A finding of the recovery; empty when it fails too, or when the plain read opens
+    // a drawing the recovery finds sound.
     std::string finding;
+    // The sample whose entities the opened drawing holds, block by block.
+    const char* sound = nullptr;
   } cases[] = {
       {"r12_block_without_endblk.dxf", "", "_OPEN30: line 1195 ENDBLK missing Recovered"},
       {"r12_missing_anonymous_block.dxf", "", "AcDbBlockReference(732): BlockTableRecord *U99 is missing Invalid Set to *U6"},
@@ -336,6 +340,17 @@ TEST_F(DxfRecoveryTest, HostileFixturesOpenOrSayWhere)
       {"structure_2018_binary_endsec_moved.dxf",
        "Bad Dxf sequence (offset 5360: record \"SECTION\" where ENDSEC was expected)",
        "OBJECTS: offset 26745 ENDSEC out of place Ignored"},
+      // The audit of a style whose reactors' close hooks once added to the list it walked.
+      {"hang_recovery_dimstyle_reactors_2018.dxf",
+       "Invalid group code (line 2111: group code 330 where TABLE or ENDSEC was expected)",
+       "AcDbRotatedDimension(37E): Dimension Style (0) Invalid"},
+      {"region_subclass_marker_removed_2013.dxf", "", "", "example_2013.dxf"},
+      {"header_date_nan_2018.dxf", "", "Database header: System Variable \"TDUSRTIMER\" Invalid Ignored",
+       "sample_2018.dxf"},
+      {"acadver_duplicated_r11.dxf", "Invalid group code (line 7: group code 9 where the value of $ACADVER was expected)",
+       "HEADER: line 7 Value of $ACADVER missing Ignored", "r11/entities-2d.dxf"},
+      {"refused_bare_2018_binary_handseed_code.dxf", "",
+       "Database header: System Variable \"HANDSEED\" Invalid Ignored", "example_2018.dxfb"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -347,9 +362,14 @@ TEST_F(DxfRecoveryTest, HostileFixturesOpenOrSayWhere)
     RecoveryReport opened;
     try {
       recover(bytes, recovered);
-      open(bytes, opened);
-      EXPECT_TRUE(reports(recovered, c.finding));
+      const QvSmartPtr<QvDbDatabase> drawing = open(bytes, opened);
+      if (c.finding.empty())
+        EXPECT_EQ(c.failure, "");
+      else
+        EXPECT_TRUE(reports(recovered, c.finding));
       EXPECT_EQ(opened.recovered, !c.failure.empty());
+      if (c.sound)
+        EXPECT_EQ(entitiesByBlock(drawing.get()), entitiesByBlock(readPlainly(sampleBytes(c.sound)).get()));
     }
     catch (const QvError& error) {
       EXPECT_EQ(c.finding, "");
