@@ -265,7 +265,8 @@ QvSmartPtr<QvDbDatabase> QvDbHostAppServices::readStreamWithAudit(QvStreamBuf* s
       throw;
     // A recovery that fails says so, and why: of what the plain read finds wrong and the
     // damage the recovery met, the one that names the damaged part, else the one that says
-    // more than its code; never an error met inside its repairs.
+    // more than its code, the recovery's first, as it names where the recovery stopped
+    // rather than damage the recovery mended; never an error met inside its repairs.
     const bool damage = isDamageResult(error.resultCode()) || error.resultCode() == eRecoveryFailed;
     int code = damage ? error.resultCode() : eRecoveryFailed;
     QvString plainReason;
@@ -281,8 +282,8 @@ QvSmartPtr<QvDbDatabase> QvDbHostAppServices::readStreamWithAudit(QvStreamBuf* s
     }
     const QvString recoveryReason = damage ? QvError_DrawingFile::reasonOf(error) : QvString();
     const bool recoveryNamesPart = damage && QvError_DrawingFile::namesDamagedPart(error);
-    const bool plainTellsMore = plainNamesPart || (!recoveryNamesPart && !plainReason.isEmpty());
-    throw recoveryFailure(code, plainTellsMore ? plainReason : recoveryReason);
+    const bool recoveryTellsMore = recoveryNamesPart || (!plainNamesPart && !recoveryReason.isEmpty());
+    throw recoveryFailure(code, recoveryTellsMore ? recoveryReason : plainReason);
   }
   catch (const std::bad_alloc&) {
     throw QvError(eOutOfMemory);

@@ -156,8 +156,7 @@ TEST_F(DwgLoadingTest, HostileFixturesOpenOrSayWhy)
       {"refused_bare_r13_crc_byte.dwg", "Dwg file: CRC does not match in Object (AF6)", ""},
       {"r26_cut_1004_place_beyond_end.dwg", "",
        damagedRecovered + "the section BLOCK lies beyond the end of the file (at byte 1992)"},
-      {"refused_bare_2018_binary_flips.dxf", "",
-       damagedRecovered + "Bad Dxf sequence (offset 5389: record \"CLASS^A^A\" where CLASS or ENDSEC was expected)"},
+      {"refused_bare_2018_binary_flips.dxf", "", damagedRecovered + "Invalid group code (offset 5399)"},
   };
   std::map<std::string, int> checked;
   for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(hostileFixturesFolder())) {
