@@ -354,6 +354,8 @@ const SpecialRow kSpecialRows[] = {
      }},
     QV_VIEW_VALUE(u"SNAPBASE", snapBase, QvGePoint2d),
     QV_VIEW_VALUE(u"SNAPANG", snapAngle, double),
+    // Each to its own value: the style given to the iso pair as well, and the file's pair
+    // dropped, would lose the pair and take a style for an isometric plane.
     {u"$SNAPSTYLE", [](HeaderContext& c, const QvString&) { c.pending.view.snapStyle = valueOf<std::int16_t>(c); }},
     QV_VIEW_VALUE(u"SNAPISOPAIR", snapIsoPair, std::int16_t),
     QV_VIEW_VALUE(u"GRIDMODE", gridMode, std::int16_t),
@@ -383,6 +385,9 @@ const std::map<std::u16string, HeaderReader>& headerReaders()
   rows[u"$" #Name] = [](HeaderContext& c, const QvString& name) {                                  \
     store(c, name, static_cast<QvDimensionInfo*>(c.database->databaseImpl())->Name, Range);        \
   };
+    // Every row of the catalogue is stored, the origins of the paper-space orthographic
+    // UCSs ($PUCSORGTOP to $PUCSORGBACK) among them: a DWG file's header keeps them, and
+    // dropping them would lose the origins those UCSs take in the drawing.
     QV_HEADER_VARIABLES(QV_HEADER_ROW, QV_HEADER_VALUE_ROW)
     QV_DIMENSION_VARIABLES(QV_DIMENSION_ROW)
 #undef QV_HEADER_ROW

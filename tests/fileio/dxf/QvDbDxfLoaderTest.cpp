@@ -858,6 +858,8 @@ public:
 
 // A header variable that is unknown or whose value is rejected keeps the drawing's
 // value: a recovery reports it under "Database header", a plain read warns the host.
+// Dates that are no number or lie past the calendar, and a handle seed under a group
+// that is no handle's, are rejected so.
 TEST_F(QvDbDxfDamageTest, RejectedHeaderVariablesAreReportedUnderTheDatabaseHeader)
 {
   const struct
@@ -873,6 +875,12 @@ TEST_F(QvDbDxfDamageTest, RejectedHeaderVariablesAreReportedUnderTheDatabaseHead
        "Unknown System Variable  $CLAYER"},
       {"9\n$CeColor\n62\n257\n", "System Variable \"$CeColor\" | Not 0..256 | Ignored",
        "System Variable \"$CeColor\" = Not 257 - Invalid"},
+      {"9\n$TDUSRTIMER\n40\nnan\n", "System Variable \"TDUSRTIMER\" | Invalid | Ignored",
+       "System Variable \"TDUSRTIMER\" - Invalid"},
+      {"9\n$TDCREATE\n40\n1e19\n", "System Variable \"TDCREATE\" | Invalid | Ignored",
+       "System Variable \"TDCREATE\" - Invalid"},
+      {"9\n$HANDSEED\n102\nE53\n", "System Variable \"HANDSEED\" | Invalid | Ignored",
+       "System Variable \"HANDSEED\" - Invalid"},
   };
   // The header's findings among the texts.
   const auto headerTexts = [](const std::vector<std::string>& texts) {
@@ -899,6 +907,21 @@ TEST_F(QvDbDxfDamageTest, RejectedHeaderVariablesAreReportedUnderTheDatabaseHead
     EXPECT_EQ(headerTexts(host.warnings), std::vector<std::string>{std::string("Database header: ") + c.warning});
     EXPECT_EQ(drawing->currentLUNITS(), m_host.makeDatabase(true, 0)->currentLUNITS());
   }
+}
+
+// The origins of the paper-space orthographic UCSs are kept, as a DWG file's header
+// keeps them.
+TEST_F(QvDbDxfDamageTest, HeaderPaperOrthographicOriginsAreKept)
+{
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] {
+              drawing = read(replaced(kSmallDrawing, "9\n$LUNITS\n70\n3\n",
+                                      "9\n$PUCSORGTOP\n10\n1\n20\n2\n30\n3\n9\n$PUCSORGBACK\n10\n4\n20\n5\n30\n6\n"));
+            }),
+            eOk);
+  const QvDbHeaderVariables& header = drawing->databaseImpl()->header();
+  EXPECT_EQ(text(header.PUCSORGTOP), "1,2,3");
+  EXPECT_EQ(text(header.PUCSORGBACK), "4,5,6");
 }
 
 // Settings of the host and of older releases are known and passed over, points whole;
