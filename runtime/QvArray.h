@@ -277,6 +277,15 @@ public:
     }
     setLength(n - 1);
   }
+  // Removes the first element equal to the value; false when there is none.
+  bool removeFirst(const T& value)
+  {
+    const T* found = std::find(begin(), end(), value);
+    if (found == end())
+      return false;
+    removeAt(indexOfPointer(found));
+    return true;
+  }
   // Removes the elements first to last, both included.
   void removeSubArray(std::uint32_t first, std::uint32_t last)
   {

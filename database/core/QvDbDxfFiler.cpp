@@ -47,6 +47,11 @@ bool QvDbDxfFiler::atSubclass(const QvString&)
   throw QvError(eNotApplicable);
 }
 
+bool QvDbDxfFiler::atMissingMarker()
+{
+  return false;
+}
+
 std::int32_t QvDbDxfFiler::nextCode()
 {
   throw QvError(eNotApplicable);

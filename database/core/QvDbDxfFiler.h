@@ -34,6 +34,9 @@ class QvDbDxfFiler : public QvDbFiler
   virtual bool atExtendedData();
   // The next group is 100 with this text (case-sensitive); it is consumed when it is.
   virtual bool atSubclass(const QvString& name);
+  // In a record that other writers left without subclass markers, goes back to its
+  // first group and answers true: what reads next takes all of the record's groups.
+  virtual bool atMissingMarker();
   // The code of the next group; a pushed-back group is given again.
   virtual std::int32_t nextCode();
   virtual void pushBackItem();

@@ -520,13 +520,7 @@ void QvDbObject::removePersistentReactor(const QvDbObjectId& reactorId)
 {
   const bool graphics = hasStatus(kStatusGraphicsChanged);
   requireWriteAccess();
-  QvArray<QvDbObjectId>& reactors = m_impl->m_persistentReactors;
-  for (std::uint32_t i = 0; i < reactors.length(); ++i) {
-    if (reactors[i] == reactorId) {
-      reactors.removeAt(i);
-      break;
-    }
-  }
+  m_impl->m_persistentReactors.removeFirst(reactorId);
   m_impl->setStatus(kStatusGraphicsChanged, graphics);
 }
 

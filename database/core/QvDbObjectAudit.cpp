@@ -89,19 +89,17 @@ void QvDbObjectImpl::audit(QvDbAuditInfo* info)
     }
   }
 
-  for (std::uint32_t i = 0; i < m_persistentReactors.length();) {
-    const QvDbObjectId reactorId = m_persistentReactors[i];
-    if (reactorId.fetchObject(kForRead, true)) {
-      ++i;
+  // A reactor fetched may change this list as it closes: the walk covers the reactors
+  // the list held when it began.
+  const QvArray<QvDbObjectId> reactors = m_persistentReactors;
+  for (const QvDbObjectId& reactorId : reactors) {
+    if (reactorId.fetchObject(kForRead, true))
       continue;
-    }
     ++errors;
     info->printError(self.get(), auditMessage(m_database, kMessageReactorId, auditIdText(reactorId).text()),
                      auditMessage(m_database, kMessageInvalid), auditMessage(m_database, kMessageRemoved));
     if (repair)
-      m_persistentReactors.removeAt(i);
-    else
-      ++i;
+      m_persistentReactors.removeFirst(reactorId);
   }
 
   if (errors > 0) {

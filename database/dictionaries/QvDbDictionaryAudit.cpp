@@ -33,9 +33,13 @@ void QvDbDictionaryImpl::audit(QvDbAuditInfo* info)
   }
 
   sortIfNeeded();
+  // An entry fetched may change the dictionary as it closes: the walk covers the entries
+  // it held when it began.
+  std::vector<QvDbObjectId> entries;
+  for (std::uint32_t place = 0; place < indexLength(); ++place)
+    entries.push_back(items()[positionAt(place)].id);
   std::vector<QvDbObjectId> unopenable;
-  for (std::uint32_t place = 0; place < indexLength(); ++place) {
-    const QvDbObjectId id = items()[positionAt(place)].id;
+  for (const QvDbObjectId& id : entries) {
     if (!id.fetchObject(kForRead))
       unopenable.push_back(id);
   }

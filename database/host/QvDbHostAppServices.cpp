@@ -263,24 +263,27 @@ QvSmartPtr<QvDbDatabase> QvDbHostAppServices::readStreamWithAudit(QvStreamBuf* s
   catch (const QvError& error) {
     if (!audit || isRefusalOfTheFile(error))
       throw;
-    // A recovery that fails says so, and why: the damaged part where the recovery stopped
-    // when it names one, else what the plain read finds wrong when that says more than its
-    // code, else what the recovery met; never an error met inside its repairs.
+    // A recovery that fails says so, and why: of what the plain read finds wrong and the
+    // damage the recovery met, the one that names the damaged part, else the one that says
+    // more than its code, the recovery's first, as it names where the recovery stopped
+    // rather than damage the recovery mended; never an error met inside its repairs.
     const bool damage = isDamageResult(error.resultCode()) || error.resultCode() == eRecoveryFailed;
     int code = damage ? error.resultCode() : eRecoveryFailed;
     QvString plainReason;
+    bool plainNamesPart = false;
     try {
       readStreamWithAudit(stream, path, partialLoad, nullptr, password);
     }
     catch (const QvError& plain) {
       plainReason = QvError_DrawingFile::reasonOf(plain);
+      plainNamesPart = QvError_DrawingFile::namesDamagedPart(plain);
       if (!damage && isDamageResult(plain.resultCode()))
         code = plain.resultCode();
     }
     const QvString recoveryReason = damage ? QvError_DrawingFile::reasonOf(error) : QvString();
     const bool recoveryNamesPart = damage && QvError_DrawingFile::namesDamagedPart(error);
-    const bool plainTellsMore = !recoveryNamesPart && !plainReason.isEmpty();
-    throw recoveryFailure(code, plainTellsMore ? plainReason : recoveryReason);
+    const bool recoveryTellsMore = recoveryNamesPart || (!plainNamesPart && !recoveryReason.isEmpty());
+    throw recoveryFailure(code, recoveryTellsMore ? recoveryReason : plainReason);
   }
   catch (const std::bad_alloc&) {
     throw QvError(eOutOfMemory);

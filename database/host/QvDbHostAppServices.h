@@ -178,8 +178,9 @@ class QvDbHostAppServices : public QvRxObject
   // and the drawing is then audited and repaired. A drawing that cannot be recovered
   // throws "The drawing is damaged and could not be recovered" (recoveryFailure) with
   // the reason: of what a plain read of the drawing finds wrong and the damage the
-  // recovery met, the one that names the damaged part (the plain read's first), else the
-  // one whose text says more than its result code's; with the recovery's result code
+  // recovery met, the one that names the damaged part, else the one whose text says more
+  // than its result code's, the recovery's first (it names where the recovery stopped,
+  // the plain read damage the recovery may have mended); with the recovery's result code
   // (eRecoveryFailed, eDwgNeedsRecovery and the like) when it met damage, else the plain
   // read's.
   virtual QvSmartPtr<QvDbDatabase> recoverDrawingStream(QvStreamBuf* stream, QvDbAuditInfo* audit,

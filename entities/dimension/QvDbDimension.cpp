@@ -540,7 +540,9 @@ void QvDbDimension::closeHook()
 {
   QvDbDimensionImpl* d = dimensionImpl();
   QvDbDatabase* drawing = d->database();
-  if (!drawing || drawing->isSaving() || isUndoing() || isErased())
+  // Closing what was only read changes nothing: a rebuild or a style taken then would
+  // write to an object open for read.
+  if (!canWrite() || !drawing || drawing->isSaving() || isUndoing() || isErased())
     return;
   // A conversion does not rebuild from what it has only half converted.
   if (d->regenerationPending && !databaseStateFlag(drawing))
@@ -679,6 +681,8 @@ void QvDbDimension::setDimensionStyle(const QvDbObjectId& styleId)
   QvDbDimensionImpl* d = dimensionImpl();
   if (styleId == d->dimStyleId)
     return;
+  // Checked before the styles' reactor lists change, so a refusal leaves both as they were.
+  requireWriteAccess();
   if (!isNewObject()) {
     const auto relink = [&](const QvDbObjectId& id, bool add) {
       const QvSmartPtr<QvDbObject> style = id.fetchObject(kForWrite);
@@ -694,7 +698,6 @@ void QvDbDimension::setDimensionStyle(const QvDbObjectId& styleId)
     relink(d->dimStyleId, false);
     relink(styleId, true);
   }
-  requireWriteAccess();
   d->dimStyleId = styleId;
 }
 

@@ -263,8 +263,10 @@ void QvDbHatchImpl::audit(QvDbAuditInfo* info)
   if (associative) {
     bool anySource = false;
     for (Loop& loop : loops) {
-      for (std::uint32_t i = 0; i < loop.sourceIds.length();) {
-        const QvDbObjectId id = loop.sourceIds[i];
+      // A source fetched may change the list as it closes: the walk covers the sources
+      // the loop held when it began.
+      const QvArray<QvDbObjectId> sourceIds = loop.sourceIds;
+      for (const QvDbObjectId& id : sourceIds) {
         const QvSmartPtr<QvDbObject> source = id.fetchObject(kForRead);
         QvString description;
         if (!source)
@@ -275,14 +277,11 @@ void QvDbHatchImpl::audit(QvDbAuditInfo* info)
           description = auditMessage(owner, kMessageMissingReactor, auditObjectText(source.get()).text());
         if (description.isEmpty()) {
           anySource = true;
-          ++i;
           continue;
         }
         finding(description, kMessageInvalid, kMessageAssociativityRemoved);
         if (repair)
-          loop.sourceIds.removeAt(i);
-        else
-          ++i;
+          loop.sourceIds.removeFirst(id);
       }
     }
     if (!anySource) {

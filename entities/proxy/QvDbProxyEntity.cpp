@@ -252,12 +252,16 @@ int QvDbProxyEntity::readDxfData(QvDbDxfFiler* filer)
   if (const int result = QvDbEntity::readDxfData(filer))
     return result;
   QvDbProxyEntityImpl* d = proxyImpl();
-  if (filer->atSubclass(kProxyEntityMarker) || filer->atSubclass(kZombieEntityMarker)) {
+  // A record stored under its own class is never in the proxy form, whatever markers it
+  // lacks.
+  if (!d->kept.madeForClass && (filer->atSubclass(kProxyEntityMarker) || filer->atSubclass(kZombieEntityMarker))) {
     const int result = d->kept.readDxfData(filer, &d->savedGraphics, this);
     d->storedGraphicsKind = d->savedGraphics.length() <= kEmptyGraphicsSize ? 0 : 2;
     return result;
   }
-  // Written under its own class: the rest is the class's own groups.
+  // Written under its own class: the rest is the class's own groups. Without markers
+  // nothing tells them from the entity's: all of the record's groups are kept.
+  filer->atMissingMarker();
   if (!filer->atObjectEnd() && !filer->atExtendedData())
     return d->kept.captureObjectDxf(filer);
   reportEmptyProxy(this, filer);

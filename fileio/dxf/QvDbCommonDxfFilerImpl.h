@@ -22,6 +22,7 @@ public:
   // stand in it end no section.
   void setMarkerlessRecord(std::int32_t groupsStart) { m_markerlessStart = groupsStart; }
   std::int32_t markerlessRecord() const { return m_markerlessStart; }
+  bool atMissingMarker() override;
   // Where a group that starts at the offset lies, as errors name it: "line N" (its code
   // line) in a text file, "offset N" in a binary one.
   virtual QvString placeOf(std::int32_t groupStart) const = 0;
@@ -32,9 +33,6 @@ protected:
   // Whether the code ends the fields of a section: 0, 1001 and, outside a marker-less
   // record, 100.
   bool endsFields(int code) const { return code == 0 || code == 1001 || (code == 100 && m_markerlessStart < 0); }
-  // In a marker-less record, goes back to its first group and answers true: the
-  // section asked for reads the groups.
-  bool atMissingMarker();
   // The controller's stream; 4 without one.
   QvStreamBuf* stream() const;
   // The string of plain text bytes (isPlainDxfText). Short texts that come again and again (record and

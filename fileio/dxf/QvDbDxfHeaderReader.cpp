@@ -212,6 +212,19 @@ void holdName(HeaderContext& context, const QvString& name)
 
 void skipValue(HeaderContext&, const QvString&) {}
 
+// Whether the group just reached, where a variable's value was expected, is the section's
+// end or the name of the next variable: the variable has no value. A 9 group of another
+// text is a value whose group code is damaged.
+bool endsValuelessVariable(QvDbDxfFiler* filer, int code)
+{
+  if (code == 0)
+    return true;
+  if (code != kVariableNameCode)
+    return false;
+  const QvString text = filer->readString();
+  return !text.isEmpty() && text[0] == u'$';
+}
+
 // A date the file keeps in local time, in universal time. One that is not set stays
 // unset, and one the zone cannot convert stays as read.
 QvDbDate universalDate(QvDbDate date)
@@ -279,7 +292,11 @@ struct SpecialRow
 const SpecialRow kSpecialRows[] = {
     {u"$ACADVER", &skipValue},
     {u"$ACADMAINTVER", &readMaintenanceVersion},
-    {u"$HANDSEED", &skipValue},
+    // The seed is taken as the version is scanned; a value that is no handle is dropped.
+    {u"$HANDSEED", [](HeaderContext& c, const QvString&) {
+       if (groupCodeValueType(valueItem(c.filer)->restype()) != kDxfHandleText)
+         throw QvError(eInvalidGroupCode);
+     }},
     // The local creation and update dates of older files; the universal ones of newer
     // files take their place when they follow.
     {u"$TDCREATE", [](HeaderContext& c, const QvString&) {
@@ -337,6 +354,8 @@ const SpecialRow kSpecialRows[] = {
      }},
     QV_VIEW_VALUE(u"SNAPBASE", snapBase, QvGePoint2d),
     QV_VIEW_VALUE(u"SNAPANG", snapAngle, double),
+    // Each to its own value: the style given to the iso pair as well, and the file's pair
+    // dropped, would lose the pair and take a style for an isometric plane.
     {u"$SNAPSTYLE", [](HeaderContext& c, const QvString&) { c.pending.view.snapStyle = valueOf<std::int16_t>(c); }},
     QV_VIEW_VALUE(u"SNAPISOPAIR", snapIsoPair, std::int16_t),
     QV_VIEW_VALUE(u"GRIDMODE", gridMode, std::int16_t),
@@ -366,6 +385,9 @@ const std::map<std::u16string, HeaderReader>& headerReaders()
   rows[u"$" #Name] = [](HeaderContext& c, const QvString& name) {                                  \
     store(c, name, static_cast<QvDimensionInfo*>(c.database->databaseImpl())->Name, Range);        \
   };
+    // Every row of the catalogue is stored, the origins of the paper-space orthographic
+    // UCSs ($PUCSORGTOP to $PUCSORGBACK) among them: a DWG file's header keeps them, and
+    // dropping them would lose the origins those UCSs take in the drawing.
     QV_HEADER_VARIABLES(QV_HEADER_ROW, QV_HEADER_VALUE_ROW)
     QV_DIMENSION_VARIABLES(QV_DIMENSION_ROW)
 #undef QV_HEADER_ROW
@@ -454,7 +476,13 @@ std::int32_t QvDbDxfLoader::scanHeaderVersion(int& version, QvDbHandleValue& han
     else if (code == kVariableNameCode) {
       QvString name = m_filer->readString();
       name.stripTrailingBlanks();
-      m_filer->nextCode();
+      // A variable without a value leaves the next variable, or the section's end, to
+      // be read as it is (a doubled $ACADVER takes its version from the one after it).
+      const int valueCode = m_filer->nextCode();
+      if (endsValuelessVariable(m_filer.get(), valueCode)) {
+        m_filer->pushBackItem();
+        continue;
+      }
       if (name.compareNoCase(u"$ACADVER") == 0) {
         const QvString text = m_filer->readString();
         version = dwgVersionFromName(text);
@@ -465,7 +493,7 @@ std::int32_t QvDbDxfLoader::scanHeaderVersion(int& version, QvDbHandleValue& han
             m_newerRelease = true;
           }
       }
-      else if (name.compareNoCase(u"$HANDSEED") == 0) {
+      else if (name.compareNoCase(u"$HANDSEED") == 0 && groupCodeValueType(valueCode) == kDxfHandleText) {
         handseed = m_filer->readHandle();
       }
     }
@@ -485,7 +513,14 @@ void QvDbDxfLoader::readHeaderSection()
     }
     QvString name = m_filer->readString();
     context.nameAsRead = name;
-    m_filer->nextCode();
+    if (const int valueCode = m_filer->nextCode(); endsValuelessVariable(m_filer.get(), valueCode)) {
+      // A variable without a value: a recovery reads on from the group that follows.
+      if (!auditInfo())
+        throwMisplaced(eInvalidGroupCode, groupCodeText(valueCode), u"the value of " + context.nameAsRead);
+      report(u"HEADER", lastGroupPlace(), u"Value of " + context.nameAsRead + u" missing", u"Ignored");
+      m_filer->pushBackItem();
+      continue;
+    }
     name.stripTrailingBlanks();
     name.toUpperInPlace();
     const auto reader = readers.find(std::u16string(name.text(), std::size_t(name.length())));
@@ -495,9 +530,11 @@ void QvDbDxfLoader::readHeaderSection()
         continue;
       }
       catch (const QvError& error) {
-        // A value of the wrong kind is damage the rest of the header survives.
+        // A value of the wrong kind, or one its type cannot hold (a date that is no
+        // number or lies past the calendar), is damage the rest of the header survives:
+        // the variable keeps its default.
         if (error.resultCode() != eInvalidGroupCode && error.resultCode() != eNotThatKindOfClass &&
-            error.resultCode() != eInvalidInput)
+            error.resultCode() != eInvalidInput && error.resultCode() != eOutOfRange)
           throw;
         reportRejected(context, name, auditMessage(database(), kMessageInvalid));
       }

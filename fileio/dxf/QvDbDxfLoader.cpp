@@ -183,48 +183,6 @@ constexpr QvDbObjectId QvDbDatabaseImpl::*kBoundTables[] = {
 };
 
 constexpr int kThumbnailChunkCode = 310;
-// The thumbnail's bitmap: an information header of at least 40 bytes (its size, the
-// signed width and height, planes, bits per pixel, compression, image size, two
-// resolutions, colours used), the colour table and the pixels.
-constexpr std::size_t kInfoHeaderSize = 40;
-constexpr std::uint32_t kBitFields = 3;
-constexpr std::uint32_t kBitFieldMasksSize = 12;
-
-std::uint32_t littleEndian(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t size)
-{
-  std::uint32_t value = 0;
-  for (std::size_t i = size; i-- > 0;)
-    value = value << 8 | bytes[at + i];
-  return value;
-}
-
-// Whether the bytes hold the whole bitmap their information header describes: its
-// colour table and, uncompressed, every row of pixels, or compressed, the image size.
-bool holdsWholeBitmap(const std::vector<std::uint8_t>& bitmap)
-{
-  if (bitmap.size() < kInfoHeaderSize)
-    return false;
-  const std::uint64_t headerSize = littleEndian(bitmap, 0, 4);
-  const std::int64_t width = std::int32_t(littleEndian(bitmap, 4, 4));
-  const std::int64_t height = std::int32_t(littleEndian(bitmap, 8, 4));
-  const std::uint32_t planes = littleEndian(bitmap, 12, 2);
-  const std::uint32_t depth = littleEndian(bitmap, 14, 2);
-  const std::uint32_t compression = littleEndian(bitmap, 16, 4);
-  const std::uint64_t imageSize = littleEndian(bitmap, 20, 4);
-  const std::uint64_t colours = littleEndian(bitmap, 32, 4);
-  constexpr std::uint32_t kDepths[] = {1, 4, 8, 16, 24, 32};
-  if (headerSize < kInfoHeaderSize || width <= 0 || height == 0 || planes != 1 ||
-      std::find(std::begin(kDepths), std::end(kDepths), depth) == std::end(kDepths))
-    return false;
-  std::uint64_t table = 4 * (colours ? colours : depth <= 8 ? 1u << depth : 0u);
-  if (compression == kBitFields && headerSize == kInfoHeaderSize)
-    table += kBitFieldMasksSize;
-  const std::uint64_t rows = std::uint64_t(height < 0 ? -height : height);
-  const std::uint64_t pixels =
-      compression == 0 || compression == kBitFields ? (std::uint64_t(width) * depth + 31) / 32 * 4 * rows : imageSize;
-  return headerSize + table + pixels <= bitmap.size();
-}
-
 constexpr std::uint32_t kSearchBlock = 1024;
 constexpr std::string_view kSectionWord = "SECTION";
 // How far before the word a text file's code line may begin: blanks, "0" and a line end.
@@ -1251,7 +1209,10 @@ std::vector<std::uint8_t> QvDbDxfLoader::readThumbnail()
   const auto* text = dynamic_cast<const QvDbAsciiDxfFilerImpl*>(m_filer.get());
   std::vector<std::uint8_t> bitmap;
   QvBinaryData chunk;
-  // The byte count (90) is not trusted: the bitmap's own header says what it needs.
+  // The byte count (90) is passed over, and the chunks' bytes are kept as read, whether
+  // they make a whole bitmap or not: who shows the preview checks it. A text value that
+  // is no even count of hexadecimal digits has no bytes to give, and the ones after it
+  // would stand out of place: that thumbnail is refused.
   while (!m_filer->atFieldsEnd()) {
     if (m_filer->nextCode() == kThumbnailChunkCode) {
       if (text && !text->valueIsHexadecimal())
@@ -1260,8 +1221,6 @@ std::vector<std::uint8_t> QvDbDxfLoader::readThumbnail()
       bitmap.insert(bitmap.end(), chunk.begin(), chunk.end());
     }
   }
-  if (!holdsWholeBitmap(bitmap))
-    throw QvError(eDwgNeedsRecovery);
   return bitmap;
 }
 
@@ -1431,6 +1390,9 @@ QvSmartPtr<QvDbObject> QvDbDxfLoader::readRecord(std::uint64_t position)
     std::optional<QvError> failure;
     try {
       result = object->readDxf(m_filer.get());
+      // A class that refuses its groups without throwing cannot read them either.
+      if (result != eOk && result != 1 && result != eWasErased && !isFileStructure(object.get()))
+        failure = QvError(result);
     }
     catch (const QvError& error) {
       if (!m_recordFailed && !isFileStructure(object.get()))

@@ -353,7 +353,7 @@ void writeSatLines(QvDbDxfFiler* filer, QvModelerGeometry* geometry, std::uint32
 
 // The SAT text of groups 1 and 3 up to the end of the fields, ready to read. Another
 // group (70 too) ends the text when stopAtOther, left for the caller; else it is passed
-// over.
+// over, its value unread (nextCode has taken the group whole).
 QvSmartPtr<QvMemoryStream> readSatText(QvDbDxfFiler* filer, bool stopAtOther)
 {
   SatLineJoiner joiner(isFileFiler(filer));
@@ -363,13 +363,9 @@ QvSmartPtr<QvMemoryStream> readSatText(QvDbDxfFiler* filer, bool stopAtOther)
       joiner.line(narrowed(filer->readString()));
     } else if (code == kSatPieceCode) {
       joiner.piece(narrowed(filer->readString()));
-    } else if (code == kSatFlagCode && !stopAtOther) {
-      filer->readInt16();
     } else if (stopAtOther) {
       filer->pushBackItem();
       break;
-    } else {
-      filer->readItem();
     }
   }
   const std::string& text = joiner.finish();

@@ -312,6 +312,42 @@ TEST_F(DimensionTest, ADimensionIsNotRebuiltWhileItsDrawingConverts)
   EXPECT_FALSE(made->isRegenerationPending());
 }
 
+// A dimension open for read changes nothing as it closes, its rebuild pending and its
+// style erased; a style set on it then is refused before any style's reactors change.
+// An audit of the current style walks its reactors so, and must not see them grow.
+TEST_F(DimensionTest, ADimensionOpenForReadChangesNothing)
+{
+  QvDbDatabaseImpl* data = m_database->databaseImpl();
+  const QvSmartPtr<QvDbDimStyleTableRecord> other = QvDbDimStyleTableRecord::makeObject();
+  other->setName(u"OTHER");
+  const QvDbObjectId otherId =
+      QvSmartPtr<QvDbSymbolTable>(data->dimStyleTableId.openObjectOrThrow(kForWrite))->add(other.get());
+  other->close();
+  const QvDbObjectId id = newAligned()->selfId();
+  data->startConversionMeter();
+  {
+    const QvSmartPtr<QvDbAlignedDimension> d(id.openObjectOrThrow(kForWrite).get());
+    d->setDimensionStyle(otherId);
+    d->setRegenerationPending(true);
+  }
+  data->stopConversionMeter();
+  otherId.openObjectOrThrow(kForWrite)->setErased(true);
+  const QvDbObjectId current = m_database->currentDIMSTYLE();
+  const auto reactorsOf = [](const QvDbObjectId& styleId) {
+    QvArray<QvDbObjectId> reactors;
+    styleId.openObjectOrThrow(kForRead)->getPersistentReactors(reactors);
+    return std::vector<QvDbObjectId>(reactors.begin(), reactors.end());
+  };
+  const std::vector<QvDbObjectId> before = reactorsOf(current);
+
+  const QvSmartPtr<QvDbAlignedDimension> read(id.openObjectOrThrow(kForRead).get());
+  EXPECT_NO_THROW(read->closeHook());
+  EXPECT_TRUE(read->isRegenerationPending());
+  EXPECT_EQ(read->dimensionStyle(), otherId);
+  EXPECT_EQ(errorCodeOf([&] { read->setDimensionStyle(current); }), eNotOpenForWrite);
+  EXPECT_EQ(reactorsOf(current), before);
+}
+
 TEST_F(DimensionTest, ALoadedDimensionClosesWithoutARebuildAndANewOneIsRebuiltFromItsDefinitionPoints)
 {
   const QvSmartPtr<QvDbAlignedDimension> loaded = aligned("2\n*D1\n");

@@ -24,6 +24,12 @@ std::string sampleBytes(const std::string& name)
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string hostileFixtureBytes(const std::string& name)
+{
+  std::ifstream in(hostileFixture(name), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 std::string replaced(std::string text, const std::string& from, const std::string& to)
 {
   const std::size_t at = text.find(from);

@@ -10,6 +10,8 @@
 
 // The bytes of a sample file.
 std::string sampleBytes(const std::string& name);
+// The bytes of a file of the shared hostile fixtures.
+std::string hostileFixtureBytes(const std::string& name);
 // The text with the first occurrence of from replaced by to; from must occur.
 std::string replaced(std::string text, const std::string& from, const std::string& to);
 

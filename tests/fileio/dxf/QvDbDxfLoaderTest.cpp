@@ -858,6 +858,8 @@ public:
 
 // A header variable that is unknown or whose value is rejected keeps the drawing's
 // value: a recovery reports it under "Database header", a plain read warns the host.
+// Dates that are no number or lie past the calendar, and a handle seed under a group
+// that is no handle's, are rejected so.
 TEST_F(QvDbDxfDamageTest, RejectedHeaderVariablesAreReportedUnderTheDatabaseHeader)
 {
   const struct
@@ -873,6 +875,12 @@ TEST_F(QvDbDxfDamageTest, RejectedHeaderVariablesAreReportedUnderTheDatabaseHead
        "Unknown System Variable  $CLAYER"},
       {"9\n$CeColor\n62\n257\n", "System Variable \"$CeColor\" | Not 0..256 | Ignored",
        "System Variable \"$CeColor\" = Not 257 - Invalid"},
+      {"9\n$TDUSRTIMER\n40\nnan\n", "System Variable \"TDUSRTIMER\" | Invalid | Ignored",
+       "System Variable \"TDUSRTIMER\" - Invalid"},
+      {"9\n$TDCREATE\n40\n1e19\n", "System Variable \"TDCREATE\" | Invalid | Ignored",
+       "System Variable \"TDCREATE\" - Invalid"},
+      {"9\n$HANDSEED\n102\nE53\n", "System Variable \"HANDSEED\" | Invalid | Ignored",
+       "System Variable \"HANDSEED\" - Invalid"},
   };
   // The header's findings among the texts.
   const auto headerTexts = [](const std::vector<std::string>& texts) {
@@ -899,6 +907,21 @@ TEST_F(QvDbDxfDamageTest, RejectedHeaderVariablesAreReportedUnderTheDatabaseHead
     EXPECT_EQ(headerTexts(host.warnings), std::vector<std::string>{std::string("Database header: ") + c.warning});
     EXPECT_EQ(drawing->currentLUNITS(), m_host.makeDatabase(true, 0)->currentLUNITS());
   }
+}
+
+// The origins of the paper-space orthographic UCSs are kept, as a DWG file's header
+// keeps them.
+TEST_F(QvDbDxfDamageTest, HeaderPaperOrthographicOriginsAreKept)
+{
+  QvSmartPtr<QvDbDatabase> drawing;
+  ASSERT_EQ(errorCodeOf([&] {
+              drawing = read(replaced(kSmallDrawing, "9\n$LUNITS\n70\n3\n",
+                                      "9\n$PUCSORGTOP\n10\n1\n20\n2\n30\n3\n9\n$PUCSORGBACK\n10\n4\n20\n5\n30\n6\n"));
+            }),
+            eOk);
+  const QvDbHeaderVariables& header = drawing->databaseImpl()->header();
+  EXPECT_EQ(text(header.PUCSORGTOP), "1,2,3");
+  EXPECT_EQ(text(header.PUCSORGBACK), "4,5,6");
 }
 
 // Settings of the host and of older releases are known and passed over, points whole;
@@ -1144,6 +1167,16 @@ void dropMarkers(std::vector<TextGroup>& record, bool declared)
     std::erase_if(record, [](const TextGroup& group) { return group.code == 100; });
 }
 
+// A rewrite that leaves the marker out of each record of the name, as one-edit copies
+// of a file have it.
+std::function<void(std::vector<TextGroup>&, bool)> dropMarker(std::string name, std::string marker)
+{
+  return [name, marker](std::vector<TextGroup>& record, bool) {
+    if (record.front().value == name)
+      std::erase_if(record, [&](const TextGroup& group) { return group.code == 100 && group.value == marker; });
+  };
+}
+
 // Runs of coordinate groups of distinct codes, such as 10 20 30 11 21 31, written X
 // first: 10 11 20 21 30 31.
 void mixCoordinates(std::vector<TextGroup>& record, bool)
@@ -1213,12 +1246,16 @@ TEST_F(QvDbDxfDamageTest, DxfOfOtherWritersLoadsTheSameEntities)
   {
     const char* name;
     std::string bytes;
-    void (*rewrite)(std::vector<TextGroup>&, bool);
+    std::function<void(std::vector<TextGroup>&, bool)> rewrite;
   };
   const Case cases[] = {
       {"example_2000.dxf", sampleBytes("example_2000.dxf"), dropMarkers},
       {"example_2000.dxf", sampleBytes("example_2000.dxf"), mixCoordinates},
       {"example_2000.dxf", sampleBytes("example_2000.dxf"), dropVertexFlag},
+      {"example_2013.dxf", sampleBytes("example_2013.dxf"), dropMarker("REGION", "AcDbModelerGeometry")},
+      {"example_2013.dxf", sampleBytes("example_2013.dxf"), dropMarker("3DSOLID", "AcDbModelerGeometry")},
+      {"example_2013.dxf", sampleBytes("example_2013.dxf"), dropMarker("3DSOLID", "AcDb3dSolid")},
+      {"2018/Leader.dxf", sampleBytes("2018/Leader.dxf"), dropMarker("MULTILEADER", "AcDbMLeader")},
       {"2000/PolyLine3D.dxf", sampleBytes("2000/PolyLine3D.dxf"), dropMarkers},
       {"2000/PolyLine3D.dxf", sampleBytes("2000/PolyLine3D.dxf"), dropVertexFlag},
       {"example_r12.dxf", sampleBytes("example_r12.dxf"), mixCoordinates},
@@ -1307,7 +1344,8 @@ TEST_F(QvDbDxfDamageTest, DataTablesHoldCellsOfEveryKind)
 }
 
 // A record whose class cannot read its own groups (a data table of fewer than no rows,
-// a hatch edge of no kind) stays as a stand-in of its class with every group, the
+// a hatch edge of no kind, a proxy naming a class number the file lacks, which its
+// class refuses without throwing) stays as a stand-in of its class with every group, the
 // load's audit names it once, and the drawing opens and measures.
 TEST_F(QvDbDxfDamageTest, ARecordItsClassCannotReadIsKeptAsRead)
 {
@@ -1322,6 +1360,12 @@ TEST_F(QvDbDxfDamageTest, ARecordItsClassCannotReadIsKeptAsRead)
       {replaced(sampleBytes("example_2000.dxf"), " 72\r\n     1\r\n 10\r\n1403.271282119223",
                 " 72\r\n     9\r\n 10\r\n1403.271282119223"),
        QvDbHandleValue(0x24F), "AcDbHatch"},
+      {replaced(sampleBytes("example_2000.dxf"), "  0\r\nENDSEC\r\n  0\r\nSECTION\r\n  2\r\nOBJECTS\r\n",
+                "  0\r\nACAD_PROXY_ENTITY\r\n  5\r\nFFF02\r\n330\r\n1F\r\n100\r\nAcDbEntity\r\n  8\r\n0\r\n"
+                "100\r\nAcDbProxyEntity\r\n 90\r\n498\r\n 91\r\n999\r\n 71\r\n0\r\n 95\r\n0\r\n"
+                " 92\r\n0\r\n 93\r\n0\r\n 94\r\n0\r\n 96\r\n0\r\n 97\r\n0\r\n 70\r\n0\r\n"
+                "  0\r\nENDSEC\r\n  0\r\nSECTION\r\n  2\r\nOBJECTS\r\n"),
+       QvDbHandleValue(0xFFF02), "AcDbProxyEntity"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.className);

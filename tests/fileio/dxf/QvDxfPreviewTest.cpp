@@ -72,11 +72,11 @@ protected:
   }
 };
 
-// Every shared DXF: a THUMBNAILIMAGE section whose chunks hold the bytes its count
-// states gives them as the preview, read on its own and kept by a load; 2000/PolyLine3D
-// is such a file. The chunks of sample_2000.dxf each repeat the first and fall short of
-// its count: no preview, and a clean result code. example_2000.dxf and the others keep
-// no thumbnail.
+// Every shared DXF: a THUMBNAILIMAGE section gives the bytes of its chunks as the
+// preview, read on its own and kept by a load; 2000/PolyLine3D holds the bitmap its count
+// states. The chunks of sample_2000.dxf each repeat the first and fall short of its
+// count: they are kept as read all the same. example_2000.dxf and the others keep no
+// thumbnail.
 TEST_F(DxfPreviewTest, ThumbnailsGiveTheirStatedBitmap)
 {
   const struct
@@ -89,11 +89,15 @@ TEST_F(DxfPreviewTest, ThumbnailsGiveTheirStatedBitmap)
   for (const auto& file : stated) {
     SCOPED_TRACE(file.name);
     std::vector<std::uint8_t> bytes = fileBytes(sampleFile(file.name));
-    EXPECT_EQ(thumbnailOf(bytes).count.value_or(0), file.count);
+    const Thumbnail thumbnail = thumbnailOf(bytes);
+    EXPECT_EQ(thumbnail.count.value_or(0), file.count);
     QvDwgPreviewImage preview;
-    EXPECT_EQ(readPreview(bytes, preview), file.width ? eOk : file.count ? eDwgNeedsRecovery : eOk);
-    EXPECT_EQ(preview.bitmap.size(), file.width ? file.count : 0u);
-    EXPECT_EQ(std::pair(preview.width(), preview.height()), std::pair(file.width, file.height));
+    EXPECT_EQ(readPreview(bytes, preview), eOk);
+    EXPECT_EQ(preview.bitmap, thumbnail.bytes);
+    if (file.width) {
+      EXPECT_EQ(preview.bitmap.size(), file.count);
+      EXPECT_EQ(std::pair(preview.width(), preview.height()), std::pair(file.width, file.height));
+    }
     const QvSmartPtr<QvDbDatabase> drawing = load(bytes);
     EXPECT_EQ(drawing->databaseImpl()->previewImage.bitmap, preview.bitmap);
   }
@@ -111,16 +115,12 @@ TEST_F(DxfPreviewTest, ThumbnailsGiveTheirStatedBitmap)
     // The R1.4 interchange format has no groups.
     if (entry.path().parent_path().filename() == "r1.4")
       continue;
+    ASSERT_EQ(code, eOk);
+    EXPECT_EQ(preview.bitmap, thumbnail.bytes);
     if (thumbnail.count == thumbnail.bytes.size()) {
-      ASSERT_EQ(code, eOk);
-      EXPECT_EQ(preview.bitmap, thumbnail.bytes);
       EXPECT_EQ(std::pair(preview.width(), preview.height()), statedSize(thumbnail.bytes));
       EXPECT_GT(preview.width() * preview.height(), 0);
       ++withPreview;
-    }
-    else {
-      EXPECT_EQ(code, thumbnail.count ? eDwgNeedsRecovery : eOk);
-      EXPECT_TRUE(preview.bitmap.empty());
     }
   }
   EXPECT_EQ(withPreview, 1u);
@@ -161,8 +161,9 @@ TEST_F(DxfPreviewTest, BinaryFilesGiveTheirThumbnail)
   EXPECT_EQ(load(bytes)->databaseImpl()->previewImage.bitmap, thumbnail);
 }
 
-// Copies of 2000/PolyLine3D.dxf with a damaged thumbnail give no preview and a result
-// code; the drawing loads whole, and a recovering load reports the thumbnail.
+// Copies of 2000/PolyLine3D.dxf with a thumbnail whose digits give no bytes give no
+// preview and a result code; the drawing loads whole, and a recovering load reports the
+// thumbnail.
 TEST_F(DxfPreviewTest, DamagedThumbnailsGiveNoPreviewAndTheDrawingLoads)
 {
   const std::vector<std::uint8_t> original = fileBytes(sampleFile("2000/PolyLine3D.dxf"));
@@ -170,11 +171,7 @@ TEST_F(DxfPreviewTest, DamagedThumbnailsGiveNoPreviewAndTheDrawingLoads)
   const std::size_t section = text.find("THUMBNAILIMAGE\r\n");
   const std::size_t count = text.find(" 90\r\n", section);
   const std::size_t chunk = text.find("310\r\n", section) + 5;
-  const std::size_t lastChunk = text.rfind("310\r\n");
-  ASSERT_TRUE(section != std::string::npos && count != std::string::npos && lastChunk > chunk);
-  const std::size_t countEnd = text.find("\r\n", count + 5) + 2;
-  const std::string lastLine = text.substr(lastChunk + 5, text.find("\r\n", lastChunk + 5) - lastChunk - 5);
-  const std::size_t shorter = thumbnailOf(original).bytes.size() - lastLine.size() / 2;
+  ASSERT_TRUE(section != std::string::npos && count != std::string::npos);
   const struct
   {
     const char* what;
@@ -182,10 +179,6 @@ TEST_F(DxfPreviewTest, DamagedThumbnailsGiveNoPreviewAndTheDrawingLoads)
   } damaged[] = {
       {"a digit that is no hexadecimal digit", std::string(text).replace(chunk + 7, 1, "G")},
       {"an odd count of digits", std::string(text).erase(chunk + 7, 1)},
-      {"a bitmap cut short of its rows",
-       std::string(text)
-           .erase(lastChunk, lastLine.size() + 7)
-           .replace(count + 5, countEnd - count - 7, "    " + std::to_string(shorter))},
   };
   const QvSmartPtr<QvDbDatabase> whole = readSample("2000/PolyLine3D.dxf");
   const std::uint32_t objects = whole->approximateObjectCount();
@@ -203,6 +196,44 @@ TEST_F(DxfPreviewTest, DamagedThumbnailsGiveNoPreviewAndTheDrawingLoads)
     CountingAudit audit;
     ASSERT_EQ(errorCodeOf([&] { load(bytes, &audit); }), eOk);
     EXPECT_EQ(std::count(audit.reports.begin(), audit.reports.end(), "THUMBNAILIMAGE||Invalid|Ignored"), 1);
+  }
+}
+
+// The chunks of a thumbnail are kept as read, in file order, whether they make a whole
+// bitmap or not: a bitmap cut short of its rows, and chunks of two and one bytes that
+// are no bitmap at all, each read on their own and appended by a load, plainly or
+// recovering, which finds nothing to report.
+TEST_F(DxfPreviewTest, ThumbnailChunksAreKeptAsRead)
+{
+  const std::vector<std::uint8_t> original = fileBytes(sampleFile("2000/PolyLine3D.dxf"));
+  const std::string text(original.begin(), original.end());
+  const std::size_t lastChunk = text.rfind("310\r\n");
+  const std::string lastLine = text.substr(lastChunk + 5, text.find("\r\n", lastChunk + 5) - lastChunk - 5);
+  std::vector<std::uint8_t> cut = thumbnailOf(original).bytes;
+  cut.resize(cut.size() - lastLine.size() / 2);
+  const std::size_t section = text.find("THUMBNAILIMAGE\r\n");
+  const std::size_t sectionEnd = text.find("  0\r\nENDSEC\r\n", section);
+  const struct
+  {
+    const char* what;
+    std::string bytes;
+    std::vector<std::uint8_t> bitmap;
+  } cases[] = {
+      {"a bitmap cut short of its rows", std::string(text).erase(lastChunk, lastLine.size() + 7), cut},
+      {"chunks of two and one bytes",
+       std::string(text).replace(section + 16, sectionEnd - section - 16, " 90\r\n3\r\n310\r\n0102\r\n310\r\n03\r\n"),
+       {1, 2, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> bytes(c.bytes.begin(), c.bytes.end());
+    QvDwgPreviewImage preview;
+    ASSERT_EQ(readPreview(bytes, preview), eOk);
+    EXPECT_EQ(preview.bitmap, c.bitmap);
+    EXPECT_EQ(load(bytes)->databaseImpl()->previewImage.bitmap, c.bitmap);
+    CountingAudit audit;
+    EXPECT_EQ(load(bytes, &audit)->databaseImpl()->previewImage.bitmap, c.bitmap);
+    EXPECT_EQ(std::count(audit.reports.begin(), audit.reports.end(), "THUMBNAILIMAGE||Invalid|Ignored"), 0);
   }
 }
 

@@ -305,7 +305,8 @@ TEST_F(DxfRecoveryTest, LostOrMovedStructureRecordsAreInferred)
 
 // The damaged DXF files of the hostile fixtures: the plain read opens each or fails naming
 // the line or offset, what it found there and what it expected, word for word; the
-// recovery reports what it mended, and the window opens each that the recovery opens.
+// recovery reports what it mended, and the window opens each that the recovery opens,
+// with the entities of the sample it was made from where the damage lost none.
 TEST_F(DxfRecoveryTest, HostileFixturesOpenOrSayWhere)
 {
   const struct
@@ -313,8 +314,13 @@ TEST_F(DxfRecoveryTest, HostileFixturesOpenOrSayWhere)
     const char* name;
     // The plain read's message; empty when it opens the drawing.
     std::string failure;
-    // A finding of the recovery; empty when it fails too.
+    // A finding of the recovery; empty when it fails too, or when the plain read opens
+    // a drawing the recovery finds sound.
     std::string finding;
+    // The sample whose entities the opened drawing holds, block by block.
+    const char* sound = nullptr;
+    // Why the recovery fails, where it stopped; empty when that is the plain read's.
+    std::string unrecovered = "";
   } cases[] = {
       {"r12_block_without_endblk.dxf", "", "_OPEN30: line 1195 ENDBLK missing Recovered"},
       {"r12_missing_anonymous_block.dxf", "", "AcDbBlockReference(732): BlockTableRecord *U99 is missing Invalid Set to *U5"},
@@ -322,8 +328,10 @@ TEST_F(DxfRecoveryTest, HostileFixturesOpenOrSayWhere)
        "HEADER: line 533 Group code 40 out of place Skip"},
       {"refused_bare_2013_token.dxf", "Bad Dxf sequence (line 1175: record \"\" where CLASS or ENDSEC was expected)",
        "CLASSES: line 1175 record \"\" out of place Skip"},
+      // The recovery passes over the damaged record and stops at the damaged group after it.
       {"refused_bare_2018_binary_flips.dxf",
-       "Bad Dxf sequence (offset 5389: record \"CLASS^A^A\" where CLASS or ENDSEC was expected)", ""},
+       "Bad Dxf sequence (offset 5389: record \"CLASS^A^A\" where CLASS or ENDSEC was expected)", "",
+       nullptr, "Invalid group code (offset 5399)"},
       {"structure_2018_binary_no_table.dxf", "Bad Dxf sequence (offset 8297: group code 2 where TABLE or ENDSEC was expected)",
        "TABLES: offset 8297 TABLE missing Recovered"},
       {"structure_2018_binary_no_block.dxf",
@@ -336,24 +344,40 @@ TEST_F(DxfRecoveryTest, HostileFixturesOpenOrSayWhere)
       {"structure_2018_binary_endsec_moved.dxf",
        "Bad Dxf sequence (offset 5360: record \"SECTION\" where ENDSEC was expected)",
        "OBJECTS: offset 26745 ENDSEC out of place Ignored"},
+      // The audit of a style whose reactors' close hooks once added to the list it walked.
+      {"hang_recovery_dimstyle_reactors_2018.dxf",
+       "Invalid group code (line 2111: group code 330 where TABLE or ENDSEC was expected)",
+       "AcDbRotatedDimension(37E): Dimension Style (0) Invalid"},
+      {"region_subclass_marker_removed_2013.dxf", "", "", "example_2013.dxf"},
+      {"header_date_nan_2018.dxf", "", "Database header: System Variable \"TDUSRTIMER\" Invalid Ignored",
+       "sample_2018.dxf"},
+      {"acadver_duplicated_r11.dxf", "Invalid group code (line 7: group code 9 where the value of $ACADVER was expected)",
+       "HEADER: line 7 Value of $ACADVER missing Ignored", "r11/entities-2d.dxf"},
+      {"refused_bare_2018_binary_handseed_code.dxf", "",
+       "Database header: System Variable \"HANDSEED\" Invalid Ignored", "example_2018.dxfb"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::ifstream file(hostileFixturesFolder() / c.name, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string bytes = hostileFixtureBytes(c.name);
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(plainReadFailure(bytes), c.failure);
     RecoveryReport recovered;
     RecoveryReport opened;
     try {
       recover(bytes, recovered);
-      open(bytes, opened);
-      EXPECT_TRUE(reports(recovered, c.finding));
+      const QvSmartPtr<QvDbDatabase> drawing = open(bytes, opened);
+      if (c.finding.empty())
+        EXPECT_EQ(c.failure, "");
+      else
+        EXPECT_TRUE(reports(recovered, c.finding));
       EXPECT_EQ(opened.recovered, !c.failure.empty());
+      if (c.sound)
+        EXPECT_EQ(entitiesByBlock(drawing.get()), entitiesByBlock(readPlainly(sampleBytes(c.sound)).get()));
     }
     catch (const QvError& error) {
       EXPECT_EQ(c.finding, "");
-      EXPECT_TRUE(error.messageText().toUtf8().ends_with(": " + c.failure)) << error.messageText().toUtf8();
+      EXPECT_EQ(error.messageText().toUtf8(), "The drawing is damaged and could not be recovered: " +
+                                                  (c.unrecovered.empty() ? c.failure : c.unrecovered));
     }
   }
 }
@@ -507,14 +531,21 @@ TEST_F(DxfRecoveryTest, ReferenceToALostAnonymousNameTakesTheBlockNothingReferen
 
 // Damaged copies of a text and a binary sample: a cut one opens with recovery, which
 // reports it short; one whose group code is no number fails saying so, with the line of
-// the text file or the offset of the binary one where that group starts, word for word.
+// the text file or the offset of the binary one where the recovery stopped, word for
+// word: in the text file the recovery passes over the damaged code line and stops at the
+// next record's name, read as a code; in the binary one, where the damage lies, also
+// when the plain read fails at earlier damage the recovery mends.
 TEST_F(DxfRecoveryTest, DamagedSamplesOpenOrSayWhereTheReadFailed)
 {
   const std::string text = sampleBytes("example_r13.dxf");
   const std::size_t codeLine = text.find("\r\n 10\r\n", text.find("ENTITIES")) + 2;
-  const std::string line = std::to_string(std::count(text.begin(), text.begin() + std::ptrdiff_t(codeLine), '\n') + 1);
+  const std::size_t nextName = text.find("\r\n  0\r\n", codeLine) + 7;
+  const std::string line = std::to_string(std::count(text.begin(), text.begin() + std::ptrdiff_t(nextName), '\n') + 1);
   const std::string binary = sampleBytes("example_2018.dxfb");
   const std::size_t firstEntity = binary.find(std::string("ENTITIES\0", 9)) + 9;
+  // Its ENDSEC moved: the plain read fails at offset 5360, which the recovery mends.
+  const std::string moved = hostileFixtureBytes("structure_2018_binary_endsec_moved.dxf");
+  const std::size_t movedEntity = moved.find(std::string("ENTITIES\0", 9)) + 9;
   const std::string damaged = "The drawing is damaged and could not be recovered: ";
   const struct
   {
@@ -531,6 +562,8 @@ TEST_F(DxfRecoveryTest, DamagedSamplesOpenOrSayWhereTheReadFailed)
       {"binary cut", binary.substr(0, binary.size() * 2 / 3), ""},
       {"binary group code out of range", std::string(binary).replace(firstEntity, 2, "\xff\x7f"),
        damaged + "Invalid group code (offset " + std::to_string(firstEntity) + ")"},
+      {"binary group code out of range after mended damage", std::string(moved).replace(movedEntity, 2, "\xff\x7f"),
+       damaged + "Invalid group code (offset " + std::to_string(movedEntity) + ")"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
