@@ -157,7 +157,7 @@ TEST_F(SaveMarkupsQuestionTest, YesSavesAndNoDiscardsBeforeGoingOn)
 
 // Markups go only into markup files: a drawing's name chosen in the save dialog gets
 // ".mrk" and the drawing stays byte for byte; an existing file that holds no markups is
-// never replaced; a markup file is replaced only when the user agrees.
+// never replaced; a markup file is replaced only when the user agrees, an empty file at once.
 TEST_F(SaveMarkupsQuestionTest, MarkupsAreSavedOnlyIntoMarkupFiles)
 {
   start(m_drawing);
@@ -223,6 +223,15 @@ TEST_F(SaveMarkupsQuestionTest, MarkupsAreSavedOnlyIntoMarkupFiles)
   save();
   EXPECT_EQ(bytesOf(chosen), control().markupsToText());
   EXPECT_NE(bytesOf(chosen), old);
+  EXPECT_FALSE(control().markups().changed());
+
+  // An empty file holds nothing to lose: the markups go into it unasked.
+  addRedLine();
+  chosen = folder.write("empty.mrk", "");
+  save();
+  EXPECT_TRUE(questions.empty());
+  EXPECT_TRUE(m_messages.empty());
+  EXPECT_EQ(bytesOf(chosen), control().markupsToText());
   EXPECT_FALSE(control().markups().changed());
 }
 
