@@ -1136,6 +1136,10 @@ void CMainFrame::backToBrowser()
 {
   if (!m_view || !m_view->viewerMode())
     return;
+  // Changed markups are offered for saving before the drawing goes out of sight; Cancel
+  // stays with the drawing.
+  if (!m_view->drawingControl().askSaveMarkups())
+    return;
   const QString path = m_view->drawingControl().drawingPath();
   m_view->browserList().showFolder(path.isEmpty() ? QString() : QFileInfo(path).absolutePath());
   setBrowserLayout();

@@ -47,6 +47,7 @@ COutputDoneDlg::COutputDoneDlg(Action mail, QWidget* parent)
     , m_timer(new QTimer(this))
     , m_view(new QPushButton(translated("View"), this))
     , m_mail(new QPushButton(translated("Mail to..."), this))
+    , m_close(new QPushButton(translated("Close"), this))
 {
   setObjectName(QString::number(kDialogId));
   setWindowTitle(translated("Output"));
@@ -54,8 +55,7 @@ COutputDoneDlg::COutputDoneDlg(Action mail, QWidget* parent)
   m_bar->setObjectName(QString::number(kBarId));
   m_view->setObjectName(QString::number(kViewId));
   m_mail->setObjectName(QString::number(kMailId));
-  auto* close = new QPushButton(translated("Close"), this);
-  close->setObjectName(QStringLiteral("1"));
+  m_close->setObjectName(QStringLiteral("1"));
   m_status->setWordWrap(true);
   m_bar->setFixedSize(300, 20);
   // The background 0x606000 is a COLORREF (blue 0x60, green 0x60).
@@ -68,13 +68,13 @@ COutputDoneDlg::COutputDoneDlg(Action mail, QWidget* parent)
   buttons->addWidget(m_view);
   buttons->addWidget(m_mail);
   buttons->addStretch();
-  buttons->addWidget(close);
+  buttons->addWidget(m_close);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_status);
   layout->addWidget(m_bar);
   layout->addLayout(buttons);
   connect(m_timer, &QTimer::timeout, this, &COutputDoneDlg::advance);
-  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
   connect(m_view, &QPushButton::clicked, this, [this] {
     accept();
     m_open(m_path);
@@ -88,6 +88,11 @@ COutputDoneDlg::COutputDoneDlg(Action mail, QWidget* parent)
 void COutputDoneDlg::begin()
 {
   m_done = false;
+  // Closed while its work runs, the dialog would let the user at the window under it,
+  // whose drawing the work is reading: another drawing opened then would go from under
+  // the work.
+  m_working = true;
+  m_close->setEnabled(false);
   setModal(true);
   show();
   m_timer->start(kTickMilliseconds);
@@ -128,6 +133,12 @@ void COutputDoneDlg::runAside(const std::function<void()>& work)
     std::rethrow_exception(failure);
 }
 
+void COutputDoneDlg::done(int result)
+{
+  if (!m_working)
+    QDialog::done(result);
+}
+
 void COutputDoneDlg::advance()
 {
   if (m_done)
@@ -146,6 +157,8 @@ void COutputDoneDlg::step(const QString& status)
 void COutputDoneDlg::finish(const QString& path, const QString& failure)
 {
   m_done = true;
+  m_working = false;
+  m_close->setEnabled(true);
   m_timer->stop();
   m_path = path;
   m_bar->setPosition(100);

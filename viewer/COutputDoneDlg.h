@@ -14,7 +14,8 @@ class QTimer;
 // runs from 1 to 100 and round again while the work goes on; once it is done the bar
 // stands at 100 and View (opens the file with the desktop's program for it) and Mail to
 // are enabled for a file written, or the reason shows with both off. The dialog stays
-// until it is closed; both buttons close it first.
+// until it is closed; both buttons close it first. While the work runs it cannot be
+// closed, so that the window under it stays out of reach.
 class COutputDoneDlg : public QDialog
 {
 public:
@@ -51,6 +52,9 @@ public:
   // no program opens the file.
   void setOpener(Action open) { m_open = std::move(open); }
 
+  // Refused while the work runs.
+  void done(int result) override;
+
 private:
   void advance();
 
@@ -62,7 +66,9 @@ private:
   QTimer* m_timer;
   QPushButton* m_view;
   QPushButton* m_mail;
+  QPushButton* m_close;
   QElapsedTimer m_sinceEvents;
   int m_step = 0;
   bool m_done = false;
+  bool m_working = false;
 };

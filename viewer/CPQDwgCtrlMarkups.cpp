@@ -147,9 +147,10 @@ bool CPQDwgCtrl::saveMarkupsTo(const QString& chosen)
   finishInplaceEdit();
   m_services.mode = ViewerServices::kModeNone;
   // Markups go only into a markup file: a drawing or any other file of the name chosen
-  // is never written over.
+  // is never written over; an empty one holds nothing to lose.
   const QString path = withMarkupExtension(chosen);
-  const QString reason = QFileInfo::exists(path) && !holdsMarkups(path)
+  const QFileInfo existing(path);
+  const QString reason = existing.exists() && existing.size() > 0 && !holdsMarkups(path)
                              ? QCoreApplication::translate("CPQDwgCtrl", "The file holds no markups; it is not replaced.")
                              : saveMarkupFile(path, markupsToText());
   if (!reason.isEmpty()) {

@@ -430,15 +430,24 @@ TEST_F(PdfOutputTest, ViewWithoutAProgramForTheFileSaysSo)
 }
 
 // While the work runs the dialog shows its status over a bar that moves with each step,
-// View and Mail to off; when it is done the bar stands at 100 with both on, and the
-// dialog stays open.
+// View, Mail to and Close off, and it cannot be closed: the window under it stays out of
+// reach until the work is done. Then the bar stands at 100 with the buttons on, and the
+// dialog stays open until it is closed.
 TEST_F(PdfOutputTest, TheDoneDialogsBarMovesWhileTheWorkRunsThenStandsAtTheEnd)
 {
   COutputDoneDlg done([](const QString&) {});
   done.begin();
   EXPECT_TRUE(done.isVisible());
+  auto* close = done.findChild<QPushButton*>(QStringLiteral("1"));
+  ASSERT_NE(close, nullptr);
   std::vector<int> positions;
   for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(close->isEnabled());
+    close->click();
+    sendKey(&done, Qt::Key_Escape);
+    done.close();
+    done.reject();
+    EXPECT_TRUE(done.isVisible());
     done.step(QStringLiteral("Layout%1").arg(i));
     EXPECT_EQ(done.statusText(), QStringLiteral("Layout%1").arg(i));
     EXPECT_FALSE(done.viewButton()->isEnabled());
@@ -453,5 +462,7 @@ TEST_F(PdfOutputTest, TheDoneDialogsBarMovesWhileTheWorkRunsThenStandsAtTheEnd)
   EXPECT_TRUE(done.viewButton()->isEnabled());
   EXPECT_TRUE(done.mailButton()->isEnabled());
   EXPECT_TRUE(done.isVisible());
-  done.reject();
+  EXPECT_TRUE(close->isEnabled());
+  close->click();
+  EXPECT_FALSE(done.isVisible());
 }

@@ -15,7 +15,7 @@
 #include <vector>
 
 // The question asked before unsaved markups would be dropped (File > Exit, the window's
-// close box, another drawing), answered in its real message box: Yes saves, No discards,
+// close box, another drawing) or go out of sight (back to the browser), answered in its real message box: Yes saves, No discards,
 // and Cancel, Esc or the box's close button keep the window, the drawing and its markups.
 
 namespace {
@@ -36,6 +36,7 @@ const struct
          frame.hide();
      }},
     {"the second recent drawing", [](CMainFrame& frame) { frame.recentFileAction(1)->trigger(); }},
+    {"back to the browser", [](CMainFrame& frame) { frame.runCommand(CMainFrame::kBackToBrowser); }},
 };
 
 const struct
@@ -108,6 +109,7 @@ TEST_F(SaveMarkupsQuestionTest, CancelEscAndTheCloseButtonKeepTheWindowTheDrawin
       EXPECT_EQ(questions, std::vector<QString>{kQuestion});
       EXPECT_EQ(others, std::vector<QString>{});
       EXPECT_TRUE(frame().isVisible());
+      EXPECT_TRUE(view().viewerMode());
       EXPECT_EQ(control().database(), database);
       EXPECT_EQ(control().drawingPath(), m_drawing);
       EXPECT_EQ(control().markupsToText(), markups);
@@ -155,7 +157,7 @@ TEST_F(SaveMarkupsQuestionTest, YesSavesAndNoDiscardsBeforeGoingOn)
 
 // Markups go only into markup files: a drawing's name chosen in the save dialog gets
 // ".mrk" and the drawing stays byte for byte; an existing file that holds no markups is
-// never replaced; a markup file is replaced only when the user agrees.
+// never replaced; a markup file is replaced only when the user agrees, an empty file at once.
 TEST_F(SaveMarkupsQuestionTest, MarkupsAreSavedOnlyIntoMarkupFiles)
 {
   start(m_drawing);
@@ -221,6 +223,15 @@ TEST_F(SaveMarkupsQuestionTest, MarkupsAreSavedOnlyIntoMarkupFiles)
   save();
   EXPECT_EQ(bytesOf(chosen), control().markupsToText());
   EXPECT_NE(bytesOf(chosen), old);
+  EXPECT_FALSE(control().markups().changed());
+
+  // An empty file holds nothing to lose: the markups go into it unasked.
+  addRedLine();
+  chosen = folder.write("empty.mrk", "");
+  save();
+  EXPECT_TRUE(questions.empty());
+  EXPECT_TRUE(m_messages.empty());
+  EXPECT_EQ(bytesOf(chosen), control().markupsToText());
   EXPECT_FALSE(control().markups().changed());
 }
 
