@@ -179,6 +179,29 @@ TEST_F(SolidMutationTest, ModelsThatDrawNothingAreReportedWithTheirReason)
   }
 }
 
+// A region draws its face loops, not its mesh: a plain load's region without a model says
+// so when those are first drawn, the sample's region does not.
+TEST_F(SolidMutationTest, RegionsThatDrawNothingAreReportedWhenDrawn)
+{
+  std::string text = sampleEntityText("example_2000.dxf", "176");
+  ASSERT_FALSE(text.empty());
+  if (const std::size_t xdata = text.find("\n1001\n"); xdata != std::string::npos)
+    text.resize(xdata + 1);
+  for (const bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "no model" : "sample");
+    m_warnings.clear();
+    const QvSmartPtr<QvDbRegion> region = QvDbRegion::makeObject();
+    EXPECT_EQ(readDxfTextInto(region.get(), empty ? withSatGroups(text, {"  1", "12345678"}) : text), eOk);
+    EXPECT_TRUE(m_warnings.empty()) << (m_warnings.empty() ? "" : m_warnings[0]);
+    draw(region.get());
+    ASSERT_EQ(m_warnings.size(), empty ? 1u : 0u) << ::testing::PrintToString(m_warnings);
+    if (empty)
+      EXPECT_TRUE(m_warnings[0].starts_with("AcDbRegion(") &&
+                  m_warnings[0].find("The ACIS data holds no face or wire") != std::string::npos)
+          << m_warnings[0];
+  }
+}
+
 // The same of DWG: a solid without data says so, the sample's solid does not.
 TEST_F(SolidMutationTest, DwgSolidsThatDrawNothingAreReported)
 {
