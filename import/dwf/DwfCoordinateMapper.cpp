@@ -177,6 +177,8 @@ void DwfCoordinateMapper::fitToPaper()
     }
     scale = 0.95 * fit;
   }
+  // A printable area of no size, or a sheet too small for a double, would put every
+  // point at one place or at infinity: the sheet keeps its logical size instead.
   if (!(scale > 0.0) || !std::isfinite(scale))
     scale = 1.0;
   centreOnPaper(printableWidth, printableHeight, extentHeight, extentWidth);

@@ -41,7 +41,8 @@ constexpr std::uint32_t kTextKind = 16;
 // The flags of a hatch loop that bounds the hatch from outside.
 constexpr std::int32_t kOutermostLoop = 16;
 
-// The least volume scale of a segment matrix that still places entities in space.
+// The least volume of a segment matrix's axes, against the product of their lengths,
+// that still places entities in space: a matrix that scales space down keeps its shape.
 constexpr double kFlatMatrix = 1e-12;
 
 const std::string kIncludeLibrary = "?Include Library/";
@@ -176,7 +177,8 @@ public:
       for (int column = 0; column < 4; ++column)
         next(row, column) = double(values[std::size_t(column * 4 + row)]);
     const bool affine = next(3, 0) == 0.0 && next(3, 1) == 0.0 && next(3, 2) == 0.0 && next(3, 3) == 1.0;
-    if (!affine || next.isDegenerate() || std::abs(next.det3()) <= kFlatMatrix)
+    const double axes = next.xColumn().norm() * next.yColumn().norm() * next.zColumn().norm();
+    if (!affine || next.isDegenerate() || std::abs(next.det3()) <= kFlatMatrix * axes)
       throw QvError(eInvalidInput);
     current->transform.postMultiply(next);
   }

@@ -7,6 +7,8 @@
 #include "graphics/gi/QvGiViewport.h"
 #include "solids/brep/QvBrTraverser.h"
 #include "solids/entities/QvWiresWorldGeometry.h"
+#include "solids/modeler/QvDummyModelerGeometry.h"
+#include "solids/modeler/QvModelerGeometryCreatorImpl.h"
 
 #include <memory>
 
@@ -94,7 +96,18 @@ bool QvDbModelerGeometryImpl::drawInWorld(QvGiWorldDraw* worldDraw)
   default:
     break;
   }
+  reportUndrawableOnceRead();
   return false;
+}
+
+void QvDbModelerGeometryImpl::reportUndrawableOnceRead()
+{
+  // The model a plain load kept unread is looked at once the drawing has read it.
+  const auto* onDemand = dynamic_cast<const QvModelerGeometryOnDemand*>(geometry.get());
+  if (!drawableUnchecked || !geometry || (onDemand && onDemand->isStillDummy()))
+    return;
+  drawableUnchecked = false;
+  reportUndrawable(nullptr, readModelUndrawableReason(geometry.get(), standardSave));
 }
 
 void QvDbModelerGeometryImpl::drawIsolinesAndEdges(QvModelerGeometry& modeler, QvGiWorldDraw& worldDraw,
@@ -181,6 +194,7 @@ void QvDbModelerGeometryImpl::drawSilhouettes(QvGiViewportDraw* viewportDraw)
 bool QvDbModelerGeometryImpl::drawFaceEdges(QvGiWorldDraw* worldDraw)
 {
   modelerGeometry()->drawInWorld(worldDraw, kModelerDrawFaceEdges);
+  reportUndrawableOnceRead();
   return true;
 }
 

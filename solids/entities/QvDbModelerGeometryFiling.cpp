@@ -456,15 +456,26 @@ int QvDbModelerGeometryImpl::readDxfFields(QvDbDxfFiler* filer)
 
 void QvDbModelerGeometryImpl::reportUndrawableModel(const QvDbFiler* filer)
 {
+  drawableUnchecked = false;
   if (!isFileFiler(filer))
     return;
-  const QvString reason = undrawableModelReason(geometry.get(), standardSave);
+  const QvDbFilerController* controller = filer->controller();
+  QvDbAuditInfo* audit = controller ? controller->auditInfo() : nullptr;
+  // Reading every model at the load costs a second read of each one drawn: only a
+  // recovery, whose findings belong to the load, looks now.
+  if (!audit) {
+    drawableUnchecked = true;
+    return;
+  }
+  reportUndrawable(audit, undrawableModelReason(geometry.get(), standardSave));
+}
+
+void QvDbModelerGeometryImpl::reportUndrawable(QvDbAuditInfo* audit, const QvString& reason)
+{
   if (reason.isEmpty())
     return;
   const QvDbSystemServices& messages = errorMessageServices();
-  const QvDbFilerController* controller = filer->controller();
-  reportRepair(controller ? controller->auditInfo() : nullptr, objectId(), reason,
-               messages.messageText(kMessageInvalid), messages.messageText(kMessageIgnored));
+  reportRepair(audit, objectId(), reason, messages.messageText(kMessageInvalid), messages.messageText(kMessageIgnored));
 }
 
 void QvDbModelerGeometryImpl::writeDxfFields(QvDbDxfFiler* filer)

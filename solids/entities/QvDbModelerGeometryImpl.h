@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class QvDbAuditInfo;
 class QvDbDatabase;
 class QvDbDwgFiler;
 class QvDbDxfFiler;
@@ -141,7 +142,8 @@ public:
   void writeRoundTripData(QvDbObject* object, int mode, int version) override;
 
   // A model read from a file that draws nothing is kept as read, with a finding of the
-  // recovering load or else a warning to the host naming why.
+  // recovering load naming why; a plain load warns the host of it when the model is
+  // first drawn, which reads it anyway.
   int readDwgFields(QvDbDwgFiler* filer);
   void writeDwgFields(QvDbDwgFiler* filer);
   int readDxfFields(QvDbDxfFiler* filer);
@@ -186,9 +188,16 @@ public:
   QvSmartPtr<QvModelerGeometry> edgesCache;
   std::vector<QvGeNurbCurve3d> nurbsCache;
   bool standardSave = true;
+  // A plain load's model not yet looked at for whether it draws anything.
+  bool drawableUnchecked = false;
 
 private:
   void reportUndrawableModel(const QvDbFiler* filer);
+  // Reports the reason, when there is one, as a finding of the audit or, without one,
+  // a warning to the host.
+  void reportUndrawable(QvDbAuditInfo* audit, const QvString& reason);
+  // The host's warning of a plain load's model that draws nothing, once the model is read.
+  void reportUndrawableOnceRead();
   void drawIsolinesAndEdges(QvModelerGeometry& modeler, QvGiWorldDraw& worldDraw, std::int16_t isolines);
 };
 

@@ -13,6 +13,7 @@
 #include "solids/entities/QvDb3dSolid.h"
 #include "solids/entities/QvDbBody.h"
 #include "solids/entities/QvDbRegion.h"
+#include "solids/modeler/QvDummyModelerGeometry.h"
 #include "solids/modeler/QvModelerGeometryImpl.h"
 
 #include <new>
@@ -289,6 +290,18 @@ QvString undrawableModelReason(QvStreamBuf* data)
   if (data && model.readStream(data, nullptr, false) != eOk)
     return model.readFailure();
   return holdsFaceOrWire(model) ? QvString() : errorMessageServices().messageText(ACIS::kAcisNothingToDrawMessage);
+}
+
+QvString readModelUndrawableReason(QvModelerGeometry* geometry, bool standardSave)
+{
+  QvModelerGeometry* held = geometry;
+  if (const auto* onDemand = dynamic_cast<const QvModelerGeometryOnDemand*>(geometry))
+    held = onDemand->held();
+  if (const auto* read = dynamic_cast<const QvModelerGeometryImpl*>(held); read && read->model())
+    return holdsFaceOrWire(*read->model()) ? QvString()
+                                           : errorMessageServices().messageText(ACIS::kAcisNothingToDrawMessage);
+  // Data the modeler refused, or no modeler: read once more to say where it fails.
+  return undrawableModelReason(geometry, standardSave);
 }
 
 QvString undrawableModelReason(QvModelerGeometry* geometry, bool standardSave)

@@ -36,3 +36,6 @@ private:
 QvString undrawableModelReason(QvModelerGeometry* geometry, bool standardSave);
 // The same of the data from the stream's position (of no data for a null stream).
 QvString undrawableModelReason(QvStreamBuf* data);
+// The same of geometry the modeler has read (an on-demand geometry switched): its model
+// is looked at as read, and only data the modeler refused is read once more.
+QvString readModelUndrawableReason(QvModelerGeometry* geometry, bool standardSave);

@@ -106,12 +106,8 @@ TEST_F(TableSampleTest, SampleTablesLoadWithTheirStyleAndTwinsAgree)
     ASSERT_TRUE(style);
     EXPECT_EQ(style->styleName().toUtf8(), "Standard");
     EXPECT_EQ(keptRecordText(style.get()).find("ACAD_ROUNDTRIP_PRE2007"), std::string::npos);
-    // The solids and regions beside the table draw nothing in the samples whose ACIS data
-    // the modeler does not read (a version it does not take, or data kept outside the
-    // entity), and the load says so; nothing else is worth a warning.
     for (const std::string& warning : m_warnings)
-      if (!warning.starts_with("AcDb3dSolid(") && !warning.starts_with("AcDbRegion("))
-        ADD_FAILURE() << warning;
+      ADD_FAILURE() << warning;
     summaries[name] = tableSummary(table.get());
     // The stored block draws the grid from the position: right along the widths, down
     // along the heights.

@@ -177,6 +177,27 @@ TEST_F(W3dImportTest, SegmentColourAndMatrixReachLaterGeometryOfTheirKind)
   EXPECT_TRUE(model[2]->fullColor().isByLayer());
 }
 
+// A matrix that scales space down, however far, still places what follows: only one
+// that flattens it is damage.
+TEST_F(W3dImportTest, AMatrixThatScalesDownPlacesLaterGeometry)
+{
+  for (const float factor : {1e-4f, 1e-6f}) {
+    SCOPED_TRACE(factor);
+    startRecordingWarnings();
+    m_importW3d = true;
+    W3dStream stream;
+    stream.open("a").matrix({factor, 0, 0, 0, 0, factor, 0, 0, 0, 0, factor, 0, 0, 0, 0, 1});
+    stream.line({0, 0, 0}, {1000, 2000, 3000}).close();
+    ASSERT_EQ(importModel(stream), 0);
+    EXPECT_TRUE(m_warnings.empty()) << (m_warnings.empty() ? "" : m_warnings[0]);
+    const auto model = modelEntities();
+    ASSERT_EQ(model.size(), 1u);
+    const QvGePoint3d end = QvDbLine::cast(model[0].get())->endPoint();
+    EXPECT_NEAR(end.x, 1000 * double(factor), 1e-9);
+    EXPECT_NEAR(end.z, 3000 * double(factor), 1e-9);
+  }
+}
+
 TEST(W3dColorChannel, TruncatesToBytes)
 {
   const std::vector<std::pair<float, int>> cases = {

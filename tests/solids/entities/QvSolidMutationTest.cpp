@@ -104,7 +104,8 @@ std::vector<std::string> satGroupsOf(const std::string& text)
 } // namespace
 
 // A solid whose model yields nothing to draw (a record deleted, no data, too little) is
-// kept, and the load says why: a finding when recovering, else a warning to the host.
+// kept, and says why: a recovering load with a finding, a plain load with a warning to
+// the host once its first drawing has read the model, never before and never twice.
 TEST_F(SolidMutationTest, ModelsThatDrawNothingAreReportedWithTheirReason)
 {
   std::string text = sampleEntityText("example_2000.dxf", "2E1");
@@ -156,6 +157,11 @@ TEST_F(SolidMutationTest, ModelsThatDrawNothingAreReportedWithTheirReason)
       const QvSmartPtr<QvDb3dSolid> solid = QvDb3dSolid::makeObject();
       EXPECT_EQ(readDxfTextInto(solid.get(), withSatGroups(text, c.sat), kDwgR2007, recovering ? &audit : nullptr),
                 eOk);
+      if (!recovering) {
+        EXPECT_TRUE(m_warnings.empty()) << (m_warnings.empty() ? "" : m_warnings[0]);
+        draw(solid.get());
+        draw(solid.get());
+      }
       std::vector<std::string> reports = recovering ? audit.reports : m_warnings;
       if (!*c.reason) {
         EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports[0]);
@@ -173,6 +179,29 @@ TEST_F(SolidMutationTest, ModelsThatDrawNothingAreReportedWithTheirReason)
   }
 }
 
+// A region draws its face loops, not its mesh: a plain load's region without a model says
+// so when those are first drawn, the sample's region does not.
+TEST_F(SolidMutationTest, RegionsThatDrawNothingAreReportedWhenDrawn)
+{
+  std::string text = sampleEntityText("example_2000.dxf", "176");
+  ASSERT_FALSE(text.empty());
+  if (const std::size_t xdata = text.find("\n1001\n"); xdata != std::string::npos)
+    text.resize(xdata + 1);
+  for (const bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "no model" : "sample");
+    m_warnings.clear();
+    const QvSmartPtr<QvDbRegion> region = QvDbRegion::makeObject();
+    EXPECT_EQ(readDxfTextInto(region.get(), empty ? withSatGroups(text, {"  1", "12345678"}) : text), eOk);
+    EXPECT_TRUE(m_warnings.empty()) << (m_warnings.empty() ? "" : m_warnings[0]);
+    draw(region.get());
+    ASSERT_EQ(m_warnings.size(), empty ? 1u : 0u) << ::testing::PrintToString(m_warnings);
+    if (empty)
+      EXPECT_TRUE(m_warnings[0].starts_with("AcDbRegion(") &&
+                  m_warnings[0].find("The ACIS data holds no face or wire") != std::string::npos)
+          << m_warnings[0];
+  }
+}
+
 // The same of DWG: a solid without data says so, the sample's solid does not.
 TEST_F(SolidMutationTest, DwgSolidsThatDrawNothingAreReported)
 {
@@ -184,11 +213,17 @@ TEST_F(SolidMutationTest, DwgSolidsThatDrawNothingAreReported)
   for (const auto& [solid, reported] : {std::pair{sample.get(), false}, std::pair{empty.get(), true}}) {
     SCOPED_TRACE(reported ? "empty" : "sample");
     m_warnings.clear();
-    EXPECT_EQ(readMutatedDwg(solid, kDwgR2000, [](std::vector<std::uint8_t>&, std::uint64_t&) {}), eOk);
+    const QvSmartPtr<QvDb3dSolid> copy = throughDwg(solid, kDwgR2000);
     // The sample's solid names a layer of its own drawing, which the read reports too.
-    std::vector<std::string> reports;
-    std::copy_if(m_warnings.begin(), m_warnings.end(), std::back_inserter(reports),
-                 [](const std::string& warning) { return warning.find("ACIS") != std::string::npos; });
+    const auto acisWarnings = [&] {
+      std::vector<std::string> found;
+      std::copy_if(m_warnings.begin(), m_warnings.end(), std::back_inserter(found),
+                   [](const std::string& warning) { return warning.find("ACIS") != std::string::npos; });
+      return found;
+    };
+    EXPECT_TRUE(acisWarnings().empty());
+    draw(copy.get());
+    const std::vector<std::string> reports = acisWarnings();
     ASSERT_EQ(reports.size(), reported ? 1u : 0u) << ::testing::PrintToString(m_warnings);
     if (reported)
       EXPECT_TRUE(reports[0].starts_with("AcDb3dSolid(") &&
