@@ -1037,9 +1037,19 @@ void QvDbDxfLoader::readBlocksSection()
     // take it; it is reported, and the block gets an ENDBLK of its own.
     bool readEnd = true;
     for (;;) {
+      const std::int32_t recordAt = m_filer->tell();
       const RecordStart next = nextRecordStart();
       if (next.code == 0 && next.name == u"ENDBLK")
         break;
+      if (next.code == 0 && next.name == u"ENDSEC" && auditInfo()) {
+        // An ENDSEC out of place inside a block is passed over, and the block reads on;
+        // else it is read again to end the block and the section.
+        if (passOverStrayEndsec(u"BLOCKS"))
+          continue;
+        m_filer->seek(recordAt, kSeekFromStart);
+        m_filer->nextCode();
+        m_filer->readString();
+      }
       if (next.code != 0 || next.name == u"BLOCK" || next.name == u"ENDSEC" || isSectionMarker(next.name)) {
         report(record->getName(), lastGroupPlace(), u"ENDBLK missing", u"Recovered");
         readEnd = next.code != 0;

@@ -140,6 +140,9 @@ private:
   // other, stands out of place: it is reported, the groups after it passed over, and the
   // section reads on.
   bool endsSection(const QvString& section);
+  // At an ENDSEC of the section, when recovering: whether it stands out of place, which is
+  // then reported and the groups after it passed over. Else the position is kept.
+  bool passOverStrayEndsec(const QvString& section);
   // The known section name of a group right after the record whose 0 group was read last
   // (whose SECTION keyword it then stands in place of), else empty; the position is kept.
   QvString sectionNamedNext();

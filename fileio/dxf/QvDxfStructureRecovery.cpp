@@ -358,23 +358,29 @@ void QvDbDxfLoader::passOverStrayRecord(const QvString& section, const QvString&
 
 bool QvDbDxfLoader::endsSection(const QvString& section)
 {
-  if (auditInfo()) {
-    const QvString place = lastGroupPlace();
-    const int code = m_filer->nextCode();
-    const QvString next = code == 0 || code == kNameCode ? m_filer->readString() : QvString();
-    m_filer->pushBackItem();
-    // The name of a section whose SECTION is lost may follow.
-    const bool ends = code == 0 ? isSectionMarker(next) || next.compareNoCase(u"ENDSEC") == 0 ||
-                                      startsOtherSection(section)
-                                : code == kNameCode && isSectionName(next);
-    if (!ends) {
-      // Groups right after it are those of the record whose place it took.
-      report(section, place, u"ENDSEC out of place", u"Ignored");
-      skipToNextRecord();
-      return false;
-    }
-  }
+  if (passOverStrayEndsec(section))
+    return false;
   m_inSection = false;
+  return true;
+}
+
+bool QvDbDxfLoader::passOverStrayEndsec(const QvString& section)
+{
+  if (!auditInfo())
+    return false;
+  const QvString place = lastGroupPlace();
+  const int code = m_filer->nextCode();
+  const QvString next = code == 0 || code == kNameCode ? m_filer->readString() : QvString();
+  m_filer->pushBackItem();
+  // The name of a section whose SECTION is lost may follow.
+  const bool ends = code == 0 ? isSectionMarker(next) || next.compareNoCase(u"ENDSEC") == 0 ||
+                                    startsOtherSection(section)
+                              : code == kNameCode && isSectionName(next);
+  if (ends)
+    return false;
+  // Groups right after it are those of the record whose place it took.
+  report(section, place, u"ENDSEC out of place", u"Ignored");
+  skipToNextRecord();
   return true;
 }
 

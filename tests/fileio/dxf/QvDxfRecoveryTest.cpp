@@ -364,6 +364,27 @@ std::string fourthBlockDoubled(const std::string& bytes)
   return doubledGroup(bytes, fileGroups(bytes), groupIndex(fileGroups(bytes), 0, "BLOCK", 3));
 }
 
+// A copy of the file's first ENDSEC put inside the first block of two entities or more,
+// after its first.
+std::string endsecInsideABlock(const std::string& bytes)
+{
+  const std::vector<FileGroup> groups = fileGroups(bytes);
+  const std::size_t endsec = groupIndex(groups, 0, "ENDSEC");
+  const std::string copy = bytes.substr(groups[endsec].at, groups[endsec + 1].at - groups[endsec].at);
+  std::vector<std::size_t> records;
+  for (std::size_t i = groupIndex(groups, 0, "BLOCK"); i < groups.size(); ++i) {
+    if (groups[i].code != 0)
+      continue;
+    if (groups[i].text == "BLOCK")
+      records.clear();
+    records.push_back(i);
+    if (records.size() == 3 && groups[i].text != "ENDBLK")
+      return std::string(bytes).insert(groups[i].at, copy);
+  }
+  ADD_FAILURE() << "no block of two entities";
+  return bytes;
+}
+
 } // namespace
 
 // The damaged DXF files of the hostile fixtures, and copies of samples with one structure
@@ -441,6 +462,9 @@ TEST_F(DxfRecoveryTest, HostileFixturesOpenOrSayWhere)
        "BLOCKS: line 2561 ENDSEC out of place Ignored", "example_2000.dxf", firstEndblkSwappedWithBlocksEndsec},
       {"a doubled BLOCK", "Bad Dxf sequence (line 2767: record \"BLOCK\" where a group of the BLOCK was expected)",
        "BLOCKS: line 2765 BLOCK without groups Skip", "example_2000.dxf", fourthBlockDoubled},
+      {"an ENDSEC copied into an R11 block",
+       "Bad Dxf sequence (line 943: record \"LINE\" where SECTION or EOF was expected)",
+       "BLOCKS: line 941 ENDSEC out of place Ignored", "r11/entities-2d.dxf", endsecInsideABlock},
       {"the ENTITIES' SECTION swapped with an ENDBLK, in binary",
        "Bad Dxf sequence (offset 14006: record \"SECTION\" where ENDSEC was expected)",
        "ENTITIES: offset 17008 record \"ENDBLK\" in place of SECTION Recovered", "example_2018.dxfb",
