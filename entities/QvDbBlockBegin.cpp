@@ -121,13 +121,16 @@ void reportBlockRepair(const QvDbBlockBegin* block, const QvDbDxfFiler* filer, c
   warnHostAboutObject(d->database(), d->objectId(), warning);
 }
 
-// A BLOCK without a name is read under the name that stands in for none: the reader
+// A BLOCK without a name takes that of the record the reader reads it for (the owner it
+// gave the BLOCK before reading it), else the name that stands in for none: the reader
 // gives the record a name of its own.
-void nameNamelessBlock(BlockHeader& header, const QvDbBlockBegin* block, const QvDbDxfFiler* filer)
+void nameNamelessBlock(BlockHeader& header, const QvDbObjectId& readFor, const QvDbBlockBegin* block,
+                       const QvDbDxfFiler* filer)
 {
   if (!header.name.isEmpty())
     return;
-  header.name = auditUniqueName(0);
+  const QvSmartPtr<QvDbBlockTableRecord> owner = QvDbBlockTableRecord::cast(readFor.fetchObject(kForRead).get());
+  header.name = owner ? owner->getName() : auditUniqueName(0);
   reportBlockRepair(block, filer, messageText(292), header.name, messageText(292) + u" - " + header.name);
 }
 
@@ -182,6 +185,7 @@ void QvDbBlockBegin::writeDwgData(QvDbDwgFiler* filer) const
 
 int QvDbBlockBegin::readDxfData(QvDbDxfFiler* filer)
 {
+  const QvDbObjectId readFor = objectImpl()->ownerId();
   if (const int result = QvDbEntity::readDxfData(filer))
     return result;
   BlockHeader header;
@@ -192,7 +196,7 @@ int QvDbBlockBegin::readDxfData(QvDbDxfFiler* filer)
 
   QvDbDatabase* database = objectImpl()->database();
   const int version = filer->dwgVersion();
-  nameNamelessBlock(header, this, filer);
+  nameNamelessBlock(header, readFor, this, filer);
   if (!database)
     throw QvError(eNoDatabase);
   QvSmartPtr<QvDbBlockTableRecord> record =
@@ -231,6 +235,7 @@ void QvDbBlockBegin::writeDxfData(QvDbDxfFiler* filer) const
 int QvDbBlockBegin::readDxfR12Data(QvDbDxfFiler* filer)
 {
   requireWriteAccess();
+  const QvDbObjectId readFor = objectImpl()->ownerId();
   BlockHeader header;
   while (!filer->atObjectEnd() && !filer->atExtendedData()) {
     const int code = filer->nextCode();
@@ -241,7 +246,7 @@ int QvDbBlockBegin::readDxfR12Data(QvDbDxfFiler* filer)
   QvDbDatabase* database = objectImpl()->database();
   if (!database)
     throw QvError(eNoDatabase);
-  nameNamelessBlock(header, this, filer);
+  nameNamelessBlock(header, readFor, this, filer);
   const int version = filer->dwgVersion();
   QvSmartPtr<QvDbBlockTableRecord> record = ownerRecord(kForWrite);
   if (!record) {

@@ -436,18 +436,38 @@ std::int32_t QvDbDxfLoader::scanHeaderVersion(int& version, QvDbHandleValue& han
 {
   std::int32_t position = 0;
   m_damagedHeaderName.reset();
+  m_leadingEofPlace = QvString();
+  // An EOF before the first section with groups after it is stray: the drawing follows.
+  const std::int32_t start = m_filer->tell();
+  if (m_filer->nextCode() == 0 && m_filer->readString().compareNoCase(u"EOF") == 0) {
+    const QvString place = lastGroupPlace();
+    if (!endsFile())
+      m_leadingEofPlace = place;
+  }
+  if (m_leadingEofPlace.isEmpty())
+    m_filer->seek(start, kSeekFromStart);
   for (bool first = true;; first = false) {
     const int code = m_filer->nextCode();
     if (code == 0) {
-      if (m_filer->readString().compareNoCase(u"SECTION") != 0)
-        return position;
+      const QvString keyword = m_filer->readString();
+      if (keyword.compareNoCase(u"SECTION") != 0) {
+        // A first record right before the HEADER's name stands in place of its SECTION.
+        if (!first)
+          return position;
+        const QvString place = lastGroupPlace();
+        if (m_filer->nextCode() != kNameCode || m_filer->readString().compareNoCase(u"HEADER") != 0)
+          return position;
+        m_damagedHeaderName = DamagedName{true, false, QvString(), place, keyword, u"HEADER"};
+        position = m_filer->tell();
+        continue;
+      }
       // The first section is the header when its name says so, or when variables follow
       // a name that is damaged or lost. A SECTION right before another is a stray copy.
       const QvString marker = lastGroupPlace();
       const int nameCode = m_filer->nextCode();
       const QvString name = nameCode == 0 || nameCode == kNameCode ? m_filer->readString() : QvString();
       if (nameCode == 0 && position == 0 && name.compareNoCase(u"SECTION") == 0) {
-        m_damagedHeaderName = DamagedName{false, QvString(), marker, recordText(name), QvString()};
+        m_damagedHeaderName = DamagedName{false, false, QvString(), marker, recordText(name), QvString()};
         m_filer->pushBackItem();
         continue;
       }
@@ -460,7 +480,7 @@ std::int32_t QvDbDxfLoader::scanHeaderVersion(int& version, QvDbHandleValue& han
         // A header whose SECTION came after its name is reported as one without it.
         if (position == 0)
           m_damagedHeaderName =
-              DamagedName{nameCode == kNameCode, name, place,
+              DamagedName{false, nameCode == kNameCode, name, place,
                           nameCode == kNameCode ? u"section name \"" + name + u"\"" : groupCodeText(nameCode), u"HEADER"};
       }
       else if (position != 0) {

@@ -512,17 +512,21 @@ void QvDbDxfLoader::loadDrawing()
     if (version <= kDwgVersionAC1009)
       drawing->createDefaultContents(0);
     if (headerAt != 0) {
+      if (!m_leadingEofPlace.isEmpty())
+        inferEarlyEof(m_leadingEofPlace);
       // A HEADER section whose SECTION is missing begins with its name.
       if (m_filer->nextCode() == kNameCode)
         inferStructure(u"HEADER", lastGroupPlace(), u"SECTION missing", groupCodeText(kNameCode), u"SECTION");
       if (m_damagedHeaderName) {
         const DamagedName& damage = *m_damagedHeaderName;
-        inferSectionName(damage.place, damage.found, damage.name, damage.named, damage.inferred);
+        if (damage.keyword)
+          inferSectionKeyword(damage.place, damage.found, damage.inferred);
+        else
+          inferSectionName(damage.place, damage.found, damage.name, damage.named, damage.inferred);
       }
       m_filer->seek(headerAt, kSeekFromStart);
       m_section = u"HEADER";
       m_inSection = true;
-      m_sectionClosed = false;
       try {
         readHeaderSection();
       }
@@ -928,6 +932,13 @@ void QvDbDxfLoader::readBlocksSection()
         passOverStrayRecord(u"BLOCKS", start.name, u"BLOCK or ENDSEC");
       continue;
     }
+    else if (const QvString place = lastGroupPlace(); m_filer->atObjectEnd()) {
+      // A BLOCK without a group of its own, such as a doubled one, is dropped.
+      if (!auditInfo())
+        throwMisplaced(eBadDxfSequence, recordText(nextRecordStart().name), u"a group of the BLOCK");
+      report(u"BLOCKS", place, u"BLOCK without groups", u"Skip");
+      continue;
+    }
     QvDbObjectId recordId;
     QvDbHandleValue handle;
     QvSmartPtr<QvDbBlockTableRecord> unnamed;
@@ -962,18 +973,14 @@ void QvDbDxfLoader::readBlocksSection()
       if (!recordId.isNullId())
         begin->assignOwner(recordId);
       setCurrentObjectId(beginId);
-      // A BLOCK without a name looks its record up by the name that stands in for none:
-      // the record it names as its owner carries that name while the BLOCK is read.
-      const QvString unnamedName = unnamed ? unnamed->getName() : QvString();
+      // A BLOCK without a name takes that of the record it names as its owner, a space's
+      // too, which no name index holds.
       const bool anonymous = unnamed && unnamed->blockImpl()->hasFlag(kBlockAnonymous);
       if (unnamed)
-        renameBlock(unnamed.get(), auditUniqueName(0));
+        begin->assignOwner(unnamed->objectImpl()->objectId());
       begin->readDxf(m_filer.get());
-      if (unnamed) {
-        renameBlock(unnamed.get(), unnamedName);
-        if (anonymous)
-          unnamed->blockImpl()->setFlag(kBlockAnonymous, true);
-      }
+      if (anonymous)
+        unnamed->blockImpl()->setFlag(kBlockAnonymous, true);
       setCurrentObjectId(QvDbObjectId());
       ownerId = begin->objectImpl()->ownerId();
       if (ownerId.isNullId())
@@ -988,9 +995,19 @@ void QvDbDxfLoader::readBlocksSection()
     // take it; it is reported, and the block gets an ENDBLK of its own.
     bool readEnd = true;
     for (;;) {
+      const std::int32_t recordAt = m_filer->tell();
       const RecordStart next = nextRecordStart();
       if (next.code == 0 && next.name == u"ENDBLK")
         break;
+      if (next.code == 0 && next.name == u"ENDSEC" && auditInfo()) {
+        // An ENDSEC out of place inside a block is passed over, and the block reads on;
+        // else it is read again to end the block and the section.
+        if (passOverStrayEndsec(u"BLOCKS"))
+          continue;
+        m_filer->seek(recordAt, kSeekFromStart);
+        m_filer->nextCode();
+        m_filer->readString();
+      }
       if (next.code != 0 || next.name == u"BLOCK" || next.name == u"ENDSEC" || isSectionMarker(next.name)) {
         report(record->getName(), lastGroupPlace(), u"ENDBLK missing", u"Recovered");
         readEnd = next.code != 0;
@@ -1006,8 +1023,7 @@ void QvDbDxfLoader::readBlocksSection()
         report(u"BLOCK", auditIdText(object->objectImpl()->objectId()), u"Not an entity", u"Skip");
         continue;
       }
-      entity->assignOwner(QvDbObjectId());
-      record->appendEntity(entity.get());
+      appendToBlock(record.get(), entity.get());
     }
     if (!readEnd) {
       m_filer->pushBackItem();
@@ -1077,9 +1093,21 @@ void QvDbDxfLoader::readEntitiesSection()
       if (!owner.isNullId() && strangeOwners.insert(owner.handleOf().value()).second)
         report(u"ENTITIES", auditIdText(owner), u"Owner is no space", (*space)->getName());
     }
-    entity->assignOwner(QvDbObjectId());
-    (*space)->appendEntity(entity.get());
+    appendToBlock(space->get(), entity.get());
   });
+}
+
+void QvDbDxfLoader::appendToBlock(QvDbBlockTableRecord* record, QvDbEntity* entity)
+{
+  entity->assignOwner(QvDbObjectId());
+  try {
+    record->appendEntity(entity);
+  }
+  catch (const QvError& error) {
+    if (error.resultCode() != eIllegalEntityType || !auditInfo())
+      throw;
+    report(record->getName(), auditIdText(entity->objectImpl()->objectId()), error.messageText(), u"Skip");
+  }
 }
 
 bool QvDbDxfLoader::lacksMarkers(const QvDbObject* object)
@@ -1133,18 +1161,6 @@ QvSmartPtr<QvDbBlockTableRecord> QvDbDxfLoader::addNamelessBlock()
   drawing->addObject(record.get(), table->objectImpl()->objectId(), drawing->handseed());
   addRecord(table.get(), record.get(), m_filer->tell());
   return record;
-}
-
-void QvDbDxfLoader::renameBlock(QvDbBlockTableRecord* record, const QvString& name)
-{
-  const QvSmartPtr<QvDbBlockTable> table(database()->databaseImpl()->blockTableId.openObjectOrThrow(kForWrite));
-  QvDbBlockTableImpl* index = table->blockTableImpl();
-  const std::int64_t place = index->placeOfRecord(record->objectImpl()->objectId(), record->getName());
-  if (place < 0)
-    throw QvError(eBadDxfSequence);
-  const std::uint32_t position = index->takeIndexPlace(std::uint32_t(place));
-  record->blockImpl()->setNameFromFile(name, dwgVersion());
-  index->putIndexPlace(position, name);
 }
 
 bool QvDbDxfLoader::recordInPaperSpace(std::int32_t start)

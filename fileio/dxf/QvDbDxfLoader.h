@@ -12,6 +12,7 @@
 #include <vector>
 
 class QvDbBlockTable;
+class QvDbEntity;
 namespace QvDxfLoaderShared {
 struct TableKind;
 }
@@ -83,10 +84,23 @@ private:
   QvSmartPtr<QvDbObject> readRecord(std::uint64_t position);
   void loadDrawing();
   void loadSections(bool r12);
-  // The name of the next section, empty at the end of the file. Groups between sections
-  // are passed over. A section whose SECTION is missing starts at its name right after
-  // the ENDSEC before it; a SECTION or the end of the file inside a section ends it too.
+  // The name of the next section, empty at the end of the file. The records of a section
+  // that is not read run to its ENDSEC; a SECTION or EOF inside a section ends it too.
   QvString nextSection();
+  // The section that the group of the code, read last between sections, begins: empty
+  // when it begins none and was passed over, none at the EOF that ends the file.
+  std::optional<QvString> sectionAtTopLevel(int code);
+  // A record found at the place where the SECTION of the section named should stand,
+  // right before the section's name: a recovery reports it, a plain read refuses the file.
+  void inferSectionKeyword(const QvString& place, const QvString& found, const QvString& section);
+  // An EOF at the place with groups after it: a recovery reports it and reads on, a plain
+  // read refuses the file.
+  void inferEarlyEof(const QvString& place);
+  // Whether nothing but blanks follows the EOF read last; the position is kept.
+  bool endsFile();
+  // After a section's name that names no section nor is inferred from what it holds: the
+  // records up to its ENDSEC are passed over as the section of the name.
+  void passOverUnnamedSection(const QvString& inferred, const QvString& name);
   // The name of the section whose SECTION was read last, the filer after it. A name that
   // is empty, unknown or lost is inferred from what the section holds; a recovery reports
   // it, a plain read refuses the file naming the place. A section that says nothing of
@@ -122,9 +136,20 @@ private:
   // a recovery reports it and passes over the record; a plain read refuses the file.
   void passOverStrayRecord(const QvString& section, const QvString& name, const QvString& expected);
   // At an ENDSEC of a section of records: whether it ends the section. When recovering,
-  // one followed by a record that starts no section stands out of place: it is reported
-  // and the section reads on.
+  // one followed by groups, or by a record that starts no section and belongs to none
+  // other, stands out of place: it is reported, the groups after it passed over, and the
+  // section reads on.
   bool endsSection(const QvString& section);
+  // At an ENDSEC of the section, when recovering: whether it stands out of place, which is
+  // then reported and the groups after it passed over. Else the position is kept.
+  bool passOverStrayEndsec(const QvString& section);
+  // The known section name of a group right after the record whose 0 group was read last
+  // (whose SECTION keyword it then stands in place of), else empty; the position is kept.
+  QvString sectionNamedNext();
+  // Whether the record whose 0 group comes next begins a section other than the one
+  // named: one standing in place of a SECTION, or one of another section's kind. The
+  // position is kept.
+  bool startsOtherSection(const QvString& section);
   // Where the group read last lies: "line N" of a text file, "offset N" of a binary one.
   QvString lastGroupPlace() const;
   QvString placeOf(std::int32_t groupStart) const;
@@ -164,9 +189,6 @@ private:
   // A new block record without a name in the block table, for an R12 BLOCK that gives
   // none: it takes an anonymous name, reported.
   QvSmartPtr<QvDbBlockTableRecord> addNamelessBlock();
-  // Gives a record of the block table another name as a file does, the table's name
-  // index following.
-  void renameBlock(QvDbBlockTableRecord* record, const QvString& name);
   void readBlocksSection();
   // An entity or ENDBLK between blocks, whose BLOCK was lost (its groups read as the
   // ENDBLK's before them): when recovering a file of R13 or later, it goes to the block
@@ -180,6 +202,9 @@ private:
   // a recovery reports it, a plain read refuses the file. The position is kept.
   void makeLostBlockRecord();
   void readEntitiesSection();
+  // Appends the entity to the block record. One the record does not hold (a vertex away
+  // from its polyline) is reported and left unowned by a recovery, and fails a plain read.
+  void appendToBlock(QvDbBlockTableRecord* record, QvDbEntity* entity);
   void readObjectsSection();
   // The THUMBNAILIMAGE section appended to the database's preview image when the
   // database keeps it; a damaged one adds nothing and is reported.
@@ -267,16 +292,16 @@ private:
   // The section being read, from its SECTION to its ENDSEC.
   QvString m_section;
   bool m_inSection = false;
-  // The group read last ended a section, or none was read: a section's name may follow.
-  bool m_sectionClosed = true;
   // The section that a SECTION or the end of the file ended before its ENDSEC: a SECTION
   // without a name right after goes on with it.
   QvString m_endedEarly;
   // A first section whose name was damaged or lost, set by scanHeaderVersion: its name,
   // where it stands, what was found there and the section inferred (the header, or none
-  // for a stray SECTION).
+  // for a stray SECTION); or one whose SECTION keyword was damaged (found is the record
+  // in its place).
   struct DamagedName
   {
+    bool keyword = false;
     bool named = false;
     QvString name;
     QvString place;
@@ -284,6 +309,9 @@ private:
     QvString inferred;
   };
   std::optional<DamagedName> m_damagedHeaderName;
+  // Where a stray EOF before the first section stands, set by scanHeaderVersion; empty
+  // when there is none.
+  QvString m_leadingEofPlace;
   // The header names a release newer than the latest one the system knows, read as that.
   bool m_newerRelease = false;
   // The first OBJECTS section gave the root dictionary.

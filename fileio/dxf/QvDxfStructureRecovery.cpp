@@ -2,6 +2,7 @@
 
 #include "database/classes/QvProxyClass.h"
 #include "database/core/QvDbAuditInfo.h"
+#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbEntity.h"
 #include "database/dictionaries/QvDbDictionary.h"
 #include "database/drawing/QvDbDatabase.h"
@@ -14,6 +15,9 @@
 #include "runtime/QvRuntime.h"
 #include "views/QvDbLayout.h"
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 // The DXF loader's inference of lost or misplaced structure: sections, tables and blocks
@@ -95,60 +99,127 @@ QvString QvDbDxfLoader::nextSection()
 {
   for (;;) {
     const int code = m_filer->nextCode();
-    const bool closed = m_sectionClosed;
-    m_sectionClosed = false;
-    QvString name;
-    if (code == kNameCode && closed) {
-      name = m_filer->readString();
-      if (!isSectionName(name)) {
-        m_filer->pushBackItem();
-        continue;
-      }
-      inferStructure(name, lastGroupPlace(), u"SECTION missing", groupCodeText(code), u"SECTION");
-    }
-    else {
+    if (m_inSection) {
+      // The rest of a section that is not read, or not read to its end (the header after
+      // its last variable, a thumbnail, a section of another kind), runs to its ENDSEC;
+      // a SECTION or the end of the file ends it too.
       if (code != 0)
         continue;
       const QvString value = m_filer->readString();
-      if (isSectionMarker(value) && m_inSection) {
+      if (value.compareNoCase(u"ENDSEC") == 0) {
+        m_inSection = false;
+        m_endedEarly = QvString();
+      }
+      else if (isSectionMarker(value)) {
         m_inSection = false;
         m_endedEarly = m_section;
         inferStructure(m_section, lastGroupPlace(), u"ENDSEC missing", recordText(value), u"ENDSEC");
-      }
-      if (value.compareNoCase(u"EOF") == 0)
-        return QvString();
-      if (value.compareNoCase(u"ENDSEC") == 0) {
-        m_inSection = false;
-        m_sectionClosed = true;
-        m_endedEarly = QvString();
-        continue;
-      }
-      if (value.compareNoCase(u"SECTION") != 0) {
-        // Records between sections: a section whose SECTION and name are lost, when they
-        // say which one.
-        if (!closed)
-          continue;
         m_filer->pushBackItem();
-        name = sectionOfContent();
-        if (name.isEmpty()) {
-          skipToNextRecord();
-          m_filer->nextCode();
-          m_filer->readString();
-          continue;
-        }
-        inferStructure(name, lastGroupPlace(), u"SECTION missing", recordText(value), u"SECTION");
       }
-      else {
-        name = readSectionName();
-        if (name.isEmpty())
-          continue;
-      }
+      continue;
     }
-    m_section = name;
+    const std::optional<QvString> name = sectionAtTopLevel(code);
+    if (!name)
+      return QvString();
+    if (name->isEmpty())
+      continue;
+    m_section = *name;
     m_inSection = true;
     m_endedEarly = QvString();
-    return name;
+    return *name;
   }
+}
+
+std::optional<QvString> QvDbDxfLoader::sectionAtTopLevel(int code)
+{
+  // Between sections only a SECTION, or the EOF that ends the file, may stand. Anything
+  // else is damage, which a plain read refuses naming its place and a recovery reads by
+  // what it is: a section whose SECTION is lost or damaged, a stray marker, an early EOF.
+  const QvString file = auditMessage(database(), kMessageDxfFile);
+  const QvString expected = u"SECTION or EOF";
+  if (code != 0) {
+    if (code == kNameCode) {
+      const QvString name = m_filer->readString();
+      if (isSectionName(name)) {
+        inferStructure(name, lastGroupPlace(), u"SECTION missing", groupCodeText(code), u"SECTION");
+        return name;
+      }
+    }
+    m_filer->pushBackItem();
+    passOverStrayGroups(file, expected);
+    return QvString();
+  }
+  m_filer->pushBackItem();
+  const std::int32_t recordAt = m_filer->tell();
+  m_filer->nextCode();
+  const QvString value = m_filer->readString();
+  const QvString place = lastGroupPlace();
+  if (value.compareNoCase(u"SECTION") == 0)
+    return readSectionName();
+  if (value.compareNoCase(u"EOF") == 0) {
+    if (endsFile())
+      return std::nullopt;
+    inferEarlyEof(place);
+    return QvString();
+  }
+  if (value.compareNoCase(u"ENDSEC") == 0) {
+    passOverStrayRecord(file, value, expected);
+    return QvString();
+  }
+  // A record right before a section's name stands in place of its SECTION, whose keyword
+  // is damaged, emptied or swapped with a marker of another section.
+  if (const QvString named = sectionNamedNext(); !named.isEmpty()) {
+    inferSectionKeyword(place, value, named);
+    return readSectionName();
+  }
+  if (!auditInfo())
+    throwMisplacedAt(place, eBadDxfSequence, recordText(value), expected);
+  // Records of a section whose SECTION and name are lost: those of the section that an
+  // early SECTION or EOF ended, or of the section their kind says.
+  m_filer->seek(recordAt, kSeekFromStart);
+  const QvString inferred = m_endedEarly.isEmpty() ? sectionOfContent() : m_endedEarly;
+  if (!inferred.isEmpty()) {
+    report(inferred, place, u"SECTION missing", u"Recovered");
+    return inferred;
+  }
+  m_filer->nextCode();
+  m_filer->readString();
+  passOverStrayRecord(file, value, expected);
+  return QvString();
+}
+
+void QvDbDxfLoader::inferEarlyEof(const QvString& place)
+{
+  // Groups after an EOF are read on: an EOF put before a section must not drop it.
+  if (!auditInfo())
+    throwMisplacedAt(place, eBadDxfSequence, u"groups after record \"EOF\"", u"the end of the file");
+  report(auditMessage(database(), kMessageDxfFile), place, u"EOF out of place", u"Ignored");
+}
+
+void QvDbDxfLoader::inferSectionKeyword(const QvString& place, const QvString& found, const QvString& section)
+{
+  if (!auditInfo())
+    throwMisplacedAt(place, eBadDxfSequence, recordText(found), u"SECTION");
+  report(section, place, recordText(found) + u" in place of SECTION", u"Recovered");
+}
+
+bool QvDbDxfLoader::endsFile()
+{
+  // Only blanks, and the end-of-text mark of old editors, may follow the EOF.
+  QvStreamBuf* input = stream();
+  const std::int32_t at = m_filer->tell();
+  input->moveTo(at, kSeekFromStart);
+  char block[1024];
+  bool blank = true;
+  const std::uint32_t size = input->size();
+  for (std::uint32_t done = std::min<std::uint32_t>(size, std::uint32_t(at)); blank && done < size;) {
+    const std::uint32_t length = std::min<std::uint32_t>(size - done, sizeof block);
+    input->readBlock(block, length);
+    done += length;
+    blank = std::all_of(block, block + length, [](char ch) { return std::strchr(" \t\r\n\x1a", ch) != nullptr; });
+  }
+  m_filer->seek(at, kSeekFromStart);
+  return blank;
 }
 
 QvString QvDbDxfLoader::readSectionName()
@@ -179,6 +250,7 @@ QvString QvDbDxfLoader::readSectionName()
     const QvString place = lastGroupPlace();
     const QvString inferred = sectionOfContent();
     inferSectionName(place, u"section name \"" + name + u"\"", name, true, inferred);
+    passOverUnnamedSection(inferred, name);
     return inferred;
   }
   m_filer->pushBackItem();
@@ -186,15 +258,28 @@ QvString QvDbDxfLoader::readSectionName()
   m_filer->pushBackItem();
   const QvString found = next.code == 0 ? recordText(next.name) : groupCodeText(next.code);
   // A SECTION with no name and nothing in it, such as a copy before another SECTION, is
-  // dropped; one inside a section that it ended goes on with that section; else what it
-  // holds names it.
+  // dropped, with the ENDSEC that closes it; one inside a section that it ended goes on
+  // with that section; else what it holds names it.
   if (next.code == 0 && (isSectionMarker(next.name) || next.name == u"ENDSEC")) {
     inferSectionName(marker, found, QvString(), false, QvString());
+    if (next.name == u"ENDSEC") {
+      m_filer->nextCode();
+      m_filer->readString();
+    }
     return QvString();
   }
   const QvString inferred = m_endedEarly.isEmpty() ? sectionOfContent() : m_endedEarly;
   inferSectionName(marker, found, QvString(), false, inferred);
+  passOverUnnamedSection(inferred, u"SECTION");
   return inferred;
+}
+
+void QvDbDxfLoader::passOverUnnamedSection(const QvString& inferred, const QvString& name)
+{
+  if (!inferred.isEmpty())
+    return;
+  m_section = name;
+  m_inSection = true;
 }
 
 void QvDbDxfLoader::inferSectionName(const QvString& place, const QvString& found, const QvString& name, bool named,
@@ -273,19 +358,54 @@ void QvDbDxfLoader::passOverStrayRecord(const QvString& section, const QvString&
 
 bool QvDbDxfLoader::endsSection(const QvString& section)
 {
-  if (auditInfo()) {
-    const QvString place = lastGroupPlace();
-    const int code = m_filer->nextCode();
-    const QvString next = code == 0 ? m_filer->readString() : QvString();
-    m_filer->pushBackItem();
-    if (code == 0 && !isSectionMarker(next) && next.compareNoCase(u"ENDSEC") != 0) {
-      report(section, place, u"ENDSEC out of place", u"Ignored");
-      return false;
-    }
-  }
+  if (passOverStrayEndsec(section))
+    return false;
   m_inSection = false;
-  m_sectionClosed = true;
   return true;
+}
+
+bool QvDbDxfLoader::passOverStrayEndsec(const QvString& section)
+{
+  if (!auditInfo())
+    return false;
+  const QvString place = lastGroupPlace();
+  const int code = m_filer->nextCode();
+  const QvString next = code == 0 || code == kNameCode ? m_filer->readString() : QvString();
+  m_filer->pushBackItem();
+  // The name of a section whose SECTION is lost may follow.
+  const bool ends = code == 0 ? isSectionMarker(next) || next.compareNoCase(u"ENDSEC") == 0 ||
+                                    startsOtherSection(section)
+                              : code == kNameCode && isSectionName(next);
+  if (ends)
+    return false;
+  // Groups right after it are those of the record whose place it took.
+  report(section, place, u"ENDSEC out of place", u"Ignored");
+  skipToNextRecord();
+  return true;
+}
+
+QvString QvDbDxfLoader::sectionNamedNext()
+{
+  const std::int32_t after = m_filer->tell();
+  QvString name;
+  if (m_filer->nextCode() == kNameCode)
+    name = m_filer->readString();
+  m_filer->seek(after, kSeekFromStart);
+  return isSectionName(name) ? name : QvString();
+}
+
+bool QvDbDxfLoader::startsOtherSection(const QvString& section)
+{
+  const std::int32_t start = m_filer->tell();
+  m_filer->nextCode();
+  m_filer->readString();
+  const bool keyword = !sectionNamedNext().isEmpty();
+  m_filer->seek(start, kSeekFromStart);
+  if (keyword)
+    return true;
+  // The blocks hold entities of their own.
+  const QvString kind = sectionOfContent();
+  return !kind.isEmpty() && kind != section && !(section == u"BLOCKS" && kind == u"ENTITIES");
 }
 
 bool QvDbDxfLoader::endsSectionEarly(const QvString& start, const QvString& section)
@@ -327,10 +447,8 @@ bool QvDbDxfLoader::adoptOrphanBlockRecord(const QvString& name)
   m_filer->seek(start, kSeekFromStart);
   const QvSmartPtr<QvDbEntity> entity(kQvNoCheck, loadObjectAt(0).get());
   skipToNextRecord();
-  if (entity) {
-    entity->assignOwner(QvDbObjectId());
-    record->appendEntity(entity.get());
-  }
+  if (entity)
+    appendToBlock(record.get(), entity.get());
   return true;
 }
 

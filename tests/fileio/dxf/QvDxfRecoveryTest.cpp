@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <numbers>
@@ -131,6 +132,16 @@ protected:
         all.addPoint(extents.minPoint()).addPoint(extents.maxPoint());
     }
     return all;
+  }
+
+  // The entities of the model space, and of all blocks.
+  static std::pair<int, int> shownEntities(QvDbDatabase* drawing)
+  {
+    const std::map<std::uint64_t, int> counts = entitiesByBlock(drawing);
+    int all = 0;
+    for (const auto& [handle, count] : counts)
+      all += count;
+    return {counts.at(drawing->modelSpaceRecordId().handleOf().value()), all};
   }
 
   static int tableRecords(QvDbDatabase* drawing, QvDbObjectId QvDbDatabaseImpl::*table)
@@ -303,22 +314,100 @@ TEST_F(DxfRecoveryTest, LostOrMovedStructureRecordsAreInferred)
   }
 }
 
-// The damaged DXF files of the hostile fixtures: the plain read opens each or fails naming
-// the line or offset, what it found there and what it expected, word for word; the
+namespace {
+
+// The index among the groups of the nth (from 0) of the code and text.
+std::size_t groupIndex(const std::vector<FileGroup>& groups, int code, const std::string& text, int nth = 0)
+{
+  for (std::size_t i = 0; i < groups.size(); ++i)
+    if (groups[i].code == code && groups[i].text == text && nth-- == 0)
+      return i;
+  ADD_FAILURE() << "no group " << code << " " << text;
+  return 0;
+}
+
+// The bytes with two groups of the indexes swapped.
+std::string swappedGroups(const std::string& bytes, const std::vector<FileGroup>& groups, std::size_t first,
+                          std::size_t second)
+{
+  const auto piece = [&](std::size_t i) { return bytes.substr(groups[i].at, groups[i + 1].at - groups[i].at); };
+  if (first > second)
+    std::swap(first, second);
+  return bytes.substr(0, groups[first].at) + piece(second) +
+         bytes.substr(groups[first + 1].at, groups[second].at - groups[first + 1].at) + piece(first) +
+         bytes.substr(groups[second + 1].at);
+}
+
+// The bytes with a copy of the group of the index put before it.
+std::string doubledGroup(const std::string& bytes, const std::vector<FileGroup>& groups, std::size_t index)
+{
+  const std::size_t at = groups[index].at;
+  return std::string(bytes).insert(at, bytes.substr(at, groups[index + 1].at - at));
+}
+
+// The ENTITIES section's SECTION swapped with the first ENDBLK (the model space's).
+std::string firstEndblkSwappedWithEntitiesSection(const std::string& bytes)
+{
+  const std::vector<FileGroup> groups = fileGroups(bytes);
+  return swappedGroups(bytes, groups, groupIndex(groups, 0, "ENDBLK"), groupIndex(groups, 2, "ENTITIES") - 1);
+}
+
+// The BLOCKS section's ENDSEC swapped with the first ENDBLK.
+std::string firstEndblkSwappedWithBlocksEndsec(const std::string& bytes)
+{
+  const std::vector<FileGroup> groups = fileGroups(bytes);
+  return swappedGroups(bytes, groups, groupIndex(groups, 0, "ENDBLK"), groupIndex(groups, 2, "ENTITIES") - 2);
+}
+
+std::string fourthBlockDoubled(const std::string& bytes)
+{
+  return doubledGroup(bytes, fileGroups(bytes), groupIndex(fileGroups(bytes), 0, "BLOCK", 3));
+}
+
+// A copy of the file's first ENDSEC put inside the first block of two entities or more,
+// after its first.
+std::string endsecInsideABlock(const std::string& bytes)
+{
+  const std::vector<FileGroup> groups = fileGroups(bytes);
+  const std::size_t endsec = groupIndex(groups, 0, "ENDSEC");
+  const std::string copy = bytes.substr(groups[endsec].at, groups[endsec + 1].at - groups[endsec].at);
+  std::vector<std::size_t> records;
+  for (std::size_t i = groupIndex(groups, 0, "BLOCK"); i < groups.size(); ++i) {
+    if (groups[i].code != 0)
+      continue;
+    if (groups[i].text == "BLOCK")
+      records.clear();
+    records.push_back(i);
+    if (records.size() == 3 && groups[i].text != "ENDBLK")
+      return std::string(bytes).insert(groups[i].at, copy);
+  }
+  ADD_FAILURE() << "no block of two entities";
+  return bytes;
+}
+
+} // namespace
+
+// The damaged DXF files of the hostile fixtures, and copies of samples with one structure
+// record damaged, emptied, copied, moved or swapped: the plain read opens each or fails
+// naming the line or offset, what it found there and what it expected, word for word; the
 // recovery reports what it mended, and the window opens each that the recovery opens,
-// with the entities of the sample it was made from where the damage lost none.
+// with the entities of the sound file, in its model space and in all.
 TEST_F(DxfRecoveryTest, HostileFixturesOpenOrSayWhere)
 {
+  const std::string entitiesSection = "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n";
   const struct
   {
+    // The fixture, or what was done to the sound file.
     const char* name;
     // The plain read's message; empty when it opens the drawing.
     std::string failure;
     // A finding of the recovery; empty when it fails too, or when the plain read opens
     // a drawing the recovery finds sound.
     std::string finding;
-    // The sample whose entities the opened drawing holds, block by block.
+    // The sound file, whose entities the drawing opened holds; none when it does not.
     const char* sound = nullptr;
+    // What was done to the sound file; none for a fixture.
+    std::function<std::string(const std::string&)> damage;
     // Why the recovery fails, where it stopped; empty when that is the plain read's.
     std::string unrecovered = "";
   } cases[] = {
@@ -331,7 +420,7 @@ TEST_F(DxfRecoveryTest, HostileFixturesOpenOrSayWhere)
       // The recovery passes over the damaged record and stops at the damaged group after it.
       {"refused_bare_2018_binary_flips.dxf",
        "Bad Dxf sequence (offset 5389: record \"CLASS^A^A\" where CLASS or ENDSEC was expected)", "",
-       nullptr, "Invalid group code (offset 5399)"},
+       nullptr, nullptr, "Invalid group code (offset 5399)"},
       {"structure_2018_binary_no_table.dxf", "Bad Dxf sequence (offset 8297: group code 2 where TABLE or ENDSEC was expected)",
        "TABLES: offset 8297 TABLE missing Recovered"},
       {"structure_2018_binary_no_block.dxf",
@@ -355,10 +444,57 @@ TEST_F(DxfRecoveryTest, HostileFixturesOpenOrSayWhere)
        "HEADER: line 7 Value of $ACADVER missing Ignored", "r11/entities-2d.dxf"},
       {"refused_bare_2018_binary_handseed_code.dxf", "",
        "Database header: System Variable \"HANDSEED\" Invalid Ignored", "example_2018.dxfb"},
+      {"section_keyword_damaged_entities_2000.dxf",
+       "Bad Dxf sequence (line 2013: record \"SECTIO\" where SECTION was expected)",
+       "ENTITIES: line 2013 record \"SECTIO\" in place of SECTION Recovered", "2000/entities-2d.dxf"},
+      {"section_keyword_damaged_header_2000.dxf",
+       "Bad Dxf sequence (line 1: record \"SECTIO\" where SECTION was expected)",
+       "HEADER: line 1 record \"SECTIO\" in place of SECTION Recovered", "2000/entities-2d.dxf"},
+      {"structure_2000_eof_before_entities.dxf",
+       "Bad Dxf sequence (line 2013: groups after record \"EOF\" where the end of the file was expected)",
+       "Dxf file: line 2013 EOF out of place Ignored", "2000/entities-2d.dxf"},
+      {"structure_r12_entities_read_into_a_block.dxf",
+       "Bad Dxf sequence (line 3517: record \"SECTION\" where ENDSEC was expected)",
+       "ENTITIES: line 3667 record \"ENDBLK\" in place of SECTION Recovered", "r12/Leader.dxf"},
+      {"structure_2018_model_space_block_name_removed.dxf", "",
+       "AcDbBlockBegin(20): Record name is empty Invalid *Model_Space", "sample_2018.dxf"},
+      {"an empty SECTION keyword", "Bad Dxf sequence (line 7447: record \"\" where SECTION was expected)",
+       "ENTITIES: line 7447 record \"\" in place of SECTION Recovered", "example_2000.dxf",
+       [&](const std::string& bytes) { return replaced(bytes, entitiesSection, "  0\r\n\r\n  2\r\nENTITIES\r\n"); }},
+      {"an ENDSEC copied into the ENTITIES",
+       "Bad Dxf sequence (line 7453: record \"LINE\" where SECTION or EOF was expected)",
+       "ENTITIES: line 7451 ENDSEC out of place Ignored", "example_2000.dxf",
+       [&](const std::string& bytes) {
+         return replaced(bytes, entitiesSection, entitiesSection + "  0\r\nENDSEC\r\n");
+       }},
+      {"a stray ENDSEC between sections",
+       "Bad Dxf sequence (line 7447: record \"ENDSEC\" where SECTION or EOF was expected)",
+       "Dxf file: line 7447 record \"ENDSEC\" out of place Skip", "example_2000.dxf",
+       [&](const std::string& bytes) {
+         return replaced(bytes, entitiesSection, "  0\r\nENDSEC\r\n" + entitiesSection);
+       }},
+      {"the BLOCKS' ENDSEC swapped with an ENDBLK",
+       "Invalid group code (line 2563: group code 5 where SECTION or EOF was expected)",
+       "BLOCKS: line 2561 ENDSEC out of place Ignored", "example_2000.dxf", firstEndblkSwappedWithBlocksEndsec},
+      {"a doubled BLOCK", "Bad Dxf sequence (line 2767: record \"BLOCK\" where a group of the BLOCK was expected)",
+       "BLOCKS: line 2765 BLOCK without groups Skip", "example_2000.dxf", fourthBlockDoubled},
+      {"an ENDSEC copied into an R11 block",
+       "Bad Dxf sequence (line 943: record \"LINE\" where SECTION or EOF was expected)",
+       "BLOCKS: line 941 ENDSEC out of place Ignored", "r11/entities-2d.dxf", endsecInsideABlock},
+      {"the ENTITIES' SECTION swapped with an ENDBLK, in binary",
+       "Bad Dxf sequence (offset 14006: record \"SECTION\" where ENDSEC was expected)",
+       "ENTITIES: offset 17008 record \"ENDBLK\" in place of SECTION Recovered", "example_2018.dxfb",
+       firstEndblkSwappedWithEntitiesSection},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string bytes = hostileFixtureBytes(c.name);
+    std::string bytes;
+    if (c.damage) {
+      bytes = c.damage(sampleBytes(c.sound));
+    }
+    else {
+      bytes = hostileFixtureBytes(c.name);
+    }
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(plainReadFailure(bytes), c.failure);
     RecoveryReport recovered;
