@@ -134,16 +134,6 @@ protected:
     return all;
   }
 
-  // The entities of the model space, and of all blocks.
-  static std::pair<int, int> shownEntities(QvDbDatabase* drawing)
-  {
-    const std::map<std::uint64_t, int> counts = entitiesByBlock(drawing);
-    int all = 0;
-    for (const auto& [handle, count] : counts)
-      all += count;
-    return {counts.at(drawing->modelSpaceRecordId().handleOf().value()), all};
-  }
-
   static int tableRecords(QvDbDatabase* drawing, QvDbObjectId QvDbDatabaseImpl::*table)
   {
     const QvSmartPtr<QvDbSymbolTable> opened((drawing->databaseImpl()->*table).openObjectOrThrow(kForRead));
