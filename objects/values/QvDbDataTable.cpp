@@ -562,12 +562,12 @@ int QvDbDataTable::readDxfData(QvDbDxfFiler* filer)
       d->columns.back()->appendCell(cellOf(form->kind, readDxfDatum(filer, form->kind)).get());
     }
   }
-  // Every column holds a cell per row, or readers of a row would meet no cell: columns
-  // shorter than the table's rows, or than the longest column, are filled with empty
-  // cells.
+  // The rows are the first column's cells, whatever group 91 says (a negative count is
+  // no table); every column holds a cell per row, or readers of a row would meet no
+  // cell: columns shorter than the longest are filled with empty cells.
   if (rows < 0)
     throw QvError(eBadDxfSequence);
-  std::uint32_t longest = std::uint32_t(rows);
+  std::uint32_t longest = 0;
   for (const QvSmartPtr<QvDbDataColumn>& column : d->columns)
     longest = std::max(longest, column->numCells());
   if (std::uint64_t(longest) * d->columns.size() > kMaxCells)
@@ -590,8 +590,9 @@ void QvDbDataTable::writeDxfData(QvDbDxfFiler* filer) const
   for (const QvSmartPtr<QvDbDataColumn>& column : d->columns) {
     filer->writeInt32(92, column->columnType());
     filer->writeString(2, column->columnName());
+    // A place a column's own operations left without a cell writes the empty value.
     if (const CellForm* form = formOfKind(column->columnType()))
       for (const QvSmartPtr<QvDbDataCell>& cell : column->cells())
-        writeDxfDatum(filer, *form, cell->datum());
+        writeDxfDatum(filer, *form, cell ? cell->datum() : QvFieldVariant());
   }
 }

@@ -153,7 +153,7 @@ class QvDbDataTable : public QvDbObject
   // against the record before anything is reserved. The cells of a column kind without a
   // form stay empty (DWG holds nothing for them, DXF groups of no cell kind are passed
   // over); a DXF column holds the cells the file gives it, and empty ones up to the
-  // rows the table counts or the longest column holds.
+  // longest column.
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
   int readDxfData(QvDbDxfFiler* filer) override;

@@ -234,6 +234,9 @@ TEST_F(DataTableTest, TheFirstColumnsCellsAreTheRowsThatFilesCount)
   const FileRecord record = recordsOf(writtenDxf(table.get(), kDwgR2007)).at(0);
   EXPECT_EQ(record.integer(90), 3);
   EXPECT_EQ(record.integer(91), 1);
+  // A place a column's own operations left without a cell writes the empty value.
+  table->getColumnAt(1)->appendCell(nullptr);
+  EXPECT_EQ(recordsOf(writtenDxf(table.get(), kDwgR2007)).at(0).all(3).size(), 2u);
 
   // A file's column keeps every cell it gives, whatever group 91 says; the others are
   // filled up to it.
@@ -244,6 +247,11 @@ TEST_F(DataTableTest, TheFirstColumnsCellsAreTheRowsThatFilesCount)
   ASSERT_EQ(read->numRows(), 2u);
   EXPECT_EQ(read->cellAt(1, 1)->getInt32(), 8);
   EXPECT_EQ(read->cellAt(1, 0)->kind(), QvDbDataCell::kUnknown);
+
+  // Group 91 adds no rows the columns do not hold.
+  openDxf(kDwgR2007, DxfEncoding::Text,
+          "0\nDATATABLE\n100\nAcDbDataTable\n70\n2\n90\n1\n91\n3\n1\nT\n92\n1\n2\nA\n93\n7\n0\nEOF\n");
+  EXPECT_EQ(readRecord<QvDbDataTable>()->numRows(), 1u);
 }
 
 // A copy filer that records the kind of each id it reads.
