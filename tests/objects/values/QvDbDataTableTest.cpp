@@ -254,6 +254,43 @@ TEST_F(DataTableTest, TheFirstColumnsCellsAreTheRowsThatFilesCount)
   EXPECT_EQ(readRecord<QvDbDataTable>()->numRows(), 1u);
 }
 
+TEST_F(DataTableTest, StorageGrowsByItsStepAndColumnsAreCountedWhole)
+{
+  QvSmartPtr<QvDbDataTable> table = added<QvDbDataTable>();
+  EXPECT_EQ(table->cellsPhysicalLength(), 0u);
+  EXPECT_EQ(table->cellsGrowLength(), 0);
+  EXPECT_EQ(table->columnsGrowLength(), -200);
+  table->appendColumn(QvDbDataCell::kInt32, u"a");
+  table->appendColumn(QvDbDataCell::kString, u"b");
+  EXPECT_EQ(table->cellsGrowLength(), -200);
+  table->setCellsGrowLength(0);
+  EXPECT_EQ(table->cellsGrowLength(), -200);
+  table->setCellsGrowLength(8);
+  table->setCellsPhysicalLength(5);
+  EXPECT_EQ(table->cellsPhysicalLength(), 5u);
+  for (int row = 0; row < 6; ++row)
+    table->appendRow({QvDbDataCell::makeCell(), QvDbDataCell::makeCell()});
+  // The sixth cell grows the storage to the next multiple of 8; a length not above the
+  // cells held changes nothing.
+  EXPECT_EQ(table->getColumnAt(1)->physicalLength(), 8u);
+  table->setCellsPhysicalLength(3);
+  EXPECT_EQ(table->cellsPhysicalLength(), 8u);
+
+  // New columns are of no kind with a cell per row; surplus ones go.
+  table->setNumColumns(3);
+  ASSERT_EQ(table->numColumns(), 3u);
+  EXPECT_EQ(table->getColumnTypeAt(2), QvDbDataCell::kUnknown);
+  EXPECT_EQ(table->getColumnAt(2)->numCells(), 6u);
+  table->setNumColumns(1);
+  ASSERT_EQ(table->numColumns(), 1u);
+  EXPECT_EQ(table->getColumnNameAt(0), QvString(u"a"));
+  table->setColumnsGrowLength(0);
+  EXPECT_EQ(table->columnsGrowLength(), -200);
+  table->setColumnsGrowLength(4);
+  EXPECT_EQ(table->columnsGrowLength(), 4);
+  EXPECT_GE(table->columnsPhysicalLength(), 1u);
+}
+
 // A copy filer that records the kind of each id it reads.
 class IdKindFiler : public QvDbDwgCopyFiler
 {
