@@ -368,6 +368,18 @@ std::uint32_t QvDbDataTable::numRows() const
   return dataTableImpl()->rowCount();
 }
 
+QvString QvDbDataTable::name() const
+{
+  requireReadAccess();
+  return dataTableImpl()->name;
+}
+
+void QvDbDataTable::setName(const QvString& name)
+{
+  requireWriteAccess();
+  dataTableImpl()->name = name;
+}
+
 void QvDbDataTable::setCellsPhysicalLength(std::uint32_t n)
 {
   requireWriteAccess();
@@ -568,7 +580,7 @@ QvSmartPtr<QvDbDataCell> QvDbDataTable::cellAt(std::uint32_t row, std::uint32_t 
   requireReadAccess();
   const QvDbDataTableImpl* d = dataTableImpl();
   if (column >= d->columns.size() || row >= d->rowCount())
-    throw QvError_InvalidIndex();
+    throw QvError(eInvalidInput);
   return d->columns[column]->cellAt(row);
 }
 

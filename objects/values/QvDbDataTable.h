@@ -136,6 +136,8 @@ class QvDbDataTable : public QvDbObject
 
   std::uint32_t numColumns() const;
   std::uint32_t numRows() const;
+  QvString name() const;
+  void setName(const QvString& name);
   // The storage of every column's cells: set for each, read from the first (0 without
   // columns).
   void setCellsPhysicalLength(std::uint32_t n);
@@ -170,7 +172,7 @@ class QvDbDataTable : public QvDbObject
   void setRowAt(std::uint32_t row, const std::vector<QvSmartPtr<QvDbDataCell>>& cells);
   std::vector<QvSmartPtr<QvDbDataCell>> getRowAt(std::uint32_t row) const;
   void removeRowAt(std::uint32_t row);
-  // QvError_InvalidIndex outside the grid.
+  // eInvalidInput outside the grid.
   QvSmartPtr<QvDbDataCell> cellAt(std::uint32_t row, std::uint32_t column) const;
   // eInvalidInput outside the grid or for no cell.
   void setCellAt(std::uint32_t row, std::uint32_t column, QvDbDataCell* cell);

@@ -195,6 +195,8 @@ TEST_F(DataTableTest, RowsAreInsertedSetReadAndRemovedAcrossEveryColumn)
       {"set a cell past the rows", [&] { table->setCellAt(2, 1, cell.get()); }},
       {"set no cell", [&] { table->setCellAt(0, 0, nullptr); }},
       {"a name no column has", [&] { table->getColumnIndexByName(u"Label"); }},
+      {"get a cell past the columns", [&] { table->cellAt(0, 2); }},
+      {"get a cell past the rows", [&] { table->cellAt(2, 0); }},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(errorCodeOf(c.call), eInvalidInput) << c.name;
@@ -254,7 +256,7 @@ TEST_F(DataTableTest, TheFirstColumnsCellsAreTheRowsThatFilesCount)
   EXPECT_EQ(readRecord<QvDbDataTable>()->numRows(), 1u);
 }
 
-TEST_F(DataTableTest, StorageGrowsByItsStepAndColumnsAreCountedWhole)
+TEST_F(DataTableTest, StorageGrowsByItsStepAndColumnsAreCountedWholeAndNamed)
 {
   QvSmartPtr<QvDbDataTable> table = added<QvDbDataTable>();
   EXPECT_EQ(table->cellsPhysicalLength(), 0u);
@@ -289,6 +291,11 @@ TEST_F(DataTableTest, StorageGrowsByItsStepAndColumnsAreCountedWhole)
   table->setColumnsGrowLength(4);
   EXPECT_EQ(table->columnsGrowLength(), 4);
   EXPECT_GE(table->columnsPhysicalLength(), 1u);
+
+  table->setName(u"Prices");
+  EXPECT_EQ(table->name(), QvString(u"Prices"));
+  table = reopened(table);
+  EXPECT_EQ(recordsOf(writtenDxf(table.get(), kDwgR2007)).at(0).text(1), "Prices");
 }
 
 // A copy filer that records the kind of each id it reads.
