@@ -113,10 +113,10 @@ bool QvGeVector2d::perpendicularWithin(const QvGeVector2d& v, const QvGeToleranc
 
 double QvGeVector2d::polarAngle() const
 {
-  // atan2 of a negative zero would give -pi.
+  // atan2 of a negative zero y would give -pi, outside (-pi, pi].
   if (x == 0.0 && y == 0.0)
     return 0.0;
-  return std::atan2(y, x);
+  return std::atan2(y == 0.0 ? 0.0 : y, x);
 }
 
 double QvGeVector2d::angleBetween(const QvGeVector2d& v) const

@@ -49,7 +49,7 @@ public:
   bool codirectionalWithin(const QvGeVector2d& v, const QvGeTolerance& tol = geGlobalTolerance) const;
   bool perpendicularWithin(const QvGeVector2d& v, const QvGeTolerance& tol = geGlobalTolerance) const;
 
-  // atan2(y, x) in [−π, π]; 0 for the zero vector only.
+  // atan2(y, x) in (−π, π]; 0 for the zero vector only.
   double polarAngle() const;
   // Unsigned, in [0, π]; a zero vector reports code 5.
   double angleBetween(const QvGeVector2d& v) const;

@@ -1,4 +1,5 @@
 #include "runtime/QvArray.h"
+#include "runtime/QvArrayGrowth.h"
 
 #include <limits>
 
@@ -47,12 +48,16 @@ QvArrayBuffer* reallocateArrayBuffer(QvArrayBuffer* buffer, std::uint64_t n, std
 
 std::uint64_t arrayGrowthCapacity(const QvArrayBuffer* buffer, std::uint64_t request)
 {
-  const std::int64_t growBy = buffer->growBy;
-  if (growBy > 0)
-    return std::uint64_t(growBy) * ((request + growBy - 1) / growBy);
-  const std::uint64_t length = buffer->length;
-  const std::uint64_t grown = length + (length * std::uint64_t(-growBy)) / 100;
-  return std::max(grown, request);
+  return arrayGrowthFor(buffer->growBy, buffer->length, request);
 }
 
+}
+
+std::uint64_t arrayGrowthFor(int growBy, std::uint64_t length, std::uint64_t request)
+{
+  const std::int64_t step = growBy;
+  if (step > 0)
+    return std::uint64_t(step) * ((request + step - 1) / step);
+  const std::uint64_t grown = length + (length * std::uint64_t(-step)) / 100;
+  return std::max(grown, request);
 }

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <limits>
 #include <string_view>
 
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbBlockTableRecord, QvDbSymbolTableRecord, 49)
@@ -48,6 +49,17 @@ bool classIsOrDerivesFrom(const QvRxClass* entityClass, std::initializer_list<st
       return true;
   }
   return false;
+}
+
+// A drawing read from a file of the version or older (of any version by default) and
+// partly still in it is read whole.
+void finishPartialLoad(const QvDbDatabase* database, int newestVersion = std::numeric_limits<int>::max())
+{
+  if (!database)
+    return;
+  QvDbFilerController* controller = database->databaseImpl()->filerController();
+  if (controller && controller->isDone() && controller->dwgVersion() <= newestVersion)
+    controller->loadObjects();
 }
 
 int databaseRelease(const QvDbDatabase* database)
@@ -618,6 +630,8 @@ void QvDbBlockTableRecord::blockReferenceIds(QvArray<QvDbObjectId>& ids, bool di
     if (!blockImpl()->database())
       throw QvError(eNoDatabase);
     requireWriteAccess();
+    // Every reference registers itself as it is read.
+    finishPartialLoad(blockImpl()->database());
   }
   else {
     requireReadAccess();
@@ -655,11 +669,7 @@ bool QvDbBlockTableRecord::hasBlockReferences() const
   requireReadAccess();
   // Before AC1500 the references register themselves as their INSERTs are read: a
   // drawing of such a file read partly is read whole first.
-  if (const QvDbDatabase* database = blockImpl()->database()) {
-    QvDbFilerController* controller = database->databaseImpl()->filerController();
-    if (controller && controller->isDone() && controller->dwgVersion() <= kDwgR14)
-      controller->loadObjects();
-  }
+  finishPartialLoad(blockImpl()->database(), kDwgR14);
   return !blockImpl()->blockReferences.isEmpty();
 }
 

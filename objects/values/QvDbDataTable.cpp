@@ -3,6 +3,7 @@
 #include "database/core/QvDbDwgFiler.h"
 #include "database/core/QvDbDxfFiler.h"
 #include "entities/QvDbLoadChecks.h"
+#include "runtime/QvArrayGrowth.h"
 #include "runtime/QvVariant.h"
 
 #include <algorithm>
@@ -170,6 +171,14 @@ void writeDxfDatum(QvDbDxfFiler* filer, const CellForm& form, const QvFieldVaria
       filer, form.kind, datum, [&](const QvDbObjectId& id) { filer->writeObjectId(form.dxfCode, id); }, form.dxfCode);
 }
 
+// Room for one more entry, the store grown by its step when it is full.
+template <class T>
+void roomForOneMore(std::vector<T>& store, int growLength)
+{
+  if (store.size() == store.capacity())
+    store.reserve(std::size_t(arrayGrowthFor(growLength, store.size(), store.size() + 1)));
+}
+
 QvSmartPtr<QvDbDataCell> cellOf(std::int32_t kind, const QvFieldVariant& datum)
 {
   QvSmartPtr<QvDbDataCell> cell = QvDbDataCell::makeCell();
@@ -306,6 +315,21 @@ QvSmartPtr<QvDbDataCell> QvDbDataColumn::cellAt(std::uint32_t index) const
   return index < m_cells.size() ? m_cells[index] : QvSmartPtr<QvDbDataCell>();
 }
 
+void QvDbDataColumn::setPhysicalLength(std::uint32_t n)
+{
+  if (n <= m_cells.size())
+    return;
+  if (n < m_cells.capacity())
+    m_cells.shrink_to_fit();
+  m_cells.reserve(n);
+}
+
+void QvDbDataColumn::setGrowLength(int step)
+{
+  if (step != 0)
+    m_growLength = step;
+}
+
 void QvDbDataColumn::setCellAt(std::uint32_t index, QvDbDataCell* cell)
 {
   if (index < m_cells.size())
@@ -314,13 +338,16 @@ void QvDbDataColumn::setCellAt(std::uint32_t index, QvDbDataCell* cell)
 
 void QvDbDataColumn::appendCell(QvDbDataCell* cell)
 {
+  roomForOneMore(m_cells, m_growLength);
   m_cells.emplace_back(cell);
 }
 
 void QvDbDataColumn::insertCellAt(std::uint32_t index, QvDbDataCell* cell)
 {
-  if (index < m_cells.size())
-    m_cells.emplace(m_cells.begin() + index, cell);
+  if (index >= m_cells.size())
+    return;
+  roomForOneMore(m_cells, m_growLength);
+  m_cells.emplace(m_cells.begin() + index, cell);
 }
 
 void QvDbDataColumn::removeCellAt(std::uint32_t index)
@@ -341,6 +368,75 @@ std::uint32_t QvDbDataTable::numRows() const
   return dataTableImpl()->rowCount();
 }
 
+QvString QvDbDataTable::name() const
+{
+  requireReadAccess();
+  return dataTableImpl()->name;
+}
+
+void QvDbDataTable::setName(const QvString& name)
+{
+  requireWriteAccess();
+  dataTableImpl()->name = name;
+}
+
+void QvDbDataTable::setCellsPhysicalLength(std::uint32_t n)
+{
+  requireWriteAccess();
+  for (const QvSmartPtr<QvDbDataColumn>& column : dataTableImpl()->columns)
+    column->setPhysicalLength(n);
+}
+
+void QvDbDataTable::setCellsGrowLength(int step)
+{
+  requireWriteAccess();
+  for (const QvSmartPtr<QvDbDataColumn>& column : dataTableImpl()->columns)
+    column->setGrowLength(step);
+}
+
+std::uint32_t QvDbDataTable::cellsPhysicalLength() const
+{
+  const QvSmartPtr<QvDbDataColumn> first = getColumnAt(0);
+  return first ? first->physicalLength() : 0;
+}
+
+int QvDbDataTable::cellsGrowLength() const
+{
+  const QvSmartPtr<QvDbDataColumn> first = getColumnAt(0);
+  return first ? first->growLength() : 0;
+}
+
+void QvDbDataTable::setNumColumns(std::uint32_t n)
+{
+  requireWriteAccess();
+  QvDbDataTableImpl* d = dataTableImpl();
+  if (n < d->columns.size())
+    d->columns.resize(n);
+  // A place without a column would be a hole that every later read and write meets: it
+  // gets a column of no kind.
+  while (d->columns.size() < n)
+    insertColumnAt(QvDbDataCell::kUnknown, QvString(), numColumns());
+}
+
+void QvDbDataTable::setColumnsGrowLength(int step)
+{
+  requireWriteAccess();
+  if (step != 0)
+    dataTableImpl()->columnsGrowLength = step;
+}
+
+std::uint32_t QvDbDataTable::columnsPhysicalLength() const
+{
+  requireReadAccess();
+  return std::uint32_t(dataTableImpl()->columns.capacity());
+}
+
+int QvDbDataTable::columnsGrowLength() const
+{
+  requireReadAccess();
+  return dataTableImpl()->columnsGrowLength;
+}
+
 void QvDbDataTable::appendColumn(std::int32_t kind, const QvString& name)
 {
   insertColumnAt(kind, name, numColumns());
@@ -355,6 +451,7 @@ void QvDbDataTable::insertColumnAt(std::int32_t kind, const QvString& name, std:
   QvSmartPtr<QvDbDataColumn> column = QvDbDataColumn::makeColumn(kind, name);
   for (std::uint32_t row = 0, rows = d->rowCount(); row < rows; ++row)
     column->appendCell(QvDbDataCell::makeCell().get());
+  roomForOneMore(d->columns, d->columnsGrowLength);
   d->columns.insert(d->columns.begin() + index, column);
 }
 
@@ -483,7 +580,7 @@ QvSmartPtr<QvDbDataCell> QvDbDataTable::cellAt(std::uint32_t row, std::uint32_t 
   requireReadAccess();
   const QvDbDataTableImpl* d = dataTableImpl();
   if (column >= d->columns.size() || row >= d->rowCount())
-    throw QvError_InvalidIndex();
+    throw QvError(eInvalidInput);
   return d->columns[column]->cellAt(row);
 }
 
@@ -562,12 +659,12 @@ int QvDbDataTable::readDxfData(QvDbDxfFiler* filer)
       d->columns.back()->appendCell(cellOf(form->kind, readDxfDatum(filer, form->kind)).get());
     }
   }
-  // Every column holds a cell per row, or readers of a row would meet no cell: columns
-  // shorter than the table's rows, or than the longest column, are filled with empty
-  // cells.
+  // The rows are the first column's cells, whatever group 91 says (a negative count is
+  // no table); every column holds a cell per row, or readers of a row would meet no
+  // cell: columns shorter than the longest are filled with empty cells.
   if (rows < 0)
     throw QvError(eBadDxfSequence);
-  std::uint32_t longest = std::uint32_t(rows);
+  std::uint32_t longest = 0;
   for (const QvSmartPtr<QvDbDataColumn>& column : d->columns)
     longest = std::max(longest, column->numCells());
   if (std::uint64_t(longest) * d->columns.size() > kMaxCells)
@@ -590,8 +687,9 @@ void QvDbDataTable::writeDxfData(QvDbDxfFiler* filer) const
   for (const QvSmartPtr<QvDbDataColumn>& column : d->columns) {
     filer->writeInt32(92, column->columnType());
     filer->writeString(2, column->columnName());
+    // A place a column's own operations left without a cell writes the empty value.
     if (const CellForm* form = formOfKind(column->columnType()))
       for (const QvSmartPtr<QvDbDataCell>& cell : column->cells())
-        writeDxfDatum(filer, *form, cell->datum());
+        writeDxfDatum(filer, *form, cell ? cell->datum() : QvFieldVariant());
   }
 }

@@ -85,6 +85,14 @@ class QvDbDataColumn : public QvRxObject
   const QvString& columnName() const { return m_name; }
   void setColumnName(const QvString& name) { m_name = name; }
   std::uint32_t numCells() const { return std::uint32_t(m_cells.size()); }
+  // The places of the cells' storage, and the step it grows by when full: above 0 a
+  // number of cells, 0 or below minus a percentage of the cell count (200 % unless set).
+  std::uint32_t physicalLength() const { return std::uint32_t(m_cells.capacity()); }
+  int growLength() const { return m_growLength; }
+  // Room for n cells; nothing when n is not above the cell count.
+  void setPhysicalLength(std::uint32_t n);
+  // Ignored for 0.
+  void setGrowLength(int step);
   // Null past the end.
   QvSmartPtr<QvDbDataCell> cellAt(std::uint32_t index) const;
   // Ignored past the end.
@@ -99,6 +107,10 @@ private:
   std::int32_t m_kind = QvDbDataCell::kUnknown;
   QvString m_name;
   std::vector<QvSmartPtr<QvDbDataCell>> m_cells;
+  int m_growLength = kDefaultGrowLength;
+
+public:
+  static constexpr int kDefaultGrowLength = -200;
 };
 
 class QvDbDataTableImpl : public QvDbObjectImpl
@@ -107,6 +119,8 @@ public:
   std::int16_t flags = 0;
   QvString name;
   std::vector<QvSmartPtr<QvDbDataColumn>> columns;
+  // The step the column storage grows by when full, as a column's.
+  int columnsGrowLength = QvDbDataColumn::kDefaultGrowLength;
 
   // The rows are the first column's cells: none without columns.
   std::uint32_t rowCount() const { return columns.empty() ? 0 : columns.front()->numCells(); }
@@ -122,6 +136,21 @@ class QvDbDataTable : public QvDbObject
 
   std::uint32_t numColumns() const;
   std::uint32_t numRows() const;
+  QvString name() const;
+  void setName(const QvString& name);
+  // The storage of every column's cells: set for each, read from the first (0 without
+  // columns).
+  void setCellsPhysicalLength(std::uint32_t n);
+  void setCellsGrowLength(int step);
+  std::uint32_t cellsPhysicalLength() const;
+  int cellsGrowLength() const;
+  // The number of columns: surplus columns are released, new ones are of no kind or
+  // name, with an empty cell per row.
+  void setNumColumns(std::uint32_t n);
+  // The storage of the columns, as a column's of its cells (a step of 0 is ignored).
+  void setColumnsGrowLength(int step);
+  std::uint32_t columnsPhysicalLength() const;
+  int columnsGrowLength() const;
   // A column of the kind with one empty cell per row of the first column, appended or inserted at an index
   // not above the column count (else eInvalidInput).
   void appendColumn(std::int32_t kind, const QvString& name);
@@ -143,7 +172,7 @@ class QvDbDataTable : public QvDbObject
   void setRowAt(std::uint32_t row, const std::vector<QvSmartPtr<QvDbDataCell>>& cells);
   std::vector<QvSmartPtr<QvDbDataCell>> getRowAt(std::uint32_t row) const;
   void removeRowAt(std::uint32_t row);
-  // QvError_InvalidIndex outside the grid.
+  // eInvalidInput outside the grid.
   QvSmartPtr<QvDbDataCell> cellAt(std::uint32_t row, std::uint32_t column) const;
   // eInvalidInput outside the grid or for no cell.
   void setCellAt(std::uint32_t row, std::uint32_t column, QvDbDataCell* cell);
@@ -153,7 +182,7 @@ class QvDbDataTable : public QvDbObject
   // against the record before anything is reserved. The cells of a column kind without a
   // form stay empty (DWG holds nothing for them, DXF groups of no cell kind are passed
   // over); a DXF column holds the cells the file gives it, and empty ones up to the
-  // rows the table counts or the longest column holds.
+  // longest column.
   int readDwgData(QvDbDwgFiler* filer) override;
   void writeDwgData(QvDbDwgFiler* filer) const override;
   int readDxfData(QvDbDxfFiler* filer) override;

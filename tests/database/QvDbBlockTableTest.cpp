@@ -233,21 +233,33 @@ public:
 
 TEST_F(QvDbBlockTableTest, AnOldDrawingStillInItsFileIsReadWholeBeforeItsReferencesCount)
 {
-  for (const int version : {int(kDwgR14), int(kDwgAC1500)}) {
-    SCOPED_TRACE(version);
-    const QvString name = QvString::format(u"Pending%d", version);
-    const QvDbObjectId blockId = addRecord<QvDbBlockTableRecord>(tableId, name)->selfId();
+  // A new block whose reference the pending load of a file of the version registers.
+  const auto pendingLoad = [&](int version, const QvString& name) {
     const QvSmartPtr<PendingInserts> loader = QvRxObjectImpl<PendingInserts>::createObject();
     loader->version = version;
-    loader->block = blockId;
+    loader->block = addRecord<QvDbBlockTableRecord>(tableId, name)->selfId();
     loader->reference = modelSpace;
     loader->attachDatabase(database.get(), nullptr);
     loader->setDone(true);
-    const bool referenced = open<QvDbBlockTableRecord>(blockId, kForRead)->hasBlockReferences();
+    return loader;
+  };
+  for (const int version : {int(kDwgR14), int(kDwgAC1500)}) {
+    SCOPED_TRACE(version);
+    const QvSmartPtr<PendingInserts> loader = pendingLoad(version, QvString::format(u"Pending%d", version));
+    const bool referenced = open<QvDbBlockTableRecord>(loader->block, kForRead)->hasBlockReferences();
     loader->detachDatabase();
     EXPECT_EQ(referenced, version == kDwgR14);
     EXPECT_EQ(loader->loads, version == kDwgR14 ? 1 : 0);
   }
+
+  // Asked for references it can vouch for, a block of any version has the file read
+  // whole first.
+  const QvSmartPtr<PendingInserts> loader = pendingLoad(kDwgR2007, u"PendingValid");
+  QvArray<QvDbObjectId> references;
+  open<QvDbBlockTableRecord>(loader->block, kForWrite)->blockReferenceIds(references, true, true);
+  loader->detachDatabase();
+  EXPECT_EQ(references, QvArray<QvDbObjectId>{modelSpace});
+  EXPECT_EQ(loader->loads, 1);
 }
 
 TEST_F(QvDbBlockTableTest, AReferenceBringsAnErasedBlockBack)

@@ -25,6 +25,7 @@ TEST(QvGeVector2dTest, Angles)
   EXPECT_NEAR(QvGeVector2d(1e-11, 1e-11).polarAngle(), 0.25 * kGePi, 1e-15);
   EXPECT_NEAR(QvGeVector2d(-1e-12, 0.0).polarAngle(), kGePi, 1e-15);
   EXPECT_EQ(QvGeVector2d(-1.0, 0.0).polarAngle(), kGePi);
+  EXPECT_EQ(QvGeVector2d(-1.0, -0.0).polarAngle(), kGePi);
   EXPECT_EQ(QvGeVector2d(0.0, -1.0).polarAngle(), -kGeHalfPi);
   EXPECT_NEAR(QvGeVector2d(2.0, 0.0).angleBetween(QvGeVector2d(-1.0, 1.0)), 0.75 * kGePi, 1e-15);
   EXPECT_EQ(failureCode([] { QvGeVector2d(2.0, 0.0).angleBetween(QvGeVector2d::zeroVector); }), eInvalidInput);

@@ -195,6 +195,8 @@ TEST_F(DataTableTest, RowsAreInsertedSetReadAndRemovedAcrossEveryColumn)
       {"set a cell past the rows", [&] { table->setCellAt(2, 1, cell.get()); }},
       {"set no cell", [&] { table->setCellAt(0, 0, nullptr); }},
       {"a name no column has", [&] { table->getColumnIndexByName(u"Label"); }},
+      {"get a cell past the columns", [&] { table->cellAt(0, 2); }},
+      {"get a cell past the rows", [&] { table->cellAt(2, 0); }},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(errorCodeOf(c.call), eInvalidInput) << c.name;
@@ -234,6 +236,9 @@ TEST_F(DataTableTest, TheFirstColumnsCellsAreTheRowsThatFilesCount)
   const FileRecord record = recordsOf(writtenDxf(table.get(), kDwgR2007)).at(0);
   EXPECT_EQ(record.integer(90), 3);
   EXPECT_EQ(record.integer(91), 1);
+  // A place a column's own operations left without a cell writes the empty value.
+  table->getColumnAt(1)->appendCell(nullptr);
+  EXPECT_EQ(recordsOf(writtenDxf(table.get(), kDwgR2007)).at(0).all(3).size(), 2u);
 
   // A file's column keeps every cell it gives, whatever group 91 says; the others are
   // filled up to it.
@@ -244,6 +249,53 @@ TEST_F(DataTableTest, TheFirstColumnsCellsAreTheRowsThatFilesCount)
   ASSERT_EQ(read->numRows(), 2u);
   EXPECT_EQ(read->cellAt(1, 1)->getInt32(), 8);
   EXPECT_EQ(read->cellAt(1, 0)->kind(), QvDbDataCell::kUnknown);
+
+  // Group 91 adds no rows the columns do not hold.
+  openDxf(kDwgR2007, DxfEncoding::Text,
+          "0\nDATATABLE\n100\nAcDbDataTable\n70\n2\n90\n1\n91\n3\n1\nT\n92\n1\n2\nA\n93\n7\n0\nEOF\n");
+  EXPECT_EQ(readRecord<QvDbDataTable>()->numRows(), 1u);
+}
+
+TEST_F(DataTableTest, StorageGrowsByItsStepAndColumnsAreCountedWholeAndNamed)
+{
+  QvSmartPtr<QvDbDataTable> table = added<QvDbDataTable>();
+  EXPECT_EQ(table->cellsPhysicalLength(), 0u);
+  EXPECT_EQ(table->cellsGrowLength(), 0);
+  EXPECT_EQ(table->columnsGrowLength(), -200);
+  table->appendColumn(QvDbDataCell::kInt32, u"a");
+  table->appendColumn(QvDbDataCell::kString, u"b");
+  EXPECT_EQ(table->cellsGrowLength(), -200);
+  table->setCellsGrowLength(0);
+  EXPECT_EQ(table->cellsGrowLength(), -200);
+  table->setCellsGrowLength(8);
+  table->setCellsPhysicalLength(5);
+  EXPECT_EQ(table->cellsPhysicalLength(), 5u);
+  for (int row = 0; row < 6; ++row)
+    table->appendRow({QvDbDataCell::makeCell(), QvDbDataCell::makeCell()});
+  // The sixth cell grows the storage to the next multiple of 8; a length not above the
+  // cells held changes nothing.
+  EXPECT_EQ(table->getColumnAt(1)->physicalLength(), 8u);
+  table->setCellsPhysicalLength(3);
+  EXPECT_EQ(table->cellsPhysicalLength(), 8u);
+
+  // New columns are of no kind with a cell per row; surplus ones go.
+  table->setNumColumns(3);
+  ASSERT_EQ(table->numColumns(), 3u);
+  EXPECT_EQ(table->getColumnTypeAt(2), QvDbDataCell::kUnknown);
+  EXPECT_EQ(table->getColumnAt(2)->numCells(), 6u);
+  table->setNumColumns(1);
+  ASSERT_EQ(table->numColumns(), 1u);
+  EXPECT_EQ(table->getColumnNameAt(0), QvString(u"a"));
+  table->setColumnsGrowLength(0);
+  EXPECT_EQ(table->columnsGrowLength(), -200);
+  table->setColumnsGrowLength(4);
+  EXPECT_EQ(table->columnsGrowLength(), 4);
+  EXPECT_GE(table->columnsPhysicalLength(), 1u);
+
+  table->setName(u"Prices");
+  EXPECT_EQ(table->name(), QvString(u"Prices"));
+  table = reopened(table);
+  EXPECT_EQ(recordsOf(writtenDxf(table.get(), kDwgR2007)).at(0).text(1), "Prices");
 }
 
 // A copy filer that records the kind of each id it reads.
