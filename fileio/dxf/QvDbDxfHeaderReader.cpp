@@ -451,8 +451,9 @@ std::int32_t QvDbDxfLoader::scanHeaderVersion(int& version, QvDbHandleValue& han
     if (code == 0) {
       const QvString keyword = m_filer->readString();
       if (keyword.compareNoCase(u"SECTION") != 0) {
-        // A first record right before the HEADER's name stands in place of its SECTION.
-        if (!first)
+        // A first record right before the HEADER's name stands in place of its SECTION;
+        // a file's closing EOF has nothing after it.
+        if (!first || keyword.compareNoCase(u"EOF") == 0)
           return position;
         const QvString place = lastGroupPlace();
         if (m_filer->nextCode() != kNameCode || m_filer->readString().compareNoCase(u"HEADER") != 0)
