@@ -992,7 +992,7 @@ void parseContents(const QvGiContextForDbDatabase& context, const QvMTextLayoutI
   parser.database = context.database();
   parser.encodingMode = encoding;
   parser.fieldsEnabled = in.fieldsEnabled;
-  parser.parseFragments(fragments, stack, paragraphs, false);
+  parser.parseFragments(fragments, stack, paragraphs, in.wordsOnly);
 }
 
 // The spaces that come nearest to the width in the style: none when a space or the

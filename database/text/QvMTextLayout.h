@@ -27,6 +27,8 @@ struct QvMTextLayoutInput
   int codePage = 30;
   // The contents come from a field: its "%<...>%" parts are fields, shown on boxes.
   bool fieldsEnabled = false;
+  // No format code is read: the text breaks at its spaces and carriage returns only.
+  bool wordsOnly = false;
 };
 
 // One run of text of one line, placed on its baseline in the MText's own frame (the
