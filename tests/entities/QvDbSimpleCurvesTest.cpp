@@ -351,6 +351,28 @@ TEST_F(QvDbSimpleCurvesTest, AnR12FileLeavesOutTheEntitiesItCannotHold)
   }
 }
 
+// Saved for R12, rays and construction lines give way to what they explode into there:
+// a line of no length at the base point.
+TEST_F(QvDbSimpleCurvesTest, SavingForR12ExplodesRaysAndConstructionLines)
+{
+  for (const bool xline : {false, true}) {
+    for (const int version : {kDwgR14, kDwgR12}) {
+      SCOPED_TRACE(testing::Message() << xline << " " << version);
+      QvSmartPtr<QvDbRay> ray = xline ? QvSmartPtr<QvDbRay>(QvDbXline::makeObject()) : QvDbRay::makeObject();
+      ray->putBasePoint(QvGePoint3d(1.0, 2.0, 0.0));
+      const QvDbObjectId id = addToModelSpace(ray.get());
+      const QvRxClass* kind = ray->classOf();
+      ray->objectImpl()->writeRoundTripData(ray.get(), 0, version);
+      const QvSmartPtr<QvDbObject> now = id.openObjectOrThrow(kForRead);
+      EXPECT_EQ(now->classOf() == kind, version > kDwgR12);
+      if (const QvSmartPtr<QvDbLine> line = QvDbLine::cast(now.get()))
+        EXPECT_TRUE(samePoint(line->startPoint(), QvGePoint3d(1.0, 2.0, 0.0)));
+      else
+        EXPECT_GT(version, kDwgR12) << now->classOf()->dxfClassName().toUtf8();
+    }
+  }
+}
+
 TEST_F(QvDbSimpleCurvesTest, CurveOperationsOfTheBase)
 {
   QvSmartPtr<QvDbLine> line = QvDbLine::makeObject();
