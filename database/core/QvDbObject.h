@@ -207,8 +207,8 @@ class QvDbObject : public QvGiDrawable
   void drawInViewport(QvGiViewportDraw* viewportDraw) const override {}
   bool hasDatabaseId() const override;
   QvDbObjectId drawableId() const override;
-  virtual void attachGraphicsNode(QvGsCache* node);
-  virtual QvGsCache* graphicsNode() const;
+  void attachGraphicsNode(QvGsCache* node) override;
+  QvGsCache* graphicsNode() const override;
 
   // Write check, then the owner into the stub; the graphics-changed bit keeps its value.
   virtual void assignOwner(const QvDbObjectId& owner);

@@ -13,12 +13,33 @@ QvGsNode::QvGsNode(QvGsBaseModel& model, const QvGiDrawable* drawable)
   if (drawable->hasDatabaseId() && !drawable->drawableId().isNullId()) {
     m_drawableId = drawable->drawableId();
     m_flags |= kNodeDrawableById;
+    // Only a drawable held by id learns its node: one held by pointer may be gone before
+    // the node, which could then not take itself back.
+    if (!model.drawablesLetGo())
+      const_cast<QvGiDrawable*>(drawable)->attachGraphicsNode(this);
   } else {
     m_drawable = drawable;
   }
 }
 
-QvGsNode::~QvGsNode() = default;
+QvGsNode::~QvGsNode()
+{
+  takeBackFromDrawable();
+}
+
+void QvGsNode::takeBackFromDrawable() const
+{
+  if (!hasFlag(kNodeDrawableById) || m_model.drawablesLetGo())
+    return;
+  try {
+    const QvSmartPtr<QvGiDrawable> drawable = m_model.openDrawable(m_drawableId);
+    if (drawable && drawable->graphicsNode() == this)
+      drawable->attachGraphicsNode(nullptr);
+  }
+  catch (const QvError&) {
+    // A drawable that cannot be opened now is not in memory, and holds no node.
+  }
+}
 
 QvSmartPtr<QvGiDrawable> QvGsNode::underlyingDrawable() const
 {

@@ -91,6 +91,9 @@ protected:
 private:
   friend class QvGsBaseModel;
 
+  // Tells a drawable held by id that this is no longer its node, if it still is.
+  void takeBackFromDrawable() const;
+
   QvGsNode* m_previous = nullptr;
   QvGsNode* m_next = nullptr;
   QvGsBaseModel& m_model;
