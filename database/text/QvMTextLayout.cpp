@@ -255,11 +255,12 @@ Measure measureStack(const QvGiContextForDbDatabase& context, const QvMTextFragm
       } else {
         m.upperMinX += upper.leftOverhang;
         m.lowerMinX += lower.leftOverhang;
+        // The factors just below 0.8 and 0.45 are those stored drawings were laid out with.
         if (slant < 0.0) {
-          m.advance = (lower.boxMax.x - m.lowerMinX) + (m.upperMaxX - m.upperMinX) + 0.8 * fragment.textSize;
+          m.advance = (lower.boxMax.x - m.lowerMinX) + (m.upperMaxX - m.upperMinX) + 0.7999999999999999 * fragment.textSize;
         } else {
           m.upperMaxX += slant;
-          m.advance = (slant + lower.boxMax.x - m.lowerMinX) + (m.upperMaxX - m.upperMinX) + 0.45 * fragment.textSize;
+          m.advance = (slant + lower.boxMax.x - m.lowerMinX) + (m.upperMaxX - m.upperMinX) + 0.44999999999999996 * fragment.textSize;
         }
       }
     }
