@@ -106,9 +106,6 @@ void QvGsLayoutHelperInt::detachModel()
 {
   if (database && model && database->graphicsNode() == &m_slot)
     database->attachGraphicsNode(nullptr);
-  // The model may outlive the helper in its device: the drawing keeps no use of it.
-  if (auto* cache = dynamic_cast<QvGsBaseModel*>(model.get()))
-    cache->letGoOfDrawables();
   m_slot.model = nullptr;
 }
 

@@ -282,14 +282,6 @@ QvSmartPtr<QvGiDrawable> QvGsBaseModel::openDrawable(const QvDbObjectId& id) con
   return m_openDrawable(id);
 }
 
-void QvGsBaseModel::letGoOfDrawables()
-{
-  for (const QvGsNode* head : {m_otherNodes, m_sharedEntities, m_viewEntities})
-    for (const QvGsNode* node = head; node; node = node->m_next)
-      node->takeBackFromDrawable();
-  m_drawablesLetGo = true;
-}
-
 void QvGsBaseModel::link(QvGsNode* node, QvGsNode*& head)
 {
   node->m_previous = nullptr;
@@ -452,7 +444,6 @@ void QvGsBaseModel::onErased(const QvGiDrawable* drawable, const QvGiDrawable* p
     return;
   if (QvGsContainerNode* container = containerOf(parent); container && container->hasFlag(kNodeValid))
     container->removeChild(node);
-  // The erased drawable may be open for write, where the node could not open it again.
   if (drawable->graphicsNode() == node)
     const_cast<QvGiDrawable*>(drawable)->attachGraphicsNode(nullptr);
   detachNode(node);

@@ -178,10 +178,6 @@ public:
 
   void setOpenDrawableFn(QvGsOpenDrawableFn fn) override { m_openDrawable = fn; }
   QvSmartPtr<QvGiDrawable> openDrawable(const QvDbObjectId& id) const;
-  // The model's drawing may go before the model: every drawable forgets its node now,
-  // and nodes that go later leave their drawables alone.
-  void letGoOfDrawables();
-  bool drawablesLetGo() const { return m_drawablesLetGo; }
   void setTransform(const QvGeMatrix4x4& matrix) override { m_transform = matrix; }
   QvGeMatrix4x4 transform() const override { return m_transform; }
   void setRenderModeOverride(std::int32_t mode) override { m_renderModeOverride = mode; }
@@ -247,7 +243,6 @@ private:
   void invalidateAllNodes();
 
   QvGsOpenDrawableFn m_openDrawable = nullptr;
-  bool m_drawablesLetGo = false;
   UpdateProgressFn m_updateProgress;
   // Every node is in one of three lists: entity nodes keeping recordings by view id,
   // the other entity nodes, whose recordings no view's properties reach, and the rest.

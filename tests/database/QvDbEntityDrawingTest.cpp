@@ -399,13 +399,13 @@ TEST_F(EntityDrawingTest, MarkingInTheGraphicsModelHandsTheContainerPathInnermos
   const QvArray<QvDbObjectId> none;
   EXPECT_EQ(inner->markInGraphicsModel(false, &none), eInvalidInput);
   EXPECT_EQ(model.paths.size(), 2u);
-  // Gone from the model, the node is no longer the entity's; nor once the model lets go
-  // of its drawing, nor a node made afterwards when it goes.
+  // Gone from the model, the node is no longer the entity's, also when a node of another
+  // drawable takes its place in memory.
   model.detachNode(node);
   EXPECT_EQ(inner->graphicsNode(), nullptr);
   node = model.nodeFor(inner.get());
   EXPECT_EQ(inner->graphicsNode(), node);
-  model.letGoOfDrawables();
+  inner->attachGraphicsNode(model.nodeFor(reference.get()));
   EXPECT_EQ(inner->graphicsNode(), nullptr);
 }
 
