@@ -4,6 +4,7 @@
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvDxfFieldIo.h"
 #include "entities/QvDb2dEntityImpl.h"
+#include "entities/QvDbLoadChecks.h"
 #include "runtime/QvRxClass.h"
 
 #include <cmath>
@@ -12,7 +13,7 @@
 
 // The record of a planar entity: the entity part and the planar part, whose thickness
 // is the one the entity part asks for. A file's normal is made unit length when the read
-// ends, a repair reported to the host.
+// ends, a repair reported to the load's audit when one runs, else to the host.
 template <class Base = QvDbEntityImpl>
 class QvDbPlanarImpl : public Base, public QvDb2dEntityImpl
 {
@@ -22,7 +23,7 @@ public:
 
   int finishLoad(QvDbEntity*)
   {
-    normal = QvDbEntityImpl::auditNormalVector(normal, nullptr, this->objectId());
+    normal = QvDbEntityImpl::auditNormalVector(normal, loadAuditOf(this), this->objectId());
     return eOk;
   }
   // The entity's checks, then the normal's.

@@ -1,8 +1,6 @@
 #include "entities/QvDbPolygonMesh.h"
 
 #include "database/classes/QvDbClassTable.h"
-#include "database/core/QvDbAuditInfo.h"
-#include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDxfFieldIo.h"
 #include "database/drawing/QvDbDatabase.h"
 #include "entities/QvDbFace.h"
@@ -22,8 +20,6 @@ QV_DEFINE_DB_FACTORY(QvDbPolygonMesh, QvDbPolygonMeshImpl)
 namespace {
 
 constexpr double kElevationTolerance = 1e-10;
-constexpr int kMessageRowCount = 379;
-constexpr int kMessageColumnCount = 380;
 
 // DWG: flags, surface type, the counts and densities, then the vertex list and the
 // SEQEND. DXF: a placeholder position, the flags with the mesh bit set, then the counts,
@@ -135,21 +131,6 @@ bool QvDbMeshGrid::faceIsReal(int row, int column) const
 bool QvDbPolygonMeshImpl::acceptsEntityClass(const QvRxClass* entityClass) const
 {
   return classInherits(entityClass, QvDbPolygonMeshVertex::classDescriptor());
-}
-
-void QvDbPolygonMeshImpl::audit(QvDbAuditInfo* info)
-{
-  QvPolylineBaseImpl::audit(info);
-  const QvSmartPtr<QvDbPolygonMesh> mesh(kQvNoCheck, objectId().fetchObject(kForRead).get());
-  QvDbMeshGrid grid;
-  if (!mesh || mesh->collectGrid(grid) == eOk)
-    return;
-  // Nothing to repair: the mesh draws nothing until its counts meet its vertices.
-  const bool surface = curveType != 0;
-  info->printError(mesh.get(), auditMessage(database(), kMessageRowCount, int(surface ? mDensity : mCount)),
-                   auditMessage(database(), kMessageColumnCount, int(surface ? nDensity : nCount)),
-                   auditMessage(database(), kMessageInvalid));
-  info->addErrorsFound(1);
 }
 
 QvSmartPtr<QvDbPolygonMesh> QvDbPolygonMesh::instantiate()

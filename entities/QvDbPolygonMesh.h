@@ -50,8 +50,6 @@ class QvDbPolygonMeshImpl : public QvPolylineBaseImpl
 public:
   QvDbPolygonMeshImpl() { flags = kPolylinePolygonMesh; }
   bool acceptsEntityClass(const QvRxClass* entityClass) const override;
-  // The list's checks, then a mesh without a grid to draw is reported.
-  void audit(QvDbAuditInfo* info) override;
 
   std::int16_t mCount = 0;
   std::int16_t nCount = 0;

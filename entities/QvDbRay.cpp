@@ -1,6 +1,7 @@
 #include "entities/QvDbRay.h"
 
 #include "database/classes/QvDbClassTable.h"
+#include "database/core/QvRoundTripXrecord.h"
 #include "geometry/QvGeMatrix4x4.h"
 #include "geometry/QvGePlane.h"
 #include "graphics/gi/QvGiCommonDraw.h"
@@ -12,6 +13,13 @@ QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbRay, QvDbCurve, 40)
 QV_DEFINE_DB_FACTORY(QvDbRay, QvDbRayImpl)
 QV_DEFINE_TABLE_CLASS_MEMBERS(QvDbXline, QvDbCurve, 41)
 QV_DEFINE_DB_FACTORY(QvDbXline, QvDbXlineImpl)
+
+void QvDbRayImpl::writeRoundTripData(QvDbObject* object, int mode, int version)
+{
+  QvDbEntityImpl::writeRoundTripData(object, mode, version);
+  if (version <= kDwgR12)
+    replaceByExplosion(object, version);
+}
 
 namespace {
 

@@ -5,6 +5,9 @@
 class QvDbRayImpl : public QvDbEntityImpl
 {
 public:
+  // R12 knows neither rays nor construction lines: saving to it explodes them.
+  void writeRoundTripData(QvDbObject* object, int mode, int version) override;
+
   QvGePoint3d basePoint;
   QvGeVector3d unitDir = QvGeVector3d::zAxisVector;
 };

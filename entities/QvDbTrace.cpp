@@ -1,5 +1,7 @@
 #include "entities/QvDbTrace.h"
 
+#include "entities/QvDbLoadChecks.h"
+
 #include "database/classes/QvDbClassTable.h"
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDxfFieldIo.h"
@@ -41,7 +43,7 @@ struct TraceFile
   // The record takes the fields read; the normal a file gives is checked first.
   void storeInto(QvDbTraceImpl& d) const
   {
-    d.normal = QvDbEntityImpl::auditNormalVector(normal, nullptr, d.objectId());
+    d.normal = QvDbEntityImpl::auditNormalVector(normal, loadAuditOf(&d), d.objectId());
     d.QvDb2dEntityImpl::thickness = thickness;
     for (int i = 0; i < 4; ++i)
       d.corners[i] = corners[i];

@@ -81,10 +81,10 @@ public:
   }
 
   // Ends the current polyline and starts one at the position.
+  // Each stroke command draws a polyline of its own, even where it goes on from the end
+  // of the one before.
   void beginPolyline()
   {
-    if (!m_polyline.empty() && m_polyline.back().x == position.x && m_polyline.back().y == position.y)
-      return;
     storePolyline();
     m_polyline.push_back(position);
   }

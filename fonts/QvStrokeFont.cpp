@@ -182,6 +182,18 @@ public:
   {
     return put(8).put(std::uint8_t(std::int8_t(dx))).put(std::uint8_t(std::int8_t(dy)));
   }
+  // One polyline through the points from the pen's place: a run of displacements, each
+  // one that moves the pen (a zero one would end the run).
+  ShapeCode& path(const std::vector<Point>& points, Point& at)
+  {
+    put(9);
+    for (const Point& p : points) {
+      if (p.x != at.x || p.y != at.y)
+        put(std::uint8_t(std::int8_t(p.x - at.x))).put(std::uint8_t(std::int8_t(p.y - at.y)));
+      at = p;
+    }
+    return put(0).put(0);
+  }
   // Counter-clockwise over octants from the start octant; eight make a circle.
   ShapeCode& arc(int radius, int startOctant, int octants)
   {
@@ -213,11 +225,7 @@ std::vector<std::uint8_t> glyphCode(const Glyph& glyph)
   for (const std::vector<Point>& stroke : glyph.strokes) {
     code.penUp().move(stroke[0].x - at.x, stroke[0].y - at.y).penDown();
     at = stroke[0];
-    for (const Point& p : stroke) {
-      if (p.x != at.x || p.y != at.y)
-        code.move(p.x - at.x, p.y - at.y);
-      at = p;
-    }
+    code.path(stroke, at);
   }
   for (const Arc& arc : glyph.arcs) {
     const Point start = arc.at(arc.startQuarter);

@@ -161,6 +161,42 @@ void QvMemoryStreamPages::readBlock(void* destination, std::uint32_t count)
   }
 }
 
+double QvMemoryStreamPages::readDouble()
+{
+  double value;
+  readBlock(&value, sizeof value);
+  return value;
+}
+
+void QvMemoryStreamPages::advancePage(bool create)
+{
+  if (create && !m_current && !m_last) {
+    appendPage();
+    return;
+  }
+  Page* page = m_current ? m_current : m_last;
+  // At the very end of the last page its next page is the one to come.
+  const bool pastLast = !m_current;
+  if (pastLast || !page->next) {
+    if (!create)
+      raiseError(eEndOfFile);
+    if (m_last->start + std::uint64_t{m_pageSize} * 2 > kLargestSize)
+      raiseError(eOutOfMemory);
+    appendPage();
+  }
+  Page* next = pastLast ? m_last : page->next;
+  if (m_size < next->start) {
+    // What lies between the end and the new position reads as zeros.
+    for (Page* p = m_current; p && p != next; p = p->next) {
+      const std::uint32_t from = std::max(m_size, p->start) - p->start;
+      std::memset(p->bytes() + from, 0, m_pageSize - from);
+    }
+    m_size = next->start;
+  }
+  m_current = next;
+  m_position = next->start;
+}
+
 void QvMemoryStreamPages::writeByte(std::uint8_t value)
 {
   if (m_position == kLargestSize)

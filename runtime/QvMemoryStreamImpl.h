@@ -21,6 +21,12 @@ public:
   std::uint32_t moveTo(std::int32_t offset, int origin);
   std::uint8_t readByte();
   void readBlock(void* destination, std::uint32_t count);
+  // Eight bytes as a double; eEndOfFile when fewer remain.
+  double readDouble();
+  // To the start of the next page; with create a missing page is appended first (with
+  // no page at all, the first one, the position staying). Without create and without a
+  // next page eEndOfFile. The bytes passed over that lay beyond the end read as zeros.
+  void advancePage(bool create);
   // Writing past 4 GiB - 1 bytes throws eOutOfMemory, as does a refused page.
   void writeByte(std::uint8_t value);
   void writeBlock(const void* source, std::uint32_t count);
@@ -71,6 +77,8 @@ public:
   std::uint32_t moveTo(std::int32_t offset, int origin) { return m_pages.moveTo(offset, origin); }
   std::uint8_t readByte() { return m_pages.readByte(); }
   void readBlock(void* destination, std::uint32_t count) { m_pages.readBlock(destination, count); }
+  double readDouble() { return m_pages.readDouble(); }
+  void advancePage(bool create) { m_pages.advancePage(create); }
   void writeByte(std::uint8_t value) { m_pages.writeByte(value); }
   void writeBlock(const void* source, std::uint32_t count) { m_pages.writeBlock(source, count); }
   std::uint32_t pageSize() const { return m_pages.pageSize(); }

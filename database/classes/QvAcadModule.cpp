@@ -64,6 +64,7 @@
 #include "graphics/gs/QvGsDevice.h"
 #include "objects/aux/QvDbPlotSettings.h"
 #include "objects/aux/QvDbSummaryInfo.h"
+#include "objects/aux/QvHatchXDataFiler.h"
 #include "objects/fields/QvFdFieldEngine.h"
 #include "objects/filters/QvLyLayerFilter.h"
 #include "objects/indexes/QvDbIdBuffer.h"
@@ -140,7 +141,7 @@ constexpr ClassStep kClasses[] = {
     qvpending::QvDbDxfVertex::classRow(),
     QvDbFiler::classRow(),
     QvDbDwgFiler::classRow(),
-    qvpending::HatchXDataFiler::classRow(),
+    QvHatchXDataFiler::classRow(),
     QvOleItemHandler::classRow(),
     QvOleItemHandlerBase::classRow(),
     QvHatchPatternManager::classRow(),
@@ -274,7 +275,7 @@ constexpr ClassStep kClassesToStop[] = {
     qvpending::QvDbDxfInsert::classRow(),
     qvpending::QvDbDxfPolyline::classRow(),
     qvpending::QvDbDxfVertex::classRow(),
-    qvpending::HatchXDataFiler::classRow(),
+    QvHatchXDataFiler::classRow(),
     QvOleItemHandlerBase::classRow(),
     QvOleItemHandler::classRow(),
     QvHatchPatternManager::classRow(),

@@ -97,7 +97,6 @@ QV_PENDING_CLASS(QvDbDxfDimension, QvDbDxfBase)
 QV_PENDING_CLASS(QvDbDxfInsert, QvDbDxfBase)
 QV_PENDING_CLASS(QvDbDxfPolyline, QvDbDxfBase)
 QV_PENDING_CLASS(QvDbDxfVertex, QvDbDxfBase)
-QV_PENDING_CLASS(HatchXDataFiler, QvDbDwgFiler)
 
 // DWG files: controllers, loaders, writers and their streams.
 QV_PENDING_CLASS(QvDwgR12FileWriter, QvDwgFileController)

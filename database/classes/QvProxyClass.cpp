@@ -9,6 +9,11 @@
 
 QV_DEFINE_MEMBERS(QvProxyClass, QvDxfClassImpl, u"QvProxyClass")
 
+QvProxyClass::QvProxyClass()
+{
+  initClassDescriptor(nullptr, QvRxObject::classDescriptor(), nullptr, QvString(), QvString(), QvString(), 0, 0, 0);
+}
+
 void QvProxyClass::setFromRecord(const QvString& applicationName, const QvString& className,
                                  const QvString& dxfName, bool wasProxy, bool isEntity, std::uint32_t proxyFlags,
                                  int dwgVersion, int maintenanceVersion)

@@ -10,6 +10,9 @@ class QvProxyClass : public QvDxfClassImpl
 {
   QV_DECLARE_MEMBERS(QvProxyClass);
 
+  // Named by nothing yet, its parent the runtime object.
+  QvProxyClass();
+
   // The record as the file gives it; files before R2004 give no versions.
   void setFromRecord(const QvString& applicationName, const QvString& className, const QvString& dxfName,
                      bool wasProxy, bool isEntity, std::uint32_t proxyFlags, int dwgVersion = 0,
@@ -21,6 +24,8 @@ class QvProxyClass : public QvDxfClassImpl
   // entity (or proxy object) whose kept class is this one.
   QvRxObjectPtr instantiate() const override;
   bool inheritsFrom(const QvRxClass* other) const override;
+  // A proxy class makes its objects itself: a routine set on it is not kept.
+  void setConstructorRoutine(QvPseudoConstructor) override {}
   QvRxObjectPtr setProtocolExtension(const QvRxClass* protocol, QvRxObject* extension) override;
   QvRxObjectPtr protocolExtension(const QvRxClass* protocol) const override;
   QvRxObjectPtr removeProtocolExtension(const QvRxClass* protocol) override;

@@ -6,6 +6,7 @@
 #include "database/drawing/QvDbDatabaseImpl.h"
 #include "database/filers/QvDbDwgCopyFiler.h"
 #include "database/filers/QvDbUndoFiler.h"
+#include "graphics/gs/QvGsNode.h"
 #include "runtime/QvDbSystemServices.h"
 #include "runtime/QvRuntime.h"
 #include "runtime/QvString.h"
@@ -239,7 +240,14 @@ void QvDbObject::attachGraphicsNode(QvGsCache* node)
 QvGsCache* QvDbObject::graphicsNode() const
 {
   requireReadAccess();
-  return m_impl->m_graphicsNode;
+  // The cache may have gone since it was attached, and its place may hold another
+  // drawable's node now: only a live cache that is no node of another object counts.
+  QvGsCache* cache = m_impl->m_graphicsNode;
+  if (!QvGsCache::isLive(cache))
+    return nullptr;
+  if (const auto* node = dynamic_cast<const QvGsNode*>(cache); node && node->drawableId() != m_impl->m_id)
+    return nullptr;
+  return cache;
 }
 
 // ---- Access checks ----

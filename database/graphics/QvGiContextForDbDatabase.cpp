@@ -686,6 +686,13 @@ bool QvGiContextForDbDatabase::textExtents(const QvGiTextStyle& style, const cha
   return true;
 }
 
+bool QvGiContextForDbDatabase::shapeExtents(const QvGiTextStyle& style, std::int32_t shapeNumber,
+                                            QvGePoint3d& minimum, QvGePoint3d& maximum) const
+{
+  measureShapeExtents(style, shapeNumber, minimum, maximum);
+  return true;
+}
+
 void QvGiContextForDbDatabase::measureShapeExtents(const QvGiTextStyle& style, std::int32_t shapeNumber,
                                                    QvGePoint3d& minimum, QvGePoint3d& maximum) const
 {

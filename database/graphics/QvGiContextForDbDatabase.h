@@ -79,6 +79,8 @@ class QvGiContextForDbDatabase : public QvGiContext
   // The same for one shape of the style's shape font.
   void measureShapeExtents(const QvGiTextStyle& style, std::int32_t shapeNumber, QvGePoint3d& minimum,
                            QvGePoint3d& maximum) const;
+  bool shapeExtents(const QvGiTextStyle& style, std::int32_t shapeNumber, QvGePoint3d& minimum,
+                    QvGePoint3d& maximum) const override;
   // Warns the database's host, naming the drawable.
   void reportDrawingFailure(const QvDbObjectId& drawableId, const QvError& error) const override;
   double linetypeScale() const;

@@ -234,6 +234,8 @@ public:
   {
     const SubEntityTraitsRecord& traits = m_sink.traitsData();
     entity->setLayerId(traits.layerId);
+    // The whole colour, a true colour included: by its index alone an exploded piece
+    // would take another colour than the one it was drawn in.
     entity->setColor(QvCmColor::fromWord(traits.color));
     entity->setLinetypeId(traits.linetypeId);
     entity->setLinetypeScale(traits.linetypeScale);

@@ -255,11 +255,12 @@ Measure measureStack(const QvGiContextForDbDatabase& context, const QvMTextFragm
       } else {
         m.upperMinX += upper.leftOverhang;
         m.lowerMinX += lower.leftOverhang;
+        // The factors just below 0.8 and 0.45 are those stored drawings were laid out with.
         if (slant < 0.0) {
-          m.advance = (lower.boxMax.x - m.lowerMinX) + (m.upperMaxX - m.upperMinX) + 0.8 * fragment.textSize;
+          m.advance = (lower.boxMax.x - m.lowerMinX) + (m.upperMaxX - m.upperMinX) + 0.7999999999999999 * fragment.textSize;
         } else {
           m.upperMaxX += slant;
-          m.advance = (slant + lower.boxMax.x - m.lowerMinX) + (m.upperMaxX - m.upperMinX) + 0.45 * fragment.textSize;
+          m.advance = (slant + lower.boxMax.x - m.lowerMinX) + (m.upperMaxX - m.upperMinX) + 0.44999999999999996 * fragment.textSize;
         }
       }
     }
@@ -621,14 +622,16 @@ std::vector<Column> breakColumns(const QvGiContextForDbDatabase& context, const 
   };
   std::vector<Column> columns;
   Column current;
-  double y = 0.0, overlap = 0.0, width = 0.0, extra = 0.0;
+  // halves: half the text size of each fragment of the column so far, which shortens
+  // the room a column has, so that larger text wraps sooner.
+  double y = 0.0, overlap = 0.0, width = 0.0, extra = 0.0, halves = 0.0;
   bool lastWrapped = false;
   const auto close = [&] {
     Column column = columnOf(extra + width, y - overlap);
     column.fragments = std::move(current.fragments);
     columns.push_back(std::move(column));
     current = Column();
-    y = overlap = width = extra = 0.0;
+    y = overlap = width = extra = halves = 0.0;
   };
   for (std::size_t i = 0; i < fragments.size(); ++i) {
     QvMTextFragment& fragment = fragments[i];
@@ -642,9 +645,10 @@ std::vector<Column> breakColumns(const QvGiContextForDbDatabase& context, const 
       m = fragment.isStacked ? measureStackDown(context, fragment)
                              : measureDown(context, fragment, fragment.characters(in.contents));
     }
-    const bool overflows = !marker && wrap && y + m.inkWidth - m.trailingBlankWidth >= w;
+    const bool overflows = !marker && wrap && y + m.inkWidth - m.trailingBlankWidth + halves >= w;
+    halves += fragment.textSize / 2.0;
     if (!marker && !overflows) {
-      if (m.trailingBlankWidth > kTolerance && y + m.inkWidth > w)
+      if (m.trailingBlankWidth > kTolerance && y + m.inkWidth + halves > w)
         extra = fragment.textSize * 2.0 / 3.0;
       width = std::max(width, m.inkHeight);
       current.fragments.push_back(i);
@@ -781,6 +785,61 @@ void appendStackParts(const QvMTextFragment& f, const Measure& m, const QvGePoin
       out.push_back(*piece);
 }
 
+// Measures a run once, unless it is a part of a stack.
+void measureRunOnce(const QvGiContextForDbDatabase& context, QvMTextPlacedFragment& run)
+{
+  if (run.measured)
+    return;
+  QvGePoint3d minimum, maximum, end;
+  context.measureTextExtents(run.style, run.text.text(), run.text.length(), true, false, minimum, maximum, &end);
+  run.measuredWidth = maximum.x - minimum.x;
+  run.measuredHeight = maximum.y - minimum.y;
+  run.measuredAdvance = end.x;
+  run.measured = true;
+}
+
+// A fragment joined by non-breaking spaces runs down the column word by word: its text
+// parsed again with its own properties, each word a run of its own below the one before,
+// its ink's edge on the column's. Answers the x of the last word.
+double layoutJoinedDown(const QvGiContextForDbDatabase& context, const QvMTextLayoutInput& in,
+                        const QvMTextFragment& fragment, const Measure& measure, const QvGePoint3d& position,
+                        std::vector<QvMTextPlacedFragment>& out)
+{
+  const QvString text = fragment.characters(in.contents);
+  std::vector<QvMTextFragment> stack(1, fragment);
+  stack[0].text = QvString();
+  stack[0].runInText = stack[0].nbspJoined = stack[0].startsNewRun = false;
+  stack[0].runStart = stack[0].sourceStart = -1;
+  stack[0].runLength = stack[0].sourceLength = 0;
+  std::vector<QvMTextFragment> pieces;
+  std::vector<QvMTextParagraph> paragraphs;
+  QvMTextIterator parser(text, true, in.codePage);
+  parser.database = context.database();
+  parser.parseFragments(pieces, stack, paragraphs, false);
+  const double x0 = position.x + measure.firstCharMinX;
+  QvGePoint3d at = position;
+  bool first = true;
+  for (QvMTextFragment& piece : pieces) {
+    if (piece.isStacked || !hasContent(piece))
+      continue;
+    if (!piece.fontsLoaded())
+      piece.loadFonts(context.database());
+    const QvString characters = piece.characters(text);
+    const Measure m = measureDown(context, piece, characters);
+    if (!first)
+      at.x = x0 - m.firstCharMinX;
+    first = false;
+    QvMTextPlacedFragment run = openRun(piece, at);
+    run.text = characters;
+    startDecorations(run, piece, m, at.y - overlineOffset(piece), at.y - underlineOffset(piece));
+    run.underline[1].x = at.x + m.underlineEnd;
+    run.overline[1].x = at.x + m.overlineEnd;
+    out.push_back(run);
+    at.y += m.penEnd;
+  }
+  return at.x;
+}
+
 void layoutDown(const QvGiContextForDbDatabase& context, const QvMTextLayoutInput& in,
                 std::vector<QvMTextFragment>& fragments, QvMTextLayout& out)
 {
@@ -820,29 +879,44 @@ void layoutDown(const QvGiContextForDbDatabase& context, const QvMTextLayoutInpu
     // column's top or after a stack). No further text size after an overlined fragment:
     // the column's length has no room for it, so the text would run past its frame.
     double drop = 0.0;
+    // The fragment before was joined: the next one goes on from its last word.
+    bool afterJoined = false;
+    // The last run of the column, measured once the column is done.
+    std::size_t lastRun = out.fragments.size();
     for (std::size_t k = 0; k < column.fragments.size(); ++k) {
       const QvMTextFragment& fragment = fragments[column.fragments[k]];
       if (!hasContent(fragment))
         continue;
       const Measure& m = measures[column.fragments[k]];
-      if (!open || fragment.startsNewRun || fragment.isStacked) {
+      if ((!open && !afterJoined) || fragment.startsNewRun || fragment.isStacked) {
         x = columnX - m.firstCharMinX;
         y -= fragment.isStacked ? m.advance : drop;
       }
       const QvGePoint3d position(x, y, 0.0);
       y += m.penEnd;
       drop = fragment.isStacked ? 0.0 : m.boxMax.y;
+      afterJoined = false;
       if (fragment.isStacked) {
         close();
         QvMTextFragment level = fragment;
         level.putVertical(false);
         appendStackParts(level, m, position, out.fragments);
+        lastRun = out.fragments.size();
+        continue;
+      }
+      if (fragment.nbspJoined) {
+        close();
+        const std::size_t first = out.fragments.size();
+        x = layoutJoinedDown(context, in, fragment, m, position, out.fragments);
+        lastRun = out.fragments.size() > first ? out.fragments.size() - 1 : lastRun;
+        afterJoined = true;
         continue;
       }
       if (!open || fragment.startsNewRun) {
         close();
         out.fragments.push_back(openRun(fragment, position));
         open = &out.fragments.back();
+        lastRun = out.fragments.size() - 1;
         // Down a column the lines run across its top.
         startDecorations(*open, fragment, m, position.y - overlineOffset(fragment),
                          position.y - underlineOffset(fragment));
@@ -852,6 +926,8 @@ void layoutDown(const QvGiContextForDbDatabase& context, const QvMTextLayoutInpu
       last = &m;
     }
     close();
+    if (lastRun < out.fragments.size())
+      measureRunOnce(context, out.fragments[lastRun]);
     columnX += in.lineSpacingStyle == 2 ? 2.0 * f * h : gap + column.advance;
   }
 }
@@ -917,7 +993,7 @@ void parseContents(const QvGiContextForDbDatabase& context, const QvMTextLayoutI
   parser.database = context.database();
   parser.encodingMode = encoding;
   parser.fieldsEnabled = in.fieldsEnabled;
-  parser.parseFragments(fragments, stack, paragraphs, false);
+  parser.parseFragments(fragments, stack, paragraphs, in.wordsOnly);
 }
 
 // The spaces that come nearest to the width in the style: none when a space or the

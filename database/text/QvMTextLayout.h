@@ -27,6 +27,8 @@ struct QvMTextLayoutInput
   int codePage = 30;
   // The contents come from a field: its "%<...>%" parts are fields, shown on boxes.
   bool fieldsEnabled = false;
+  // No format code is read: the text breaks at its spaces and carriage returns only.
+  bool wordsOnly = false;
 };
 
 // One run of text of one line, placed on its baseline in the MText's own frame (the
@@ -46,6 +48,12 @@ struct QvMTextPlacedFragment
   // Field text shows on a box behind it: the box's corners, lower left first.
   bool isField = false;
   QvGePoint3d fieldBox[4];
+  // The run's box width and height and its pen's end x, measured as it stands; filled
+  // for the last run of each column of text that runs down.
+  bool measured = false;
+  double measuredWidth = 0.0;
+  double measuredHeight = 0.0;
+  double measuredAdvance = 0.0;
 };
 
 struct QvMTextLayout

@@ -564,8 +564,11 @@ int QvDbLeader::readDxfData(QvDbDxfFiler* filer)
   QvDbLeaderImpl* d = impl();
   d->vertices.clear();
   while (!filer->atFieldsEnd()) {
-    QvDxfIn io(filer, filer->nextCode(), kDxfCurrent);
+    const int code = filer->nextCode();
+    QvDxfIn io(filer, code, kDxfCurrent);
     LeaderFields{this}(io, *d);
+    if (!io.taken())
+      QvDbEntity::readDxfR12Group(code, filer);
   }
   if (d->vertices.isEmpty())
     return eDegenerateGeometry;

@@ -578,9 +578,13 @@ std::uint32_t QvDbDimension::setDrawableAttributes(QvGiDrawableTraits* traits) c
   return QvDbEntity::setDrawableAttributes(traits) | kDimensionDrawableBits;
 }
 
-QvSmartPtr<QvDbBlockTableRecord> QvDbDimension::dimBlockRecord() const
+QvSmartPtr<QvDbBlockTableRecord> QvDbDimension::dimBlockRecord(bool rebuildAllowed) const
 {
-  const QvSmartPtr<QvDbObject> object = dimensionImpl()->dimBlockId.fetchObject(kForRead);
+  QvSmartPtr<QvDbObject> object = dimensionImpl()->dimBlockId.fetchObject(kForRead);
+  if (!object && rebuildAllowed && canWrite()) {
+    recomputeDimBlockIfNeeded(const_cast<QvDbDimension*>(this), true);
+    object = dimensionImpl()->dimBlockId.fetchObject(kForRead);
+  }
   if (!object)
     return nullptr;
   QvSmartPtr<QvDbBlockTableRecord> block = QvDbBlockTableRecord::cast(object.get());
@@ -609,6 +613,9 @@ bool QvDbDimension::drawInWorld(QvGiWorldDraw* worldDraw) const
     geometry.drawNested(block.get());
   }
   else {
+    // Without its block (a drawing from a writer that stores none, or a block erased)
+    // the dimension still shows: drawn from its definition points, as a rebuild would
+    // write its block, rather than vanishing from the drawing.
     drawDimensionFromDefinition(this, worldDraw);
   }
   return true;

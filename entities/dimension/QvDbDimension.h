@@ -164,8 +164,9 @@ public:
   int containingPlane(QvGePlane& plane, QvDbPlanarity& planarity) const override;
 
   // The block record open for read, or null for a null, erased or missing block.
-  // Another object throws QvError_NotThatKindOfClass.
-  QvSmartPtr<QvDbBlockTableRecord> dimBlockRecord() const;
+  // Another object throws QvError_NotThatKindOfClass. A dimension open for write
+  // without its block rebuilds it first when rebuilding is allowed.
+  QvSmartPtr<QvDbBlockTableRecord> dimBlockRecord(bool rebuildAllowed = true) const;
   QvGeMatrix4x4 blockTransform() const;
 
   QvDbObjectId dimensionStyle() const;

@@ -4,6 +4,7 @@
 #include "database/core/QvDbFiler.h"
 #include "entities/QvDbLoadChecks.h"
 #include "entities/table/QvDbTableFiling.h"
+#include "entities/table/QvDbTableLevels.h"
 
 #include <algorithm>
 
@@ -265,8 +266,8 @@ QvString QvDbTable::cellText(std::uint32_t row, std::uint32_t column) const
 {
   requireReadAccess();
   const QvTableCell* cell = tableImpl()->cellAt(row, column);
-  if (!cell)
-    throw QvError_InvalidIndex();
+  if (!cell || cell->cellType != kTableTextCell)
+    return QvString();
   return QvDbTableImpl::cellValueText(*cell);
 }
 

@@ -7,6 +7,8 @@
 #include "entities/table/QvDbTable.h"
 #include "entities/table/QvDbTableLevels.h"
 #include "entities/text/QvDbMText.h"
+#include "entities/text/QvTextFields.h"
+#include "objects/fields/QvDbField.h"
 #include "runtime/QvError.h"
 
 #include <cmath>
@@ -22,6 +24,47 @@ constexpr std::int16_t kHiddenEdgeColor = 8;
 QvTableCellRoom roomOf(const QvDbTable* table, double width, double height)
 {
   return {width, height, table->horzMargin(), table->vertMargin(), table->flowDirection() == 1};
+}
+
+// A field made from the source without its child fields.
+QvSmartPtr<QvDbField> fieldCopy(const QvDbField& source)
+{
+  QvSmartPtr<QvDbField> copy = QvDbField::cast(source.cloneObject().get());
+  if (copy)
+    copy->setChildIds({});
+  return copy;
+}
+
+// The source's child fields copied under the copy, each with its own children.
+void copyChildFields(QvDbDatabase* database, const QvDbField& source, QvDbField& copy, int depth)
+{
+  if (depth >= QvDbField::kMaxNesting)
+    throw QvError(eInvalidInput);
+  std::vector<QvDbObjectId> children;
+  for (const QvDbObjectId& childId : source.childIds()) {
+    const QvSmartPtr<QvDbField> child = QvDbField::cast(childId.fetchObject(kForRead).get());
+    QvSmartPtr<QvDbField> childCopy = child ? fieldCopy(*child) : QvSmartPtr<QvDbField>();
+    if (!childCopy)
+      continue;
+    children.push_back(database->addObject(childCopy.get(), copy.objectImpl()->objectId()));
+    copyChildFields(database, *child, *childCopy, depth + 1);
+  }
+  copy.setChildIds(children);
+}
+
+// The cell's text shows the cell's field as its own "TEXT" field, so that it follows the
+// field and draws on the field background. The text holds a copy: the table keeps its
+// own field, which a later rebuild's erase of the block's old pieces must never take.
+void attachCellField(QvDbDatabase* database, QvDbMText& text, const QvDbObjectId& fieldId)
+{
+  const QvSmartPtr<QvDbField> source = QvDbField::cast(fieldId.fetchObject(kForRead).get());
+  if (!source)
+    return;
+  const QvSmartPtr<QvDbField> copy = fieldCopy(*source);
+  if (!copy)
+    return;
+  text.attachField(kTextFieldName, copy.get());
+  copyChildFields(database, *source, *copy, 0);
 }
 
 // Every cell measured in the room of its span, which stays inside the grid.
@@ -150,6 +193,8 @@ int QvDbTable::rebuildBlock(bool force)
     if (const QvSmartPtr<QvDbMText> text = QvDbMText::cast(record.entity.get())) {
       text->setColor(cellContentColor(place.row, place.column));
       reuse.put(text.get());
+      if (const QvTableCell* cell = d->cellAt(place.row, place.column); cell && cell->cellType == kTableTextCell)
+        attachCellField(database, *text, cell->contentId);
       text->putLocation(at);
       text->putDirection(turned(text->xDirectionVector(), angle));
     }

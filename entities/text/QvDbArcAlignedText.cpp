@@ -158,8 +158,14 @@ struct ArcAlignedTextFields
                                         70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 90, 210, 280, 330};
     for (const int code : Io::kDwg ? kDwgOrder : kDxfOrder)
       field(code);
-    if constexpr (Io::kReading)
+    if constexpr (Io::kReading) {
+      // The font's settings as the style keeps them: a positive width factor, flags of 0 or 1.
+      if (!(d.xScale > 0.0))
+        d.xScale = 1.0;
+      for (std::int16_t* flag : {&d.bold, &d.italic, &d.underlined, &d.shxFont})
+        *flag = *flag != 0;
       d.layoutCache.clear();
+    }
   }
 };
 

@@ -803,6 +803,7 @@ QvMTextLayoutInput QvDbMTextImpl::layoutInput(const QvDbDatabase* drawing) const
   in.lineSpacingStyle = lineSpacingStyle;
   in.attachment = attachment;
   in.codePage = codePageOf(drawing);
+  in.wordsOnly = wordsOnly;
   return in;
 }
 

@@ -53,6 +53,8 @@ public:
   double backgroundScaleFactor = 1.5;
   QvCmColor backgroundColor;
   std::int32_t backgroundTransparency = 0;
+  // Laid out without reading format codes, for text that holds none (never filed).
+  bool wordsOnly = false;
   // The laid-out runs in the MText's own frame; never filed.
   std::vector<QvMTextPlacedFragment> fragmentCache;
 };

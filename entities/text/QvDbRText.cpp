@@ -44,30 +44,6 @@ QvDbObjectId standardStyleOf(const QvDbDatabase* database)
   return database ? symbolTableRecordId(database->textStyleTableId(), kStandardName) : QvDbObjectId();
 }
 
-// The text in the MText language: each line a paragraph, and in words-only mode every
-// backslash and brace kept as a character.
-QvString asMTextContents(const QvString& text, bool formatCodes)
-{
-  std::u16string contents;
-  const std::u16string_view source(text.text(), std::size_t(text.length()));
-  for (std::size_t i = 0; i < source.size(); ++i) {
-    const char16_t c = source[i];
-    if (c == u'\r' || c == u'\n') {
-      if (c == u'\r' && i + 1 < source.size() && source[i + 1] == u'\n')
-        ++i;
-      contents += u"\\P";
-    }
-    else if (!formatCodes && (c == u'\\' || c == u'{' || c == u'}')) {
-      contents += u'\\';
-      contents += c;
-    }
-    else {
-      contents += c;
-    }
-  }
-  return QvString(contents.c_str());
-}
-
 struct RTextFields
 {
   template <class Io, class Impl>
@@ -273,9 +249,10 @@ QvDbMText* QvDbRText::shownText(QvDbDatabase* drawing) const
   text->putNormal(d->normal / length);
   text->putLocation(d->position);
   text->putRotation(d->rotation);
-  if (height > kNormalTolerance)
+  if (std::fabs(height) > kNormalTolerance)
     text->putTextHeight(height);
-  text->putContents(asMTextContents(displayText(), (d->flags & kRTextFormatCodes) != 0));
+  text->putContents(displayText());
+  text->mtextImpl()->wordsOnly = (d->flags & kRTextFormatCodes) == 0;
   d->shownText = text;
   return d->shownText.get();
 }

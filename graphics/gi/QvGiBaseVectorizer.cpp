@@ -154,16 +154,16 @@ QvGiBaseVectorizer::QvGiBaseVectorizer()
     , m_viewportDrawPort(std::make_unique<ViewportDrawPort>(*this))
     , m_processor(QvRxObjectImpl<QvGiModelToViewProc>::createObject())
 {
-  // Model primitives → model connector → processor's model input; eye and device
-  // primitives → their input transforms → processor's second input, which takes output
-  // coordinates (the processor's own eye frame stays the identity); processor → output
-  // connector.
+  // Model primitives → model connector → processor's model input; eye primitives → their
+  // input transform → processor's second input, which takes output coordinates (the
+  // processor's own eye frame stays the identity); processor → output connector. Device
+  // primitives → their input transform → output connector, past the processor's clipping.
   m_processor->modelInputSide().attachSource(m_modelConnector);
   m_eyeTransform.inputSide().attachSource(m_eyeEntry);
   m_deviceTransform.inputSide().attachSource(m_deviceEntry);
   m_processor->eyeInputSide().attachSource(m_eyeTransform.outputSide());
-  m_processor->eyeInputSide().attachSource(m_deviceTransform.outputSide());
   m_outputConnector.attachSource(m_processor->outputSide());
+  m_outputConnector.attachSource(m_deviceTransform.outputSide());
 }
 
 QvGiBaseVectorizer::~QvGiBaseVectorizer() = default;

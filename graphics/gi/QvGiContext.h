@@ -113,6 +113,12 @@ class QvGiContext : public QvRxObject
   {
     return false;
   }
+  // The same for one shape of the style's shape font; false without fonts, as here.
+  virtual bool shapeExtents(const QvGiTextStyle& style, std::int32_t shapeNumber, QvGePoint3d& minimum,
+                            QvGePoint3d& maximum) const
+  {
+    return false;
+  }
   // Whether text drawn with a typeface is filled.
   virtual bool fillTextSetting() const { return false; }
   // The object of the id as a drawable, with a reference; null when it cannot be had.

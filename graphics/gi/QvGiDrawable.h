@@ -7,6 +7,7 @@
 class QvGeExtents3d;
 class QvGsCache;
 class QvGiDrawableTraits;
+class QvGsCache;
 class QvGiViewportDraw;
 class QvGiWorldDraw;
 
@@ -41,4 +42,8 @@ class QvGiDrawable : public QvRxObject
   // True when, on a screen, the whole of it under a pixel across may draw as one pixel in
   // its first colour: a text's glyphs or a reference's contents show nothing at that size.
   virtual bool drawsAsPixelWhenTiny() const { return false; }
+  // The graphics system's cache of the drawable, which a node hands over when it is made
+  // and takes back when it goes; the base keeps none.
+  virtual void attachGraphicsNode(QvGsCache* node) {}
+  virtual QvGsCache* graphicsNode() const { return nullptr; }
 };

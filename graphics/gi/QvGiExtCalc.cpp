@@ -152,6 +152,18 @@ void QvGiExtAccum::emitText(const QvGePoint3d& position, const QvGeVector3d& u, 
   addPoints(4, corners.data(), extrusion);
 }
 
+void QvGiExtAccum::emitShape(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v,
+                             std::int32_t shapeNumber, const QvGiTextStyle& style, const QvGeVector3d* extrusion)
+{
+  const QvGiContext* drawContext = m_context ? m_context->drawContext() : nullptr;
+  QvGePoint3d low;
+  QvGePoint3d high;
+  if (!drawContext || !drawContext->shapeExtents(style, shapeNumber, low, high))
+    return;
+  const QvGePoint3d corners[] = {position + u * low.x + v * low.y, position + u * high.x + v * high.y};
+  addPoints(2, corners, extrusion);
+}
+
 void QvGiExtAccum::emitLwPolyline(const QvGiPolyline& polyline, const QvGeMatrix4x4* transform,
                                   std::uint32_t firstSegment, std::uint32_t endSegment)
 {

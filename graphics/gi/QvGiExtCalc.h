@@ -17,6 +17,7 @@ class QvGiExtAccum : public QvGiConveyorStage
   void addExtents(const QvGeExtents3d& extents);
   // The context whose drawing context measures text; none leaves text out.
   void attachContext(QvGiConveyorContext* context) { m_context = context; }
+  QvGiConveyorContext* context() const { return m_context; }
   // A second box, which replaceExtents leaves alone: while counting is on, what is added
   // goes into it too. A recording measures so what shows of the whole drawing.
   void setCountsShown(bool on) { m_countsShown = on; }
@@ -51,10 +52,9 @@ class QvGiExtAccum : public QvGiConveyorStage
   // The measured box in the plane of the text mapped by its frame (position, u, v).
   void emitText(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v, const char16_t* characters,
                 std::int32_t length, bool raw, const QvGiTextStyle& style, const QvGeVector3d* extrusion) override;
-  void emitShape(const QvGePoint3d&, const QvGeVector3d&, const QvGeVector3d&, std::int32_t, const QvGiTextStyle&,
-                 const QvGeVector3d*) override
-  {
-  }
+  // The shape's box in its plane, both corners mapped by its frame.
+  void emitShape(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v, std::int32_t shapeNumber,
+                 const QvGiTextStyle& style, const QvGeVector3d* extrusion) override;
   // The boundary points, or the image's corner pixels' outer corners without one.
   void emitRasterImage(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,
                        const QvGiRasterImage& image, const QvGePoint2d* boundary, std::int32_t boundaryCount,

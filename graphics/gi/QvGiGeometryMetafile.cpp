@@ -378,6 +378,9 @@ void QvGiMetafiler::emitPolygon(std::int32_t count, const QvGePoint3d* points, c
   record([&](auto&, QvGiCallEncoder& e) { e.emitPolygon(count, points, normal, extrusion); });
 }
 
+// Construction lines and rays are recorded, not dropped: the GDI view draws an entity
+// once into its metafile and later plays only the metafile, so a cached frame would
+// lose every construction line and ray that was left out here.
 void QvGiMetafiler::emitXline(const QvGePoint3d& first, const QvGePoint3d& second)
 {
   record([&](auto&, QvGiCallEncoder& e) { e.emitXline(first, second); });
@@ -392,15 +395,23 @@ void QvGiMetafiler::emitMesh(std::uint32_t rows, std::uint32_t columns, const Qv
                              const EdgeAttributes* edges, const FaceAttributes* faces,
                              const VertexAttributes* vertexData)
 {
-  record([&](auto&, QvGiCallEncoder& e) { e.emitMesh(rows, columns, vertices, edges, faces, vertexData); });
+  // Attributes without elements (a mesh of one row or column has no faces, one of a
+  // single vertex no edges either) are recorded absent and play back as null.
+  const QvGiAttributeCounts counts = meshAttributeCounts(rows, columns);
+  record([&](auto&, QvGiCallEncoder& e) {
+    e.emitMesh(rows, columns, vertices, counts.edges ? edges : nullptr, counts.faces ? faces : nullptr,
+               counts.vertices ? vertexData : nullptr);
+  });
 }
 
 void QvGiMetafiler::emitShell(std::int32_t vertexCount, const QvGePoint3d* vertices, std::int32_t faceListSize,
                               const std::int32_t* faceList, const EdgeAttributes* edges, const FaceAttributes* faces,
                               const VertexAttributes* vertexData)
 {
+  const QvGiAttributeCounts counts = shellAttributeCounts(vertices ? vertexCount : 0, faceListSize, faceList);
   record([&](auto&, QvGiCallEncoder& e) {
-    e.emitShell(vertexCount, vertices, faceListSize, faceList, edges, faces, vertexData);
+    e.emitShell(vertexCount, vertices, faceListSize, faceList, counts.edges ? edges : nullptr,
+                counts.faces ? faces : nullptr, counts.vertices ? vertexData : nullptr);
   });
 }
 
@@ -442,6 +453,9 @@ void QvGiMetafiler::emitNurbs(const QvGeNurbCurve3d& curve)
   record([&](auto&, QvGiCallEncoder& e) { e.emitNurbs(curve); });
 }
 
+// Text and shapes are recorded as themselves, not as the simplifier's outlines: the
+// GDI device that plays a cached frame draws them with its own glyph rendering (and
+// a text under a pixel tall as its box), which outlines recorded here would replace.
 void QvGiMetafiler::emitText(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v,
                              const char16_t* characters, std::int32_t length, bool raw, const QvGiTextStyle& style,
                              const QvGeVector3d* extrusion)

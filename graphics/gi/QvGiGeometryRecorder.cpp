@@ -79,15 +79,9 @@ std::int32_t runFlags(const QvGePoint3d* points, std::int32_t n)
   return kSharedZ | (sameBits(points[0].z, 0.0) ? kZeroZ : 0);
 }
 
-// The element counts of the attribute arrays of a mesh or shell.
-struct AttributeCounts
-{
-  std::uint64_t edges = 0;
-  std::uint64_t faces = 0;
-  std::uint64_t vertices = 0;
-};
+} // namespace
 
-AttributeCounts meshCounts(std::uint64_t rows, std::uint64_t columns)
+QvGiAttributeCounts meshAttributeCounts(std::uint64_t rows, std::uint64_t columns)
 {
   if (rows == 0 || columns == 0)
     return {};
@@ -96,9 +90,9 @@ AttributeCounts meshCounts(std::uint64_t rows, std::uint64_t columns)
 
 // One pass over the loops: every loop's size counts as edges, a positive count
 // also as a face; a loop running past the list ends the walk.
-AttributeCounts shellCounts(std::int32_t vertexCount, std::int32_t listSize, const std::int32_t* list)
+QvGiAttributeCounts shellAttributeCounts(std::int32_t vertexCount, std::int32_t listSize, const std::int32_t* list)
 {
-  AttributeCounts counts;
+  QvGiAttributeCounts counts;
   counts.vertices = std::uint64_t(std::max(vertexCount, 0));
   if (!list)
     return counts;
@@ -111,6 +105,8 @@ AttributeCounts shellCounts(std::int32_t vertexCount, std::int32_t listSize, con
   }
   return counts;
 }
+
+namespace {
 
 class Writer
 {
@@ -405,7 +401,7 @@ struct AttributeStore
   const FaceAttributes* facePointer = nullptr;
   const VertexAttributes* vertexPointer = nullptr;
 
-  void read(Reader& in, const AttributeCounts& n)
+  void read(Reader& in, const QvGiAttributeCounts& n)
   {
     if (in.flag()) {
       edges.colorIndices = in.array(edgeColors, n.edges);
@@ -506,7 +502,7 @@ const QvGePoint3d* pointsOrNull(const std::vector<QvGePoint3d>& points)
     std::vector<QvGePoint3d> vertices;
     in.points(vertices, std::uint64_t(rows) * columns);
     AttributeStore attributes;
-    attributes.read(in, meshCounts(rows, columns));
+    attributes.read(in, meshAttributeCounts(rows, columns));
     out.emitMesh(rows, columns, pointsOrNull(vertices), attributes.edgePointer, attributes.facePointer,
                  attributes.vertexPointer);
     return;
@@ -518,7 +514,7 @@ const QvGePoint3d* pointsOrNull(const std::vector<QvGePoint3d>& points)
     in.elements(faceList, in.count());
     const auto vertexCount = std::int32_t(vertices.size()), listSize = std::int32_t(faceList.size());
     AttributeStore attributes;
-    attributes.read(in, shellCounts(vertexCount, listSize, faceList.data()));
+    attributes.read(in, shellAttributeCounts(vertexCount, listSize, faceList.data()));
     out.emitShell(vertexCount, pointsOrNull(vertices), listSize, faceList.empty() ? nullptr : faceList.data(),
                   attributes.edgePointer, attributes.facePointer, attributes.vertexPointer);
     return;
@@ -718,7 +714,7 @@ void QvGiCallEncoder::emitMesh(std::uint32_t rows, std::uint32_t columns, const 
   Writer out(m_sink);
   if (!vertices)
     rows = columns = 0;
-  const AttributeCounts counts = meshCounts(rows, columns);
+  const QvGiAttributeCounts counts = meshAttributeCounts(rows, columns);
   out.value(kOpMesh);
   out.value(rows);
   out.value(columns);
@@ -736,7 +732,7 @@ void QvGiCallEncoder::emitShell(std::int32_t vertexCount, const QvGePoint3d* ver
   Writer out(m_sink);
   const std::int32_t v = vertices ? std::max(vertexCount, 0) : 0;
   const std::int32_t l = faceList ? std::max(faceListSize, 0) : 0;
-  const AttributeCounts counts = shellCounts(v, l, faceList);
+  const QvGiAttributeCounts counts = shellAttributeCounts(v, l, faceList);
   out.value(kOpShell);
   out.value(v);
   for (std::int32_t i = 0; i < v; ++i)

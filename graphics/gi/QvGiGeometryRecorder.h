@@ -37,6 +37,18 @@ private:
   std::vector<Entry> m_entries;
 };
 
+// The element counts of the attribute arrays of a mesh or shell.
+struct QvGiAttributeCounts
+{
+  std::uint64_t edges = 0;
+  std::uint64_t faces = 0;
+  std::uint64_t vertices = 0;
+};
+QvGiAttributeCounts meshAttributeCounts(std::uint64_t rows, std::uint64_t columns);
+// One pass over the loops: every loop's size counts as edges, a positive count
+// also as a face; a loop running past the list ends the walk.
+QvGiAttributeCounts shellAttributeCounts(std::int32_t vertexCount, std::int32_t listSize, const std::int32_t* list);
+
 // Where encoded calls go.
 class QvGiByteSink
 {

@@ -1,6 +1,7 @@
 #include "graphics/gi/QvGiHLRemover.h"
 
 #include "graphics/gi/QvGiDrawableTraits.h"
+#include "graphics/gi/QvGiSegmentClipping.h"
 
 #include <algorithm>
 #include <cmath>
@@ -302,9 +303,7 @@ void QvGiHLRemover::process()
             splits.emplace_back(x, y);
         }
         const QvGePoint2d origin = splits.front();
-        std::sort(splits.begin(), splits.end(), [&](const QvGePoint2d& p, const QvGePoint2d& q) {
-          return (p - origin).normSquared() < (q - origin).normSquared();
-        });
+        sortByDistanceFrom(splits.data(), splits.data() + splits.size(), origin);
         bool open = false;
         QvGePoint2d start;
         for (std::size_t k = 0; k + 1 < splits.size(); ++k) {

@@ -25,7 +25,11 @@ class QvGiOrthoClipper : public QvGiConveyorStage
   void boundary(QvGePoint2dArray& points, bool& backClip, double& backZ, bool& frontClip, double& frontZ) const;
   void setDeviation(const QvGiDeviation* deviation) { m_intersector.setDeviation(deviation); }
   void setDeviationTable(const QvArray<double>& deviations) { m_intersector.setDeviationTable(deviations); }
-  void attachContext(QvGiConveyorContext* context) { m_intersector.setConveyorContext(context); }
+  void attachContext(QvGiConveyorContext* context)
+  {
+    m_intersector.setConveyorContext(context);
+    m_filter.setConveyorContext(context);
+  }
 
   bool isRectangular() const { return m_rectangular; }
   // Two corners given with the first at the smaller x and the larger y: nothing

@@ -78,24 +78,16 @@ void interpolateVertexAttributes(QvArray<QvGeVector3d>& normalsOut, QvArray<std:
   std::int32_t corners[3] = {-1, -1, -1};
   double weights[3] = {0.0, 0.0, 0.0};
   bool found = false;
-  if (vertices && loop && (loopCount == 3 || loopCount == 4)) {
-    // A quadrilateral blends over the half holding the point.
-    const std::int32_t halves[2][3] = {{0, 1, 2}, {0, 2, 3}};
-    const int halfCount = loopCount == 3 ? 1 : 2;
-    for (int h = 0; h < halfCount && !found; ++h) {
-      const std::int32_t* half = halves[h];
-      double w[3];
-      if (!weightsOver(vertices[loop[half[0]]], vertices[loop[half[1]]], vertices[loop[half[2]]], point, w))
-        continue;
-      if (h + 1 < halfCount && std::min({w[0], w[1], w[2]}) < -1e-9)
-        continue;
+  if (vertices && loop && loopCount == 3) {
+    double w[3];
+    if (weightsOver(vertices[loop[0]], vertices[loop[1]], vertices[loop[2]], point, w)) {
       for (int k = 0; k < 3; ++k) {
-        corners[k] = loop[half[k]];
+        corners[k] = loop[k];
         weights[k] = w[k];
       }
       found = true;
     }
-    if (!found) {
+    else {
       // Corners on one line blend nothing: the nearest corner's attributes.
       std::int32_t nearest = loop[0];
       for (std::int32_t k = 1; k < loopCount; ++k) {

@@ -75,6 +75,13 @@ QvGePoint2d midpoint(const QvGePoint2d& a, const QvGePoint2d& b)
 
 } // namespace
 
+void sortByDistanceFrom(QvGePoint2d* first, QvGePoint2d* last, const QvGePoint2d& reference)
+{
+  std::stable_sort(first, last, [&](const QvGePoint2d& a, const QvGePoint2d& b) {
+    return (a - reference).normSquared() < (b - reference).normSquared();
+  });
+}
+
 bool splitSegmentByBoundary(const QvGiSegment2d& segment, const QvGePoint2dArray& boundary,
                             QvArray<QvGiSegment2d>& pieces, const QvGeTolerance& tol)
 {
@@ -96,9 +103,7 @@ bool splitSegmentByBoundary(const QvGiSegment2d& segment, const QvGePoint2dArray
     }
   }
   points.push_back(segment.end);
-  std::stable_sort(points.begin(), points.end(), [&](const QvGePoint2d& a, const QvGePoint2d& b) {
-    return a.distance(segment.start) < b.distance(segment.start);
-  });
+  sortByDistanceFrom(points.data(), points.data() + points.size(), segment.start);
 
   // The crossings cut the segment into stretches. A stretch is kept when its middle is
   // not outside: where the segment only touches the boundary (at a vertex, or running

@@ -25,6 +25,10 @@ struct QvGiSegment2d
   QvGePoint2d end;
 };
 
+// Sorts the points of [first, last) by increasing distance from the reference; points at
+// equal distance keep their order.
+void sortByDistanceFrom(QvGePoint2d* first, QvGePoint2d* last, const QvGePoint2d& reference);
+
 // Appends the pieces of the segment inside the (non-empty) boundary, in order from
 // the segment's start. True when an edge met the segment or it lies wholly
 // outside.

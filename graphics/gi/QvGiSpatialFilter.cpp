@@ -74,6 +74,14 @@ template <class Call> void QvGiSpatialFilter::routeUnbounded(const Call& call)
     call(*destination);
 }
 
+template <class Call> void QvGiSpatialFilter::routeByFonts(const Call& call)
+{
+  if (m_extents.context())
+    route(call);
+  else
+    routeUnbounded(call);
+}
+
 void QvGiSpatialFilter::emitLwPolyline(const QvGiPolyline& polyline, const QvGeMatrix4x4* transform,
                                        std::uint32_t firstSegment, std::uint32_t endSegment)
 {
@@ -159,14 +167,14 @@ void QvGiSpatialFilter::emitText(const QvGePoint3d& position, const QvGeVector3d
                                  const char16_t* characters, std::int32_t length, bool raw, const QvGiTextStyle& style,
                                  const QvGeVector3d* extrusion)
 {
-  routeUnbounded(
+  routeByFonts(
       [&](QvGiConveyorGeometry& g) { g.emitText(position, u, v, characters, length, raw, style, extrusion); });
 }
 
 void QvGiSpatialFilter::emitShape(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v,
                                   std::int32_t shapeNumber, const QvGiTextStyle& style, const QvGeVector3d* extrusion)
 {
-  routeUnbounded([&](QvGiConveyorGeometry& g) { g.emitShape(position, u, v, shapeNumber, style, extrusion); });
+  routeByFonts([&](QvGiConveyorGeometry& g) { g.emitShape(position, u, v, shapeNumber, style, extrusion); });
 }
 
 void QvGiSpatialFilter::emitRasterImage(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,

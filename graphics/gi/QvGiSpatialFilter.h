@@ -8,9 +8,10 @@
 // A stage that cuts nothing: it measures each primitive's extents with an extents
 // accumulator and hands the whole primitive to its inside, straddling or outside
 // output, by a 2D box in X and Y and optional lower and upper Z limits. Infinite
-// lines, and primitives the accumulator does not measure (text, shapes, metafiles),
-// always straddle. With an empty box and no limit it is inactive: its sources send
-// straight to the outside output's destination.
+// lines and metafiles, which the accumulator does not measure, always straddle, and so do
+// text and shapes until a conveyor context gives the accumulator fonts to measure them
+// with: unmeasured, they would count as outside and be lost. With an empty box and no
+// limit it is inactive: its sources send straight to the outside output's destination.
 class QvGiSpatialFilter : public QvRxObject, public QvGiConveyorGeometry
 {
   QV_DECLARE_MEMBERS(QvGiSpatialFilter);
@@ -35,6 +36,8 @@ class QvGiSpatialFilter : public QvRxObject, public QvGiConveyorGeometry
   void set(const Extents2dBox& box, bool clipLowerZ, double lowerZ, bool clipUpperZ, double upperZ);
   void get(Extents2dBox& box, bool& clipLowerZ, double& lowerZ, bool& clipUpperZ, double& upperZ) const;
   bool isActive() const { return m_clipLowerZ || m_clipUpperZ || m_box.isOrdered(); }
+  // The context the accumulator measures text and shapes in.
+  void setConveyorContext(QvGiConveyorContext* context) { m_extents.attachContext(context); }
   // Exact comparisons: touching the box from inside is inside, from outside
   // straddling; an invalid box is outside.
   Place classify(const QvGeExtents3d& extents) const;
@@ -71,6 +74,8 @@ private:
   // output its extents choose.
   template <class Call> void route(const Call& call);
   template <class Call> void routeUnbounded(const Call& call);
+  // Text and shapes: by their extents when the accumulator can measure them.
+  template <class Call> void routeByFonts(const Call& call);
 
   Input m_input;
   Output m_outputs[3];

@@ -444,6 +444,8 @@ void QvGsBaseModel::onErased(const QvGiDrawable* drawable, const QvGiDrawable* p
     return;
   if (QvGsContainerNode* container = containerOf(parent); container && container->hasFlag(kNodeValid))
     container->removeChild(node);
+  if (drawable->graphicsNode() == node)
+    const_cast<QvGiDrawable*>(drawable)->attachGraphicsNode(nullptr);
   detachNode(node);
 }
 

@@ -3,8 +3,42 @@
 #include "graphics/gi/QvGiDrawable.h"
 #include "graphics/gs/QvGsModel.h"
 
+#include <unordered_set>
+
 QV_DEFINE_RTTI_MEMBERS(QvGsNode, QvRxObject, u"QvGsNode")
 QV_DEFINE_RTTI_MEMBERS(QvGsLayerNode, QvGsNode, u"QvGsLayerNode")
+
+namespace {
+
+// The caches alive now; the graphics system runs on one thread.
+std::unordered_set<const QvGsCache*>& liveCaches()
+{
+  static std::unordered_set<const QvGsCache*> caches;
+  return caches;
+}
+
+}
+
+QvGsCache::QvGsCache()
+{
+  liveCaches().insert(this);
+}
+
+QvGsCache::QvGsCache(const QvGsCache&)
+    : QvRxObject()
+{
+  liveCaches().insert(this);
+}
+
+QvGsCache::~QvGsCache()
+{
+  liveCaches().erase(this);
+}
+
+bool QvGsCache::isLive(const QvGsCache* cache)
+{
+  return cache && liveCaches().count(cache) != 0;
+}
 
 QvGsNode::QvGsNode(QvGsBaseModel& model, const QvGiDrawable* drawable)
     : m_model(model)
@@ -13,6 +47,10 @@ QvGsNode::QvGsNode(QvGsBaseModel& model, const QvGiDrawable* drawable)
   if (drawable->hasDatabaseId() && !drawable->drawableId().isNullId()) {
     m_drawableId = drawable->drawableId();
     m_flags |= kNodeDrawableById;
+    // Only a drawable held by id learns its node, which it answers while the node lives
+    // (QvGsCache::isLive): a node may go after its drawable's drawing, or its drawable
+    // after it, so neither tells the other.
+    const_cast<QvGiDrawable*>(drawable)->attachGraphicsNode(this);
   } else {
     m_drawable = drawable;
   }

@@ -36,10 +36,16 @@ enum QvGsNodeFlags : std::uint32_t
   kNodeTinyAsPixel = 0x800,
 };
 
-// What the graphics system caches; not counted: the model owns it.
+// What the graphics system caches; not counted: the model owns it. A drawable keeps a
+// pointer to its cache, which may go first: isLive tells whether it still exists.
 class QvGsCache : public QvRxObject
 {
 public:
+  QvGsCache();
+  QvGsCache(const QvGsCache&);
+  ~QvGsCache() override;
+  static bool isLive(const QvGsCache* cache);
+
   int retain() const override { return 1; }
   int releaseRef() const override { return 1; }
 };

@@ -2,6 +2,9 @@
 
 #include "database/core/QvXDataBlock.h"
 
+// Registered for its name and place under the DWG filer; made only on the stack.
+QV_DEFINE_RTTI_MEMBERS(QvHatchXDataFiler, QvDbDwgFiler, u"HatchXDataFiler")
+
 QvHatchXDataFiler::QvHatchXDataFiler(QvResBuf* current)
     : m_current(current)
 {

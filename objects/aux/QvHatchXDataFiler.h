@@ -12,6 +12,8 @@
 // cannot be read back (no database). Lives on the stack.
 class QvHatchXDataFiler : public QvDbDwgFiler
 {
+  QV_DECLARE_MEMBERS(QvHatchXDataFiler);
+
 public:
   // Reads start after the item given, writes link behind it.
   explicit QvHatchXDataFiler(QvResBuf* current);

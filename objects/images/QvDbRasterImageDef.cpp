@@ -241,8 +241,8 @@ QvSmartPtr<QvGiRasterImage> QvDbRasterImageDef::acquireImage() const
   return d->image;
 }
 
-void QvDbRasterImageDef::replaceImage(QvGiRasterImage* image)
+void QvDbRasterImageDef::replaceImage(QvGiRasterImage* image, bool recordChange)
 {
-  requireWriteAccess();
+  requireWriteAccess(true, recordChange);
   imageDefImpl()->holdImage(image);
 }

@@ -66,8 +66,9 @@ class QvDbRasterImageDef : public QvDbObject
   // The image, read from its file on first demand while none is held and no attempt
   // failed; null when there is none.
   QvSmartPtr<QvGiRasterImage> acquireImage() const;
-  // Holds the image (or none) and takes its size and resolution.
-  void replaceImage(QvGiRasterImage* image);
+  // Holds the image (or none) and takes its size and resolution; recordChange false
+  // makes the change without marking the definition modified or recording it for undo.
+  void replaceImage(QvGiRasterImage* image, bool recordChange = true);
 
   // The file name enters the database's list of file dependencies at the first close,
   // leaves it on erase and hand-over and enters again on unerase.

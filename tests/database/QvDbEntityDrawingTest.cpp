@@ -382,7 +382,10 @@ TEST_F(EntityDrawingTest, MarkingInTheGraphicsModelHandsTheContainerPathInnermos
   EXPECT_EQ(inner->markInGraphicsModel(true), eOk);
   EXPECT_TRUE(model.paths.empty());
 
-  inner->attachGraphicsNode(model.makeEntityNode(inner.get()));
+  // The model's node for the entity makes itself the entity's node.
+  QvGsNode* node = model.nodeFor(inner.get());
+  EXPECT_EQ(inner->graphicsNode(), node);
+  EXPECT_EQ(model.nodeFor(inner.get()), node);
   EXPECT_EQ(inner->markInGraphicsModel(true), eOk);
   const QvArray<QvDbObjectId> idPath{referenceId, innerId};
   EXPECT_EQ(inner->markInGraphicsModel(true, &idPath), eOk);
@@ -396,7 +399,14 @@ TEST_F(EntityDrawingTest, MarkingInTheGraphicsModelHandsTheContainerPathInnermos
   const QvArray<QvDbObjectId> none;
   EXPECT_EQ(inner->markInGraphicsModel(false, &none), eInvalidInput);
   EXPECT_EQ(model.paths.size(), 2u);
-  inner->attachGraphicsNode(nullptr);
+  // Gone from the model, the node is no longer the entity's, also when a node of another
+  // drawable takes its place in memory.
+  model.detachNode(node);
+  EXPECT_EQ(inner->graphicsNode(), nullptr);
+  node = model.nodeFor(inner.get());
+  EXPECT_EQ(inner->graphicsNode(), node);
+  inner->attachGraphicsNode(model.nodeFor(reference.get()));
+  EXPECT_EQ(inner->graphicsNode(), nullptr);
 }
 
 TEST_F(EntityDrawingTest, SavedGraphicsCountTheirBytesAndRecords)

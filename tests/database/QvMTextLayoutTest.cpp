@@ -402,6 +402,53 @@ TEST_F(MTextLayoutTest, VerticalTextRunsDownInColumns)
   EXPECT_FALSE(across.fragments.front().style.isVertical());
 }
 
+TEST_F(MTextLayoutTest, ColumnsWrapSoonerByHalfTheSizeOfEachFragmentSoFar)
+{
+  // Letters of their own colours: each takes 1 down the column and 0.8 of ink. Half a
+  // text size per fragment counts against the width, so seven letters fill a column of 10.
+  const struct
+  {
+    const char16_t* contents;
+    double width;
+    const char* expected;
+  } cases[] = {
+      {u"a{\\C1;b}{\\C2;c}{\\C3;d}{\\C4;e}{\\C5;f}{\\C6;g}{\\C7;h}{\\C1;i}", 10.0,
+       "[a]@0,0 [b]@0,-1 [c]@0,-2 [d]@0,-3 [e]@0,-4 [f]@0,-5 [g]@0,-6 [h]@2,0 [i]@2,-1 "},
+      {u"a{\\C1;b}{\\C2;c}{\\C3;d}", 4.0, "[a]@0,0 [b]@0,-1 [c]@0,-2 [d]@2,0 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QvString(c.contents).toUtf8());
+    const QvMTextLayout result = layout(c.contents, c.width, 1, 2, 1.0, true);
+    EXPECT_EQ(placed(result), c.expected);
+    // The last run of each column is measured once, the others not.
+    for (std::size_t k = 0; k < result.fragments.size(); ++k) {
+      const bool columnEnd = k + 1 == result.fragments.size() || result.fragments[k + 1].position.y == 0.0;
+      EXPECT_EQ(result.fragments[k].measured, columnEnd) << k;
+    }
+  }
+  const QvMTextLayout two = layout(u"ab\\Pcd", 0.0, 1, 2, 1.0, true);
+  ASSERT_EQ(two.fragments.size(), 2u);
+  EXPECT_TRUE(two.fragments[1].measured);
+  EXPECT_DOUBLE_EQ(two.fragments[1].measuredAdvance, 0.0);
+  EXPECT_DOUBLE_EQ(two.fragments[1].measuredHeight, 1.8);
+}
+
+TEST_F(MTextLayoutTest, WordsJoinedByANonBreakingSpaceRunDownTheColumnOneBelowAnother)
+{
+  const struct
+  {
+    const char16_t* contents;
+    const char* expected;
+  } cases[] = {
+      {u"a\\~b", "[a ]@0,0 [b]@0,-2 "},
+      {u"x a\\~bc d", "[x ]@0,0 [a ]@0,-2 [bc ]@0,-4 [d]@0,-7 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QvString(c.contents).toUtf8());
+    EXPECT_EQ(placed(layout(c.contents, 0.0, 1, 2, 1.0, true)), c.expected);
+  }
+}
+
 TEST_F(MTextLayoutTest, ARunDownAColumnStartsBelowTheBoxTopOfTheRunBefore)
 {
   // "h" reaches half a height above its pen down a column, "a" not at all; a colour

@@ -187,7 +187,13 @@ int EntityTest::readDxfTextInto(QvDbObject* target, const std::string& text, int
   filer->readString();
   if (target->objectImpl()->objectId().isNullId())
     addToDrawing(target);
-  return target->readDxf(filer.get());
+  // A repairing load is the drawing's, as a file's reader makes it.
+  if (audit)
+    m_database->databaseImpl()->setFilerController(controller.get());
+  const int result = target->readDxf(filer.get());
+  if (audit)
+    m_database->databaseImpl()->setFilerController(nullptr);
+  return result;
 }
 
 namespace {

@@ -422,7 +422,8 @@ TEST_F(QvPolygonMeshTest, GridsExplodeIntoTheFacesWithoutFillers)
 }
 
 // The counts of a file claim nothing the vertices do not give: a mesh whose counts are
-// huge, or that has no usable vertex, has no grid and is an audit entry.
+// huge, or that has no usable vertex, has no grid. Its audit is the vertex list's, which
+// finds nothing wrong with such counts: the mesh just draws nothing.
 TEST_F(QvPolygonMeshTest, MeshesWithoutAGridExplodeDegenerate)
 {
   const MeshCase cases[] = {
@@ -436,7 +437,7 @@ TEST_F(QvPolygonMeshTest, MeshesWithoutAGridExplodeDegenerate)
     EXPECT_EQ(grid->explode(pieces), eDegenerateGeometry);
     QvDbAuditInfo audit;
     grid->meshImpl()->audit(&audit);
-    EXPECT_EQ(audit.errorsFound(), 1);
+    EXPECT_EQ(audit.errorsFound(), 0);
   }
   QvSmartPtr<QvDbPolygonMesh> huge = mesh({"huge", 5, false, false, 0, 0, 0, 0, 0});
   QvSmartPtr<QvDbPolygonMesh> writable(huge->objectImpl()->objectId().openObjectOrThrow(kForWrite).get());

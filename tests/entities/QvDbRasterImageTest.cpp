@@ -177,6 +177,17 @@ TEST_F(QvDbRasterImageTest, DefinitionsTakeSizeAndPixelSizeFromTheirImage)
     EXPECT_NEAR(definition->pixelSize().y, c.pixelV, 1e-12);
   }
   EXPECT_EQ(errorCodeOf([] { QvDbRasterImageDef::millimetresPerUnit(0); }), eInvalidInput);
+
+  // In the drawing, the image is replaced with or without the change recorded.
+  for (const bool record : {false, true}) {
+    SCOPED_TRACE(record);
+    const QvDbObjectId id = addDefinition();
+    QvSmartPtr<QvDbRasterImageDef>(id.openObjectOrThrow(kForRead))->objectImpl()->setModifiedFlag(false);
+    QvSmartPtr<QvDbRasterImageDef> definition(id.openObjectOrThrow(kForWrite));
+    definition->replaceImage(QvGiRasterImageDesc::createObject(30, 20, 0, 0.0, 0.0).get(), record);
+    EXPECT_EQ(definition->pixelDimensions().x, 30);
+    EXPECT_EQ(definition->isModified(), record);
+  }
 }
 
 TEST_F(QvDbRasterImageTest, DefinitionsWriteTheirDxfGroupsInTheirOrder)

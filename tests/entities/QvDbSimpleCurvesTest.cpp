@@ -6,6 +6,7 @@
 #include "entities/QvDbLine.h"
 #include "entities/QvDbPoint.h"
 #include "entities/QvDbRay.h"
+#include "entities/QvDbTrace.h"
 #include "entities/text/QvDbMText.h"
 #include "EntityTestSupport.h"
 #include "geometry/QvGeAngle.h"
@@ -348,6 +349,57 @@ TEST_F(QvDbSimpleCurvesTest, AnR12FileLeavesOutTheEntitiesItCannotHold)
     const std::vector<std::string> expected = c.inR12 ? std::vector<std::string>{name, "EOF"} : std::vector<std::string>{"EOF"};
     EXPECT_EQ(r12, expected);
     EXPECT_EQ(groupValues(dxfOf(entity.get(), DxfForm::text, kDwgR14, true), 0).front(), name);
+  }
+}
+
+// A normal of no length read from a file becomes (0, 0, 1); a repairing load counts the
+// repair in its audit.
+TEST_F(QvDbSimpleCurvesTest, AFilesZeroNormalIsRepairedAndCountedInTheLoadsAudit)
+{
+  const struct
+  {
+    QvSmartPtr<QvDbEntity> entity;
+    const char* dxf;
+  } cases[] = {
+      {QvDbPoint::makeObject(), "0\nPOINT\n100\nAcDbEntity\n8\n0\n100\nAcDbPoint\n10\n1\n20\n2\n30\n0\n"},
+      {QvDbTrace::makeObject(), "0\nTRACE\n100\nAcDbEntity\n8\n0\n100\nAcDbTrace\n10\n0\n20\n0\n30\n0\n"
+                                "11\n1\n21\n0\n31\n0\n12\n0\n22\n1\n32\n0\n13\n1\n23\n1\n33\n0\n"},
+      {QvDbSolid::makeObject(), "0\nSOLID\n100\nAcDbEntity\n8\n0\n100\nAcDbTrace\n10\n0\n20\n0\n30\n0\n"
+                                "11\n1\n21\n0\n31\n0\n12\n0\n22\n1\n32\n0\n13\n1\n23\n1\n33\n0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dxf);
+    QvDbAuditInfo audit;
+    const std::string text = std::string(c.dxf) + "210\n0\n220\n0\n230\n0\n";
+    ASSERT_EQ(readDxfTextInto(c.entity.get(), text, kDwgR2007, &audit), eOk);
+    EXPECT_EQ(audit.errorsFound(), 1);
+    EXPECT_EQ(audit.errorsFixed(), 1);
+    QvGePlane plane;
+    QvDbPlanarity planarity;
+    if (c.entity->containingPlane(plane, planarity) == eOk && planarity == kPlanar)
+      EXPECT_TRUE(sameVector(plane.normal(), QvGeVector3d::zAxisVector));
+  }
+}
+
+// Saved for R12, rays and construction lines give way to what they explode into there:
+// a line of no length at the base point.
+TEST_F(QvDbSimpleCurvesTest, SavingForR12ExplodesRaysAndConstructionLines)
+{
+  for (const bool xline : {false, true}) {
+    for (const int version : {kDwgR14, kDwgR12}) {
+      SCOPED_TRACE(testing::Message() << xline << " " << version);
+      QvSmartPtr<QvDbRay> ray = xline ? QvSmartPtr<QvDbRay>(QvDbXline::makeObject()) : QvDbRay::makeObject();
+      ray->putBasePoint(QvGePoint3d(1.0, 2.0, 0.0));
+      const QvDbObjectId id = addToModelSpace(ray.get());
+      const QvRxClass* kind = ray->classOf();
+      ray->objectImpl()->writeRoundTripData(ray.get(), 0, version);
+      const QvSmartPtr<QvDbObject> now = id.openObjectOrThrow(kForRead);
+      EXPECT_EQ(now->classOf() == kind, version > kDwgR12);
+      if (const QvSmartPtr<QvDbLine> line = QvDbLine::cast(now.get()))
+        EXPECT_TRUE(samePoint(line->startPoint(), QvGePoint3d(1.0, 2.0, 0.0)));
+      else
+        EXPECT_GT(version, kDwgR12) << now->classOf()->dxfClassName().toUtf8();
+    }
   }
 }
 

@@ -220,6 +220,20 @@ TEST_F(ExplodeTest, EachPrimitiveBecomesItsEntityWithTheTraits)
   }
 }
 
+// A piece keeps the true colour it was drawn in, not only its nearest index.
+TEST_F(ExplodeTest, APieceKeepsTheTrueColourItWasDrawnIn)
+{
+  QvStaticRxObject<QvGiDrawObjectForExplode> sink;
+  QvCmColor green;
+  green.setRGB(10, 200, 30);
+  const std::vector<QvSmartPtr<QvDbEntity>> pieces = explode(sink, [&](QvGiWorldDraw& draw) {
+    draw.traitsInterface().setPackedColor(green.colorWord());
+    draw.worldGeometry().drawCircle(QvGePoint3d(1, 2, 0), 3, QvGeVector3d(0, 0, 1));
+  });
+  ASSERT_EQ(pieces.size(), 1u);
+  EXPECT_EQ(pieces[0]->fullColor().colorWord(), green.colorWord());
+}
+
 TEST_F(ExplodeTest, PolylinesFollowTheModelTransformAndTooFewPointsMakeNothing)
 {
   QvStaticRxObject<QvGiDrawObjectForExplode> sink;

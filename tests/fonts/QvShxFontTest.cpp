@@ -159,14 +159,21 @@ TEST(QvShxFont, VectorsAndDisplacements)
     EXPECT_NEAR(drawn->advance.y, c.y, 1e-12) << testing::PrintToString(c.code);
   }
 
-  // Connected strokes draw one polyline; a pen-up move starts another.
+  // Each vector draws a polyline of its own, also where it goes on from the one before;
+  // a pen-up move draws nothing. A code 9 run is one polyline.
   const QvSmartPtr<QvShxFont> font = fontOf({{65, "A", {0x10, 0x14, 2, 0x10, 1, 0x1C}}});
   const auto drawn = draw(*font, 65);
-  ASSERT_EQ(drawn->geometry.kinds(), "polyline,polyline");
-  EXPECT_EQ(drawn->geometry[0].points.size(), 3u);
-  expectPoint(drawn->geometry[0].points[2], 1, 1);
-  expectPoint(drawn->geometry[1].points[0], 2, 1);
-  expectPoint(drawn->geometry[1].points[1], 2, 0);
+  ASSERT_EQ(drawn->geometry.kinds(), "polyline,polyline,polyline");
+  EXPECT_EQ(drawn->geometry[0].points.size(), 2u);
+  expectPoint(drawn->geometry[0].points[1], 1, 0);
+  expectPoint(drawn->geometry[1].points[0], 1, 0);
+  expectPoint(drawn->geometry[1].points[1], 1, 1);
+  expectPoint(drawn->geometry[2].points[0], 2, 1);
+  expectPoint(drawn->geometry[2].points[1], 2, 0);
+  const QvSmartPtr<QvShxFont> run = fontOf({{65, "A", {8, 1, 0, 9, 0, 1, 1, 0, 0, 0, 12, 1, 0, 0}}});
+  const auto runDrawn = draw(*run, 65);
+  ASSERT_EQ(runDrawn->geometry.kinds(), "polyline,polyline,polyline");
+  EXPECT_EQ(runDrawn->geometry[1].points.size(), 3u);
 }
 
 TEST(QvShxFont, OctantFractionalAndBulgeArcs)

@@ -144,6 +144,45 @@ TEST_F(PagedStreamTest, ReadsPastTheEndFailWithoutMoving)
   EXPECT_EQ(stream.position(), 40u);
 }
 
+TEST_F(PagedStreamTest, DoublesReadAcrossPagesAndNotPastTheEnd)
+{
+  const double values[] = {1.5, -2.25e300};
+  stream.writeBlock(pattern(12).data(), 12);
+  stream.writeBlock(values, sizeof values);
+  stream.moveTo(12, kSeekFromStart);
+  EXPECT_EQ(stream.readDouble(), 1.5);
+  EXPECT_EQ(stream.readDouble(), -2.25e300);
+  stream.moveTo(-7, kSeekFromEnd);
+  EXPECT_EQ(errorCodeOf([&] { stream.readDouble(); }), eEndOfFile);
+  EXPECT_EQ(stream.position(), stream.size() - 7);
+}
+
+TEST_F(PagedStreamTest, AdvancingAPageGoesToTheStartOfTheNextOne)
+{
+  // No page yet: without create there is none to go to; with create the first is made.
+  EXPECT_EQ(errorCodeOf([&] { stream.advancePage(false); }), eEndOfFile);
+  stream.advancePage(true);
+  EXPECT_EQ(stream.pageCount(), 1u);
+  EXPECT_EQ(stream.position(), 0u);
+  stream.writeBlock(pattern(5).data(), 5);
+  EXPECT_EQ(errorCodeOf([&] { stream.advancePage(false); }), eEndOfFile);
+  EXPECT_EQ(stream.position(), 5u);
+  stream.advancePage(true);
+  EXPECT_EQ(stream.pageCount(), 2u);
+  EXPECT_EQ(stream.position(), kPage);
+  // The bytes passed over read as zeros; what is written lands on the new page.
+  stream.writeByte(9);
+  EXPECT_EQ(stream.size(), kPage + 1);
+  std::vector<std::uint8_t> expected = pattern(5);
+  expected.resize(kPage, 0);
+  expected.push_back(9);
+  EXPECT_EQ(readAll(stream), expected);
+  stream.moveTo(3, kSeekFromStart);
+  stream.advancePage(false);
+  EXPECT_EQ(stream.position(), kPage);
+  EXPECT_EQ(stream.readByte(), 9);
+}
+
 TEST_F(PagedStreamTest, WritingAtTheEndOfAFullLastPageAppends)
 {
   const auto bytes = pattern(2 * kPage);

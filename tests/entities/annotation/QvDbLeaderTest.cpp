@@ -321,6 +321,12 @@ TEST_F(LeaderTest, DxfHookPointsAndDwgHooklines)
   EXPECT_EQ(miscounted->vertexCount(), 2);
   fromDxfText<QvDbLeader>("0\nLEADER\n100\nAcDbEntity\n8\n0\n100\nAcDbLeader\n76\n0\n");
   EXPECT_EQ(lastResult(), eDegenerateGeometry);
+  // Common entity groups in the leader's section still count.
+  const QvSmartPtr<QvDbLeader> moved =
+      fromDxfText<QvDbLeader>(head + "62\n1\n48\n2.5\n76\n2\n" + dxfPoints({{0, 0, 0}, {6, 3, 0}}));
+  ASSERT_EQ(lastResult(), eOk);
+  EXPECT_EQ(moved->colorIndex(), 1);
+  EXPECT_DOUBLE_EQ(moved->linetypeScale(), 2.5);
 
   // Written back: the hook point DIMASZ against the direction when the hook runs against it.
   hooked->leaderImpl()->hookAlongDirection = false;

@@ -229,10 +229,20 @@ TEST_F(DimensionTest, ExplodingGivesTheBlockEntitiesInOrderWithoutPoints)
   expectNear(first->startPoint(), QvGePoint3d(10, 0, 0));
   EXPECT_TRUE(QvDbLine::cast(pieces[1].get()));
   EXPECT_TRUE(QvDbMText::cast(pieces[2].get()));
-  // Without a block there is nothing to explode.
+  // Without a block, a dimension open for read has nothing to explode; one open for
+  // write rebuilds its block first.
+  QvSmartPtr<QvDbAlignedDimension> blockless = aligned("");
+  const QvDbObjectId id = blockless->objectImpl()->objectId();
+  blockless->close();
+  blockless = nullptr;
   QvArray<QvRxObjectPtr> none;
-  EXPECT_EQ(aligned("")->explode(none), eCannotExplodeEntity);
+  EXPECT_EQ(QvSmartPtr<QvDbAlignedDimension>(id.openObjectOrThrow(kForRead))->explode(none), eCannotExplodeEntity);
   EXPECT_TRUE(none.isEmpty());
+  QvSmartPtr<QvDbAlignedDimension> writable(id.openObjectOrThrow(kForWrite));
+  QvArray<QvRxObjectPtr> rebuilt;
+  EXPECT_EQ(writable->explode(rebuilt), eOk);
+  EXPECT_FALSE(rebuilt.isEmpty());
+  EXPECT_FALSE(writable->dimensionBlockId().isNullId());
 }
 
 TEST_F(DimensionTest, TheArcPointOfATwoLineAngleIsFiledInItsPlane)

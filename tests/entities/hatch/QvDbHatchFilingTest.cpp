@@ -646,6 +646,13 @@ TEST_F(HatchRoundTripTest, TheXDataFilerReadsValuesByTheirGroupCodes)
   EXPECT_EQ(HatchChainText::describe(written.get()),
             HatchChainText::describe(xdataOf({{1001, "ACAD"}, {1040, "3"}, {1040, "4"}, {1070, "1"}}).get()));
   EXPECT_EQ(writer.itemsLeft(), 0u);
+
+  // The filer is of its own registered class, under the DWG filer.
+  const QvRxClass* descriptor = writer.classOf();
+  ASSERT_NE(descriptor, nullptr);
+  EXPECT_EQ(descriptor->className().toUtf8(), "HatchXDataFiler");
+  EXPECT_EQ(descriptor->parentClass(), QvDbDwgFiler::classDescriptor());
+  EXPECT_EQ(writer.queryProtocol(descriptor), &writer);
 }
 
 }

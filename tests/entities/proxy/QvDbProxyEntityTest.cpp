@@ -286,6 +286,14 @@ TEST_F(ProxyEntityTest, EditsFollowTheProxyFlags)
 
 // Both proxy classes answer the proxy extension, which reads the kept class and
 // references of the proxy it is given.
+TEST_F(ProxyEntityTest, ANewProxyClassHasTheRuntimeObjectAsParentAndKeepsNoConstructor)
+{
+  QvSmartPtr<QvProxyClass> made = newProxyClassObject();
+  EXPECT_EQ(made->parentClass(), QvRxObject::classDescriptor());
+  made->setConstructorRoutine([](QvRxObjectPtr* result) { *result = nullptr; });
+  EXPECT_EQ(made->constructorRoutine(), nullptr);
+}
+
 TEST_F(ProxyEntityTest, TheProxyExtensionReadsTheKeptClassOfEitherProxy)
 {
   QvSmartPtr<QvProxyClass> entityClass = newProxyClassObject();

@@ -186,9 +186,13 @@ TEST_F(TableTest, ABlockCellTakesTheAttributesOfItsBlock)
   const QvDbObjectId definitionId = block->appendEntity(definition.get());
 
   EXPECT_EQ(errorCodeOf([&] { table->putCellBlock(1, 1, blockId, true); }), eInvalidInput);
+  table->putCellText(1, 1, u"was text");
   table->putCellType(1, 1, 2);
   table->putCellBlock(1, 1, blockId, false);
   table->putCellBlock(1, 1, blockId, false);
+  // A block cell and a cell beyond the grid have no text.
+  EXPECT_EQ(table->cellText(1, 1).toUtf8(), "");
+  EXPECT_EQ(table->cellText(7, 0).toUtf8(), "");
   EXPECT_EQ(table->tableImpl()->cellAt(1, 1)->attributeValues.size(), 2u);
   table->putCellAttributeText(1, 1, definitionId, u"A1");
   EXPECT_EQ(table->cellAttributeText(1, 1, definitionId).toUtf8(), "A1");

@@ -163,6 +163,26 @@ TEST_F(TableTest, FieldCellsShowTheirFieldsText)
     shown.push_back(text.contents);
   EXPECT_EQ(shown, (std::vector<std::string>{"Ann", "Bea"}));
   EXPECT_EQ(QvSmartPtr<QvDbField>(ann.openObjectOrThrow(kForRead))->objectImpl()->ownerId(), table->selfId());
+
+  // Each cell's text holds a copy of its field as its own: it draws on the field's
+  // background and follows the field. Rebuilt, the texts hold fresh copies and the
+  // table's fields stay.
+  for (int rebuild = 0; rebuild < 2; ++rebuild) {
+    SCOPED_TRACE(rebuild);
+    std::vector<std::string> held;
+    for (const QvDbObjectId& id : contentsOf(table.get()).ids) {
+      const QvSmartPtr<QvDbMText> text = QvDbMText::cast(id.fetchObject(kForRead).get());
+      if (!text)
+        continue;
+      const QvSmartPtr<QvDbField> field = QvDbField::cast(text->getFieldId(u"TEXT", kForRead).get());
+      ASSERT_TRUE(field);
+      EXPECT_NE(field->objectImpl()->objectId(), ann);
+      held.push_back(field->valueString().toUtf8());
+    }
+    EXPECT_EQ(held, (std::vector<std::string>{"Ann", "Bea"}));
+    ASSERT_EQ(table->rebuildBlock(true), eOk);
+    EXPECT_FALSE(ann.wasErased());
+  }
 }
 
 TEST_F(TableTest, AMergedCellDrawsOneBackgroundAcrossItsRange)

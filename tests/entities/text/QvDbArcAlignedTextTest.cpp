@@ -269,6 +269,22 @@ TEST_F(ArcAlignedTextTest, FieldsTravelThroughDxfAndDwg)
     EXPECT_DOUBLE_EQ(copy->impl()->characterSpacing, 0.3);
     EXPECT_EQ(copy->impl()->fontName.toUtf8(), "txt");
   }
+  // The width factor is positive and the font's flags 0 or 1, however a file gives them.
+  const QvSmartPtr<QvDbArcAlignedText> odd =
+      fromDxfText<QvDbArcAlignedText>(arcTextDxf("1\nARCS\n41\n0.0\n74\n5\n75\n3\n76\n2\n79\n4\n"));
+  for (const QvSmartPtr<QvDbArcAlignedText>& copy : {odd, throughDwg(odd.get(), kDwgR2007)}) {
+    EXPECT_DOUBLE_EQ(copy->impl()->xScale, 1.0);
+    EXPECT_EQ(copy->impl()->bold, 1);
+    EXPECT_EQ(copy->impl()->italic, 1);
+    EXPECT_EQ(copy->impl()->underlined, 1);
+    EXPECT_EQ(copy->impl()->shxFont, 1);
+  }
+  odd->impl()->xScale = -2.0;
+  odd->impl()->bold = 7;
+  const QvSmartPtr<QvDbArcAlignedText> fromDwg = throughDwg(odd.get(), kDwgR2007);
+  EXPECT_DOUBLE_EQ(fromDwg->impl()->xScale, 1.0);
+  EXPECT_EQ(fromDwg->impl()->bold, 1);
+
   // DXF writes its groups in the order of their codes, the arc last.
   std::vector<int> codes;
   std::istringstream in(dxfOf(text.get(), DxfForm::text));

@@ -80,6 +80,40 @@ TEST_F(RTextTest, TheNamedFileIsDrawnAtThePositionAndHeightInBothModes)
   EXPECT_DOUBLE_EQ(text->height(), 5.0);
 }
 
+TEST_F(RTextTest, WithoutFormatCodesPercentCodesTabsAndLineFeedsStayAsText)
+{
+  const struct
+  {
+    const char* file;
+    const char* drawn;
+    // The last text drawn lies on the first one's line.
+    bool oneLine;
+  } cases[] = {
+      {"%%d %%c %%p", "%%d %%c %%p", true},
+      {"a\tb", "a\tb", true},
+      // A line feed alone breaks no line; a carriage return does.
+      {"a\nb", "ab", true},
+      {"a\rb", "ab", false},
+      {"a\r\nb", "ab", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    QvSmartPtr<QvDbRText> text = newRText(folder.write("words.txt", c.file));
+    EXPECT_EQ(drawnText(text.get()), c.drawn);
+    double lastY = 0.0;
+    for (const RecordedPrimitive& primitive : sink.primitives())
+      if (primitive.kind == RecordedPrimitive::Text)
+        lastY = primitive.points[0].y;
+    EXPECT_EQ(std::fabs(lastY - firstText().points[0].y) < 1e-9, c.oneLine);
+  }
+  // A negative height is passed on: the text runs mirrored, as high.
+  QvSmartPtr<QvDbRText> text = newRText(folder.write("words.txt", "ab"));
+  text->setHeight(-2.0);
+  drawnText(text.get());
+  EXPECT_NEAR(firstText().v.norm(), 2.0, 1e-9);
+  EXPECT_LT(firstText().v.y, 0.0);
+}
+
 TEST_F(RTextTest, ItsExtentsAreTheLaidOutBoxBelowAndAlongFromThePosition)
 {
   // Descenders and a short last line: the glyphs cover less than the laid-out box.

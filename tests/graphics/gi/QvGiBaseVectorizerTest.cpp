@@ -641,6 +641,34 @@ TEST_F(VectorizerTest, ViewportDrawingSendsEyeAndDevicePointsThroughTheirInputTr
   EXPECT_TRUE(f.sink[3].points[0].coincides(QvGePoint3d(1, 50, 0)));
 }
 
+TEST_F(VectorizerTest, DevicePointsGoStraightToTheOutputPastTheClipBoundary)
+{
+  ConveyorFixture f;
+  f.vectorizer.setModeFlags(0);
+  QvGiClipBoundary box;
+  box.points = QvGePoint2dArray{QvGePoint2d(-10, -10), QvGePoint2d(10, 10)};
+  const QvGePoint3d across[] = {{-20, 0, 0}, {20, 0, 0}, {0, 1, 0}};
+  Probe probe;
+  probe.drawPerViewport = [&](QvGiViewportDraw& draw) {
+    QvGiViewportGeometry& geometry = draw.viewportGeometry();
+    geometry.beginClipBoundary(box);
+    geometry.viewPolylineB(2, across);
+    geometry.viewPolygonB(3, across);
+    geometry.viewPolylineA(2, across);
+    geometry.endClipBoundary();
+  };
+  f.vectorizer.drawNested(&probe);
+  ASSERT_EQ(f.sink.kinds(), "polyline,polygon,polyline");
+  const double expectedX[][2] = {{-20, 20}, {-20, 20}, {-10, 10}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const auto [low, high] = std::minmax_element(f.sink[i].points.begin(), f.sink[i].points.end(),
+                                                 [](const auto& a, const auto& b) { return a.x < b.x; });
+    EXPECT_NEAR(low->x, expectedX[i][0], 1e-9);
+    EXPECT_NEAR(high->x, expectedX[i][1], 1e-9);
+  }
+}
+
 TEST_F(VectorizerTest, ClipBoundariesCutWhatFollowsAndNestedOnesCutToBoth)
 {
   ConveyorFixture f;

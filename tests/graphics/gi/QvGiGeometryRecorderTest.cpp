@@ -474,6 +474,33 @@ TEST(QvGiMetafileTest, RecordedCallsPlayBackIdenticallyAndRepeatably)
   EXPECT_EQ(sink.kinds(), "circle");
 }
 
+TEST(QvGiMetafileTest, AttributesWithoutElementsPlayBackNullAndXlinesStay)
+{
+  AllCalls calls;
+  QvSmartPtr<QvGiGeometryMetafile> metafile = QvGiGeometryMetafile::createObject();
+  QvSmartPtr<QvGiMetafiler> metafiler = QvGiMetafiler::createObject();
+  metafiler->setMetafile(metafile.get());
+  // rows, columns: a single vertex has neither edges nor faces, a single row no faces.
+  const std::uint32_t meshes[][2] = {{1, 1}, {1, 3}, {2, 3}};
+  for (const auto& mesh : meshes)
+    metafiler->emitMesh(mesh[0], mesh[1], calls.grid.data(), &calls.edges, &calls.faces, &calls.vertexData);
+  // A shell of one hole loop only has edges but no face.
+  const std::int32_t holeOnly[] = {-3, 0, 1, 2};
+  metafiler->emitShell(3, calls.grid.data(), 4, holeOnly, &calls.edges, &calls.faces, &calls.vertexData);
+  metafiler->emitXline({0, 0, 0}, {1, 1, 0});
+  metafiler->emitRay({0, 0, 0}, {1, 0, 0});
+  RecordingGeometry sink;
+  metafile->play(sink, nullptr);
+  EXPECT_EQ(sink.kinds(), "mesh,mesh,mesh,shell,xline,ray");
+  ASSERT_EQ(sink.size(), 6u);
+  const bool expected[][3] = {{false, false, true}, {true, false, true}, {true, true, true}, {true, false, true}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(sink[i].hasEdges, expected[i][0]) << i;
+    EXPECT_EQ(sink[i].hasFaces, expected[i][1]) << i;
+    EXPECT_EQ(sink[i].hasVertexData, expected[i][2]) << i;
+  }
+}
+
 using QvGiMetafileWithModuleTest = RuntimeTest;
 
 TEST_F(QvGiMetafileWithModuleTest, AllSeventeenKindsPlayBackWithCopiesOfTheirImagesAndMetafiles)

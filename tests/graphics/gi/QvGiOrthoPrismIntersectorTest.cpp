@@ -583,6 +583,22 @@ TEST(QvGiOrthoPrismIntersectorTest, CollinearTriangleStillGivesOneAttributeAVert
   ASSERT_EQ(colorsOut.length(), 1u);
   EXPECT_TRUE(normalsOut[0].isEqualWithin({0, 0, 1}));
   EXPECT_EQ(colorsOut[0], 0xC2030303u);
+
+  // A face of four corners blends nothing: the new vertex gets the zero normal and the
+  // default colour.
+  const QvGePoint3d square[] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
+  const QvGeVector3d squareNormals[] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+  const std::uint32_t squareColors[] = {0xC2010101u, 0xC2020202u, 0xC2030303u, 0xC2040404u};
+  vertexData.normals = squareNormals;
+  vertexData.trueColors = squareColors;
+  const std::int32_t four[] = {0, 1, 2, 3};
+  normalsOut.clear();
+  colorsOut.clear();
+  interpolateVertexAttributes(normalsOut, colorsOut, vertexData, square, four, 4, {1, 0.5, 0});
+  ASSERT_EQ(normalsOut.length(), 1u);
+  ASSERT_EQ(colorsOut.length(), 1u);
+  EXPECT_TRUE(normalsOut[0].isZeroLength());
+  EXPECT_EQ(colorsOut[0], 0xC2FFFF00u);
 }
 
 // An open lightweight polyline of straight segments through the points, all of one

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 constexpr QvGeTolerance kClippingTol(1e-8, 1e-8);
@@ -79,6 +81,28 @@ TEST(QvGiSegmentClippingTest, SplitSegmentTable)
       EXPECT_TRUE(pieces[i].start.coincides(c.pieces[i].start, kClippingTol));
       EXPECT_TRUE(pieces[i].end.coincides(c.pieces[i].end, kClippingTol));
     }
+  }
+}
+
+TEST(QvGiSegmentClippingTest, PointsSortByTheirDistanceFromTheReference)
+{
+  const struct
+  {
+    std::vector<QvGePoint2d> points;
+    QvGePoint2d reference;
+    std::vector<QvGePoint2d> sorted;
+  } cases[] = {
+      {{{3, 0}, {1, 0}, {2, 0}}, {0, 0}, {{1, 0}, {2, 0}, {3, 0}}},
+      // Equal distances keep their order.
+      {{{0, 2}, {2, 0}, {1, 1}}, {1, 1}, {{1, 1}, {0, 2}, {2, 0}}},
+      {{{-5, 0}, {4, 0}}, {0, 0}, {{4, 0}, {-5, 0}}},
+      {{}, {0, 0}, {}},
+  };
+  for (auto c : cases) {
+    sortByDistanceFrom(c.points.data(), c.points.data() + c.points.size(), c.reference);
+    ASSERT_EQ(c.points.size(), c.sorted.size());
+    for (std::size_t i = 0; i < c.points.size(); ++i)
+      EXPECT_TRUE(c.points[i].coincides(c.sorted[i])) << i;
   }
 }
 

@@ -1,6 +1,8 @@
 #include "graphics/gi/QvGiSpatialFilter.h"
 
+#include "graphics/gi/QvGiContext.h"
 #include "graphics/gi/RecordingGeometry.h"
+#include "graphics/gi/SimplifierProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +69,59 @@ TEST(QvGiSpatialFilterTest, PlacesByExtentsWithExactComparisons)
   f.filter.set({{1e20, 1e20}, {-1e20, -1e20}}, true, 0.0, false, 0.0);
   EXPECT_EQ(f.placeOf({{-1e6, 5e6, 0}}), "inside");
   EXPECT_EQ(f.placeOf({{-1e6, 5e6, -1}, {0, 0, 1}}), "straddling");
+}
+
+// Measures a text a unit square a character and a shape a unit square, from the pen.
+class UnitMeasuringContext : public QvStaticRxObject<QvGiContext>
+{
+public:
+  bool textExtents(const QvGiTextStyle&, const char16_t*, std::int32_t length, bool, QvGePoint3d& minimum,
+                   QvGePoint3d& maximum) const override
+  {
+    minimum = QvGePoint3d::originPoint;
+    maximum = QvGePoint3d(length, 1, 0);
+    return true;
+  }
+  bool shapeExtents(const QvGiTextStyle&, std::int32_t, QvGePoint3d& minimum, QvGePoint3d& maximum) const override
+  {
+    minimum = QvGePoint3d::originPoint;
+    maximum = QvGePoint3d(1, 1, 0);
+    return true;
+  }
+};
+
+// Text and shapes go by their extents once the filter has a context that measures them;
+// without one they straddle, never lost.
+TEST(QvGiSpatialFilterTest, TextAndShapesGoByTheirExtentsInAContext)
+{
+  const struct
+  {
+    QvGePoint3d at;
+    bool withContext;
+    const char* expected;
+  } cases[] = {
+      {{2, 2, 0}, true, "inside"},
+      {{9.5, 2, 0}, true, "straddling"},
+      {{50, 2, 0}, true, "outside"},
+      {{50, 2, 0}, false, "straddling"},
+      {{2, 2, 0}, false, "straddling"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.at.x << " " << c.withContext);
+    FilterFixture f;
+    UnitMeasuringContext measuring;
+    ProbeContext context;
+    context.draw = &measuring;
+    f.filter.set({{0, 0}, {10, 10}}, false, 0.0, false, 0.0);
+    if (c.withContext)
+      f.filter.setConveyorContext(&context);
+    const QvGiTextStyle style;
+    f.source.geometry().emitText(c.at, {1, 0, 0}, {0, 1, 0}, u"ab", 2, true, style, nullptr);
+    f.source.geometry().emitShape(c.at, {1, 0, 0}, {0, 1, 0}, 5, style, nullptr);
+    const RecordingGeometry& expected =
+        std::string(c.expected) == "inside" ? f.inside : std::string(c.expected) == "outside" ? f.outside : f.straddling;
+    EXPECT_EQ(expected.kinds(), "text,shape");
+  }
 }
 
 TEST(QvGiSpatialFilterTest, UnboundedPrimitivesStraddleAndAnUnconnectedOutputDrops)
