@@ -32,8 +32,9 @@ class QvGiDrawable : public QvRxObject
   virtual bool hasDatabaseId() const = 0;
   // The id of the object drawn; null for drawables outside a database.
   virtual QvDbObjectId drawableId() const { return QvDbObjectId(); }
-  // The graphics system's node of the drawable, not owned: database objects and the
-  // picking drawables keep it; a drawable that keeps none ignores it and answers null.
+  // The graphics system's node of the drawable, not owned, which a node hands over when it
+  // is made: database objects and the picking drawables keep it; a drawable that keeps
+  // none ignores it and answers null.
   virtual void attachGraphicsNode(QvGsCache* node) {}
   virtual QvGsCache* graphicsNode() const { return nullptr; }
   virtual std::uint32_t reservedDrawableQuery() const { return 0; }
@@ -42,8 +43,4 @@ class QvGiDrawable : public QvRxObject
   // True when, on a screen, the whole of it under a pixel across may draw as one pixel in
   // its first colour: a text's glyphs or a reference's contents show nothing at that size.
   virtual bool drawsAsPixelWhenTiny() const { return false; }
-  // The graphics system's cache of the drawable, which a node hands over when it is made
-  // and takes back when it goes; the base keeps none.
-  virtual void attachGraphicsNode(QvGsCache* node) {}
-  virtual QvGsCache* graphicsNode() const { return nullptr; }
 };
