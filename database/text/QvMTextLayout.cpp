@@ -785,7 +785,7 @@ void appendStackParts(const QvMTextFragment& f, const Measure& m, const QvGePoin
       out.push_back(*piece);
 }
 
-// Measures a run once, unless it is a part of a stack.
+// Measures a run once (the layout hands it no part of a stack, which has its own measures).
 void measureRunOnce(const QvGiContextForDbDatabase& context, QvMTextPlacedFragment& run)
 {
   if (run.measured)

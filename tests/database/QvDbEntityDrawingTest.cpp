@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -407,6 +408,25 @@ TEST_F(EntityDrawingTest, MarkingInTheGraphicsModelHandsTheContainerPathInnermos
   EXPECT_EQ(inner->graphicsNode(), node);
   inner->attachGraphicsNode(model.nodeFor(reference.get()));
   EXPECT_EQ(inner->graphicsNode(), nullptr);
+}
+
+// A model may outlive the drawing its nodes came from (a device keeps it after an
+// external reference is unloaded): its nodes then go without touching the drawing.
+TEST_F(EntityDrawingTest, AModelOutlivesTheDrawingOfItsNodes)
+{
+  auto model = std::make_unique<QvStaticRxObject<QvGsBaseModel>>();
+  model->setOpenDrawableFn(&openForModel);
+  QvSmartPtr<QvDbDatabase> drawing = makeFilingDatabase();
+  QvSmartPtr<QvDbBlockTableRecord> block =
+      addRecord<QvDbBlockTableRecord>(drawing->databaseImpl()->blockTableId, u"B");
+  QvSmartPtr<ShapeEntity> shape = ShapeEntity::at(QvGePoint3d(1, 0, 0));
+  block->appendEntity(shape.get());
+  QvGsNode* node = model->nodeFor(shape.get());
+  EXPECT_EQ(shape->graphicsNode(), node);
+  shape = nullptr;
+  block = nullptr;
+  drawing = nullptr;
+  model.reset();
 }
 
 TEST_F(EntityDrawingTest, SavedGraphicsCountTheirBytesAndRecords)
