@@ -1,5 +1,6 @@
 #include "database/core/QvDbEvalWatcherPE.h"
 #include "database/core/QvDbObject.h"
+#include "graphics/gs/QvGsNode.h"
 #include "DbTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -88,9 +89,9 @@ TEST_F(ObjectTest, ADrawableKeepsItsGraphicsNodeThroughTheDrawableBase)
   QvSmartPtr<TestMarker> marker = TestMarker::makeObject();
   QvGiDrawable* drawable = marker.get();
   EXPECT_FALSE(drawable->graphicsNode());
-  QvGsCache* node = reinterpret_cast<QvGsCache*>(&marker);
-  drawable->attachGraphicsNode(node);
-  EXPECT_EQ(drawable->graphicsNode(), node);
+  QvGsCache node;
+  drawable->attachGraphicsNode(&node);
+  EXPECT_EQ(drawable->graphicsNode(), &node);
 }
 
 TEST_F(ObjectTest, TheLastClientReleaseClosesTheObject)
