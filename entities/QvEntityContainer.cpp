@@ -401,10 +401,16 @@ void QvEntityContainer::readLinkedListIds(QvDbDwgFiler* filer, QvDbAuditInfo* re
 {
   m_storedFirstId = filer->readHardPointerId();
   m_storedLastId = filer->readHardPointerId();
+  QvDbFilerController* controller = filer->controller();
+  if (controller && controller->defersReferences()) {
+    if (!m_storedFirstId.isNullId())
+      filer->addReference(m_storedFirstId, kSoftOwnershipRef);
+    return;
+  }
   // A recovering load gives its audit through the controller: a chain broken by a lost
   // record is completed from the stored last entity, with a finding.
-  if (!recovery && filer->controller())
-    recovery = filer->controller()->auditInfo();
+  if (!recovery && controller)
+    recovery = controller->auditInfo();
   if (recovery)
     convertLinkedListAudited(recovery);
   else

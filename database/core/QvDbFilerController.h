@@ -78,6 +78,10 @@ class QvDbFilerController : public QvRxObject
   // The audit record of a recovering load, null otherwise.
   QvDbAuditInfo* auditInfo() const { return m_auditInfo; }
   virtual void setAuditInfo(QvDbAuditInfo* info) { m_auditInfo = info; }
+  // Whether entity lists of older files stay in their linked form while they are read,
+  // their first entity only registered with the filer; false unless set.
+  bool defersReferences() const { return m_defersReferences; }
+  void setDefersReferences(bool defers) { m_defersReferences = defers; }
   // Binds controller and database: the database keeps a counted reference to the
   // controller, the controller keeps the meter (may be null). Loaders read the file's
   // structure here.
@@ -151,6 +155,7 @@ private:
   QvDbDatabase* m_database = nullptr;
   QvSmartPtr<QvStreamBuf> m_stream;
   QvDbAuditInfo* m_auditInfo = nullptr;
+  bool m_defersReferences = false;
   QvDbHostAppProgressMeter* m_meter = nullptr;
   bool m_meterRunning = false;
   int m_fileVersion = 27;

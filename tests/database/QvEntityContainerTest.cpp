@@ -1,3 +1,4 @@
+#include "database/core/QvDbFilerController.h"
 #include "database/tables/QvDbBlockTable.h"
 #include "entities/QvDbSequenceEnd.h"
 #include "FilingTestSupport.h"
@@ -147,6 +148,44 @@ TEST_F(QvEntityContainerTest, ABrokenOrLoopingChainEndsWhereItCan)
   link(0, QvDbObjectId(), ids[1]);
   link(1, ids[0], ids[0]);
   EXPECT_EQ(convert(ids[1]), (std::vector<QvDbObjectId>{ids[0], ids[1], ids[0]}));
+}
+
+// A controller that defers references leaves the list of an older file linked, its
+// first entity registered with the filer; the list is walked through the links and
+// rebuilt when first needed.
+TEST_F(QvEntityContainerTest, ADeferringControllerLeavesTheListLinked)
+{
+  class DeferringFiler : public KindFiler
+  {
+  public:
+    DeferringFiler(QvDbDatabase* database, QvDbFilerController* controller)
+        : KindFiler(database, kFileFiler, kDwgR2000), m_controller(controller)
+    {
+    }
+    QvDbFilerController* controller() const override { return m_controller; }
+    void addReference(const QvDbObjectId& id, int referenceType) override { references.emplace_back(id, referenceType); }
+
+    std::vector<std::pair<QvDbObjectId, int>> references;
+
+  private:
+    QvDbFilerController* m_controller;
+  };
+  QvSmartPtr<QvDbFilerController> controller = QvRxObjectImpl<QvDbFilerController>::createObject();
+  controller->setDefersReferences(true);
+  DeferringFiler filer(database.get(), controller.get());
+  filer.writeHardPointerId(ids.front());
+  filer.writeHardPointerId(ids.back());
+  filer.rewind();
+  link(0, QvDbObjectId(), ids[1]);
+  link(1, ids[0], ids[2]);
+  link(2, ids[1], QvDbObjectId());
+  QvSmartPtr<QvDbBlockTableRecord> copy = addRecord<QvDbBlockTableRecord>(database->databaseImpl()->blockTableId, u"Copy");
+  copy->blockImpl()->readLinkedListIds(&filer);
+  EXPECT_EQ(filer.references, (std::vector<std::pair<QvDbObjectId, int>>{{ids.front(), kSoftOwnershipRef}}));
+  // Still linked: the entities keep their links.
+  EXPECT_EQ(open<TestEntity>(ids[1], kForRead)->linkedNextEntityId(), ids[2]);
+  EXPECT_EQ(copy->blockImpl()->firstEntityId(), ids.front());
+  EXPECT_EQ(walk(copy->blockImpl()), ids);
 }
 
 TEST_F(QvEntityContainerTest, CountsTravelWithTheIdsAndMayNotShrinkTheList)

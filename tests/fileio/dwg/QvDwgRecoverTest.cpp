@@ -1414,4 +1414,50 @@ TEST_F(DwgRecoverTest, TwoHandlesOfOne2004RecordLeaveTheFirstObject)
   EXPECT_EQ(drawing->idFromHandle(dictionary).fetchObject(kForRead), nullptr);
 }
 
+// An R13 drawing cut inside its objects keeps only records the file holds: what the sound
+// read shows of the same handle, of the same class. The many lines left are those of a
+// hatch's stand-in block whose reference (and with it the hatch's data) lay past the cut:
+// the sound read erases that block once its hatch is made, and here nothing references it,
+// so that no space draws its lines.
+TEST_F(DwgRecoverTest, AnR13DrawingCutInItsObjectsKeepsOnlyItsRecords)
+{
+  const QvSmartPtr<QvDbDatabase> sound = readSample("example_r13.dwg");
+  const std::vector<std::uint8_t> soundBytes = fileBytes(sampleFile("example_r13.dwg"));
+  for (const std::size_t cut : {0x1419au, 0x1b856u, 0x1befau}) {
+    SCOPED_TRACE(cut);
+    std::vector<std::uint8_t> bytes(soundBytes.begin(), soundBytes.begin() + std::ptrdiff_t(cut));
+    ReportKeeper report;
+    QvSmartPtr<QvDbDatabase> drawing;
+    ASSERT_EQ(errorCodeOf([&] { drawing = recoverBytes(bytes, report); }), eOk) << report.all();
+    std::uint32_t largest = 0;
+    QvDbObjectId largestBlock;
+    const QvSmartPtr<QvDbSymbolTable> blocks(drawing->blockTableId().openObjectOrThrow(kForRead));
+    for (QvSmartPtr<QvDbSymbolTableIterator> it = blocks->makeIterator(); !it->done(); it->step()) {
+      const QvSmartPtr<QvDbBlockTableRecord> block(it->getRecordId().openObjectOrThrow(kForRead));
+      std::uint32_t count = 0;
+      for (QvSmartPtr<QvDbObjectIterator> entity = block->makeEntityIterator(); !entity->done(); entity->step()) {
+        ++count;
+        const auto handle = entity->objectId().handleOf();
+        const QvSmartPtr<QvDbObject> read = entity->objectId().fetchObject(kForRead);
+        const QvSmartPtr<QvDbObject> original = sound->idFromHandle(handle).fetchObject(kForRead, true);
+        ASSERT_NE(original, nullptr) << handleText(handle.value());
+        EXPECT_EQ(read->classOf(), original->classOf()) << handleText(handle.value());
+      }
+      if (count > largest) {
+        largest = count;
+        largestBlock = it->getRecordId();
+      }
+    }
+    ASSERT_GT(largest, 500u);
+    const QvSmartPtr<QvDbBlockTableRecord> standIn(largestBlock.openObjectOrThrow(kForRead));
+    EXPECT_TRUE(standIn->isAnonymous());
+    QvArray<QvDbObjectId> references;
+    standIn->blockReferenceIds(references);
+    EXPECT_TRUE(references.isEmpty());
+    const QvDbObjectId soundBlock = sound->idFromHandle(largestBlock.handleOf());
+    EXPECT_EQ(soundBlock.fetchObject(kForRead), nullptr);
+    EXPECT_NE(soundBlock.fetchObject(kForRead, true), nullptr);
+  }
+}
+
 }
