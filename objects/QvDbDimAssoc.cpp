@@ -14,6 +14,12 @@
 QV_DEFINE_MEMBERS_WITH(QvDbDimAssoc, QvDbObject, u"AcDbDimAssoc", &QvDbDimAssoc::createInstance,
                        (QvClassFilingData{19, 0, 0, u"DIMASSOC", qvpending::kDimAssocApplication}))
 QV_DEFINE_DB_FACTORY(QvDbDimAssoc, QvDbDimAssocImpl)
+QV_DEFINE_MEMBERS(QvDbOsnapPointRef, QvRxObject, u"QvDbOsnapPointRef")
+
+QvSmartPtr<QvDbOsnapPointRef> QvDbOsnapPointRef::createObject()
+{
+  return QvRxObjectImpl<QvDbOsnapPointRef>::createObject();
+}
 
 namespace {
 
@@ -57,37 +63,38 @@ void writePath(QvDbDwgFiler* filer, const QvDbOsnapObjectPath& path)
 }
 
 // A chain, one reference after the other while each says another follows.
-void readChain(QvDbDwgFiler* filer, QvDbOsnapPointChain& chain)
+QvSmartPtr<QvDbOsnapPointRef> readChain(QvDbDwgFiler* filer)
 {
-  chain.clear();
-  bool more = true;
-  while (more) {
-    if (chain.size() == kMaxOsnapChainLength)
-      throw QvError(eDwgNeedsRecovery);
-    QvDbOsnapPointRef& ref = chain.emplace_back();
+  QvSmartPtr<QvDbOsnapPointRef> head = QvDbOsnapPointRef::createObject();
+  QvDbOsnapPointRef* ref = head.get();
+  for (std::size_t length = 1;; ++length) {
     filer->readString();
-    ref.osnapType = filer->readUInt8();
-    readPath(filer, ref.mainObject);
-    ref.nearParam = filer->readDouble();
-    ref.osnapPoint = filer->readPoint3d();
-    if (usesIntersection(ref.osnapType))
-      readPath(filer, ref.intersectObject);
-    more = filer->readBool();
+    ref->osnapType = filer->readUInt8();
+    readPath(filer, ref->mainObject);
+    ref->nearParam = filer->readDouble();
+    ref->osnapPoint = filer->readPoint3d();
+    if (usesIntersection(ref->osnapType))
+      readPath(filer, ref->intersectObject);
+    if (!filer->readBool())
+      return head;
+    if (length == kMaxOsnapChainLength)
+      throw QvError(eDwgNeedsRecovery);
+    ref->lastPointRef = QvDbOsnapPointRef::createObject();
+    ref = ref->lastPointRef.get();
   }
 }
 
-void writeChain(QvDbDwgFiler* filer, const QvDbOsnapPointChain& chain)
+void writeChain(QvDbDwgFiler* filer, const QvDbOsnapPointRef* ref)
 {
-  for (std::size_t i = 0; i < chain.size(); ++i) {
-    const QvDbOsnapPointRef& ref = chain[i];
+  for (; ref; ref = ref->lastPointRef.get()) {
     filer->writeString(kPointRefName);
-    filer->writeUInt8(std::uint8_t(ref.osnapType));
-    writePath(filer, ref.mainObject);
-    filer->writeDouble(ref.nearParam);
-    filer->writePoint3d(ref.osnapPoint);
-    if (usesIntersection(ref.osnapType))
-      writePath(filer, ref.intersectObject);
-    filer->writeBool(i + 1 < chain.size());
+    filer->writeUInt8(std::uint8_t(ref->osnapType));
+    writePath(filer, ref->mainObject);
+    filer->writeDouble(ref->nearParam);
+    filer->writePoint3d(ref->osnapPoint);
+    if (usesIntersection(ref->osnapType))
+      writePath(filer, ref->intersectObject);
+    filer->writeBool(ref->lastPointRef.get() != nullptr);
   }
 }
 
@@ -125,9 +132,9 @@ public:
     case 330: m_d.dimensionId = filer->readObjectId(); return true;
     default: break;
     }
-    if (!m_chain)
+    if (!m_current)
       return false;
-    QvDbOsnapPointRef& ref = m_chain->back();
+    QvDbOsnapPointRef& ref = *m_current;
     switch (code) {
     case 10: ref.osnapPoint = filer->readPoint3d(); break;
     case 40: ref.nearParam = filer->readDouble(); break;
@@ -142,7 +149,14 @@ public:
     case 302:
       ref.intersectObject.xrefHandles.push_back(QvDbHandleValue::fromText(filer->readString().text()));
       break;
-    case 75: m_continues = filer->readInt16() != 0; break;
+    case 75:
+      // The chained reference is made here and filled after the next group 1.
+      if (filer->readInt16() != 0 && !ref.lastPointRef) {
+        if (m_length == kMaxOsnapChainLength)
+          return false;
+        ref.lastPointRef = QvDbOsnapPointRef::createObject();
+      }
+      break;
     default: break;
     }
     return true;
@@ -153,11 +167,9 @@ private:
   {
     if (name != kPointRefName)
       return false;
-    if (m_chain && m_continues) {
-      if (m_chain->size() == kMaxOsnapChainLength)
-        return false;
-      m_chain->emplace_back();
-      m_continues = false;
+    if (m_current && m_current->lastPointRef) {
+      m_current = m_current->lastPointRef.get();
+      ++m_length;
       return true;
     }
     int entry = m_entry + 1;
@@ -166,17 +178,18 @@ private:
     if (entry >= kEntryCount)
       return false;
     m_entry = entry;
-    m_chain = &m_d.pointRefs[std::size_t(entry)];
-    m_chain->assign(1, QvDbOsnapPointRef());
-    m_continues = false;
+    m_d.pointRefs[std::size_t(entry)] = QvDbOsnapPointRef::createObject();
+    m_current = m_d.pointRefs[std::size_t(entry)].get();
+    m_length = 1;
     return true;
   }
 
   QvDbDimAssocImpl& m_d;
   std::uint32_t m_flags = 0;
   int m_entry = -1;
-  QvDbOsnapPointChain* m_chain = nullptr;
-  bool m_continues = false;
+  QvDbOsnapPointRef* m_current = nullptr;
+  // The references of the current chain so far.
+  std::size_t m_length = 0;
 };
 
 }
@@ -205,7 +218,7 @@ int QvDbDimAssoc::readDwgData(QvDbDwgFiler* filer)
   d->dimensionId = filer->readSoftPointerId();
   for (int i = 0; i < kEntryCount; ++i) {
     if (flags & (1u << i))
-      readChain(filer, d->pointRefs[std::size_t(i)]);
+      d->pointRefs[std::size_t(i)] = readChain(filer);
   }
   return eOk;
 }
@@ -218,8 +231,8 @@ void QvDbDimAssoc::writeDwgData(QvDbDwgFiler* filer) const
   filer->writeBool(d->transSpaceFlag);
   filer->writeUInt8(d->rotatedDimType);
   filer->writeSoftPointerId(d->dimensionId);
-  for (const QvDbOsnapPointChain& chain : d->pointRefs)
-    writeChain(filer, chain);
+  for (const QvSmartPtr<QvDbOsnapPointRef>& chain : d->pointRefs)
+    writeChain(filer, chain.get());
 }
 
 int QvDbDimAssoc::readDxfData(QvDbDxfFiler* filer)
@@ -252,17 +265,16 @@ void QvDbDimAssoc::writeDxfData(QvDbDxfFiler* filer) const
   filer->writeInt32(90, std::int32_t(associationFlags()));
   filer->writeInt16(70, d->transSpaceFlag ? 1 : 0);
   filer->writeInt16(71, d->rotatedDimType);
-  for (const QvDbOsnapPointChain& chain : d->pointRefs) {
-    for (std::size_t i = 0; i < chain.size(); ++i) {
-      const QvDbOsnapPointRef& ref = chain[i];
+  for (const QvSmartPtr<QvDbOsnapPointRef>& chain : d->pointRefs) {
+    for (const QvDbOsnapPointRef* ref = chain.get(); ref; ref = ref->lastPointRef.get()) {
       filer->writeString(1, kPointRefName);
-      filer->writeInt16(72, std::int16_t(ref.osnapType));
-      writeDxfPath(filer, ref.mainObject, 0);
-      filer->writeDouble(40, ref.nearParam);
-      filer->writePoint3d(10, ref.osnapPoint);
-      if (usesIntersection(ref.osnapType))
-        writeDxfPath(filer, ref.intersectObject, 1);
-      filer->writeInt16(75, i + 1 < chain.size() ? 1 : 0);
+      filer->writeInt16(72, std::int16_t(ref->osnapType));
+      writeDxfPath(filer, ref->mainObject, 0);
+      filer->writeDouble(40, ref->nearParam);
+      filer->writePoint3d(10, ref->osnapPoint);
+      if (usesIntersection(ref->osnapType))
+        writeDxfPath(filer, ref->intersectObject, 1);
+      filer->writeInt16(75, ref->lastPointRef ? 1 : 0);
     }
   }
 }
@@ -285,18 +297,18 @@ std::uint32_t QvDbDimAssoc::associationFlags() const
   requireReadAccess();
   std::uint32_t flags = 0;
   for (int i = 0; i < kEntryCount; ++i) {
-    if (!dimAssocImpl()->pointRefs[std::size_t(i)].empty())
+    if (dimAssocImpl()->pointRefs[std::size_t(i)])
       flags |= 1u << i;
   }
   return flags;
 }
 
-const QvDbOsnapPointChain& QvDbDimAssoc::pointRef(int index) const
+const QvDbOsnapPointRef* QvDbDimAssoc::pointRef(int index) const
 {
   requireReadAccess();
   if (index < 0 || index >= kEntryCount)
     throw QvError(eInvalidIndex);
-  return dimAssocImpl()->pointRefs[std::size_t(index)];
+  return dimAssocImpl()->pointRefs[std::size_t(index)].get();
 }
 
 bool QvDbDimAssoc::transSpaceFlag() const

@@ -17,20 +17,23 @@ struct QvDbOsnapObjectPath
   std::vector<QvDbHandleValue> xrefHandles;
 };
 
-// How one definition point of a dimension was snapped.
-struct QvDbOsnapPointRef
+// How one definition point of a dimension was snapped, and the reference chained after
+// it, which this one owns.
+class QvDbOsnapPointRef : public QvRxObject
 {
+  QV_DECLARE_MEMBERS(QvDbOsnapPointRef);
+
+  // A reference of the default kind (1) to no object.
+  static QvSmartPtr<QvDbOsnapPointRef> createObject();
+
   std::int32_t osnapType = 1;
   QvDbOsnapObjectPath mainObject;
   // Used by the intersection kinds (6 and 11) only.
   QvDbOsnapObjectPath intersectObject;
   double nearParam = 0.0;
   QvGePoint3d osnapPoint;
+  QvSmartPtr<QvDbOsnapPointRef> lastPointRef;
 };
-
-// A point reference followed by the references chained to it, kept as a list so that no
-// length of chain in a file needs recursion.
-using QvDbOsnapPointChain = std::vector<QvDbOsnapPointRef>;
 
 class QvDbDimAssocImpl : public QvDbObjectImpl
 {
@@ -42,8 +45,8 @@ public:
   QvDbObjectId dimensionId;
   std::uint8_t rotatedDimType = 0;
   bool transSpaceFlag = false;
-  // The chains of the dimension's first to fourth definition points; empty for none.
-  std::array<QvDbOsnapPointChain, 4> pointRefs;
+  // The chains of the dimension's first to fourth definition points; null for none.
+  std::array<QvSmartPtr<QvDbOsnapPointRef>, 4> pointRefs;
 };
 
 // The associativity of a dimension: for each of its definition points, the geometry the
@@ -67,7 +70,8 @@ class QvDbDimAssoc : public QvDbObject
   QvDbObjectId dimensionId() const;
   // Bit i set when entry i holds a reference.
   std::uint32_t associationFlags() const;
-  const QvDbOsnapPointChain& pointRef(int index) const;
+  // The first reference of the entry's chain; null for none.
+  const QvDbOsnapPointRef* pointRef(int index) const;
   bool transSpaceFlag() const;
   std::uint8_t rotatedDimType() const;
 

@@ -62,6 +62,7 @@
 #include "graphics/gi/QvGiSelfGdiDrawable.h"
 #include "graphics/gi/QvRxRasterServices.h"
 #include "graphics/gs/QvGsDevice.h"
+#include "objects/QvDbDimAssoc.h"
 #include "objects/aux/QvDbPlotSettings.h"
 #include "objects/aux/QvDbSummaryInfo.h"
 #include "objects/aux/QvHatchXDataFiler.h"
@@ -147,7 +148,7 @@ constexpr ClassStep kClasses[] = {
     QvHatchPatternManager::classRow(),
     QvDbDictionaryIterator::classRow(),
     QvDbDictionaryWithDefault::classRow(),
-    qvpending::QvDbOsnapPointRef::classRow(),
+    QvDbOsnapPointRef::classRow(),
     QvValue::classRow(),
     QvFieldValue::classRow(),
     QvDbGroupIterator::classRow(),
@@ -281,7 +282,7 @@ constexpr ClassStep kClassesToStop[] = {
     QvHatchPatternManager::classRow(),
     QvDbDictionaryIterator::classRow(),
     QvDbDictionaryWithDefault::classRow(),
-    qvpending::QvDbOsnapPointRef::classRow(),
+    QvDbOsnapPointRef::classRow(),
     QvFieldValue::classRow(),
     QvDbGroupIterator::classRow(),
     qvpending::QvDbBlockChangeIteratorImpl::classRow(),

@@ -119,7 +119,6 @@ QV_PENDING_CLASS(QvDbXrecordIterator, QvRxObject)
 QV_PENDING_CLASS(QvXDataIterator, QvRxObject)
 
 // Dimensions.
-QV_PENDING_CLASS(QvDbOsnapPointRef, QvRxObject)
 
 // Indexes, filters, values, fields, data tables and auxiliary objects.
 QV_PENDING_CLASS(QvDbBlockChangeIteratorImpl, QvRxObject)

@@ -448,6 +448,9 @@ void QvGiMetafiler::emitEllipticArc(const QvGeEllipArc3d& arc, const QvGePoint3d
   record([&](auto&, QvGiCallEncoder& e) { e.emitEllipticArc(arc, endPoints, arcKind, extrusion); });
 }
 
+// A curve is recorded as itself, not as the simplifier's polylines: a cached frame is
+// played again at other zooms, where polylines cut at the recording's deviation would
+// stray from the curve by more than a pixel.
 void QvGiMetafiler::emitNurbs(const QvGeNurbCurve3d& curve)
 {
   record([&](auto&, QvGiCallEncoder& e) { e.emitNurbs(curve); });

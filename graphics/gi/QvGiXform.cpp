@@ -273,19 +273,17 @@ void QvGiXform::emitShell(std::int32_t vertexCount, const QvGePoint3d* vertices,
   destination().emitShell(vertexCount, mapped, faceListSize, faceList, edges, faces, vertexData);
 }
 
-bool QvGiXform::fitArc(const QvGePoint3d& p1, const QvGePoint3d& p2, const QvGePoint3d& p3, bool closeWithFirst)
+bool QvGiXform::fitArc(const QvGePoint3d& p1, const QvGePoint3d& p2, const QvGePoint3d& p3, FitFailure failure)
 {
   QvGeStatus status = kGeStatusOk;
   m_circArc.assignThroughPoints(p1, p2, p3, status);
   if (status == kGeStatusOk)
     return true;
-  if ((p2 - p1).cross(p3 - p2).norm() <= 1e-10) {
-    const QvGePoint3d points[] = {mapPoint(p1), mapPoint(p2), mapPoint(p3), mapPoint(p1)};
-    destination().emitPolyline(closeWithFirst ? 4 : 3, points, nullptr, nullptr, -1);
-  } else {
-    const QvGePoint3d point = mapPoint(p1);
-    destination().emitPolyline(1, &point, nullptr, nullptr, -1);
-  }
+  const QvGePoint3d points[] = {mapPoint(p1), mapPoint(p2), mapPoint(p3), mapPoint(p1)};
+  std::int32_t count = failure == FitFailure::ClosedArc ? 4 : 3;
+  if (failure == FitFailure::Circle && (p2 - p1).cross(p3 - p2).norm() > 1e-10)
+    count = 1;
+  destination().emitPolyline(count, points, nullptr, nullptr, -1);
   return false;
 }
 
@@ -304,7 +302,7 @@ void QvGiXform::emitCircle3Points(const QvGePoint3d& first, const QvGePoint3d& s
     destination().emitCircle3Points(mapPoint(first), mapPoint(second), mapPoint(third), mappedExtrusion);
     return;
   }
-  if (!fitArc(first, second, third, false))
+  if (!fitArc(first, second, third, FitFailure::Circle))
     return;
   m_circArc.assignCircle(m_circArc.center(), m_circArc.normal(), m_circArc.radius());
   sendArcAsEllipse(nullptr, kGiArcSimple, extrusion);
@@ -345,7 +343,7 @@ void QvGiXform::emitArc3Points(const QvGePoint3d& start, const QvGePoint3d& onAr
     destination().emitArc3Points(mapPoint(start), mapPoint(onArc), mapPoint(end), arcKind, mappedExtrusion);
     return;
   }
-  if (!fitArc(start, onArc, end, arcKind != kGiArcSimple))
+  if (!fitArc(start, onArc, end, arcKind == kGiArcSimple ? FitFailure::OpenArc : FitFailure::ClosedArc))
     return;
   m_endPoints[0] = mapPoint(start);
   m_endPoints[1] = mapPoint(end);

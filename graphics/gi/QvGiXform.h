@@ -82,9 +82,19 @@ private:
   const QvGeVector3d* mapExtrusion(const QvGeVector3d* extrusion);
   // A copy of the vertex attributes with mapped normals, when they carry normals.
   const VertexAttributes* mapVertexNormals(std::int64_t count, const VertexAttributes* vertexData);
-  // Fits an arc through three points for the general kind, or sends the points as a
-  // polyline when they define none; true when the arc is in m_circArc.
-  bool fitArc(const QvGePoint3d& p1, const QvGePoint3d& p2, const QvGePoint3d& p3, bool closeWithFirst);
+  // How a three-point curve that fits no arc is sent.
+  enum class FitFailure
+  {
+    // Its three points when they are collinear, else its first point alone.
+    Circle,
+    // Its three points.
+    OpenArc,
+    // Its three points and the first again.
+    ClosedArc,
+  };
+  // Fits an arc through three points for the general kind, or sends a polyline as the
+  // failure kind says when they define none; true when the arc is in m_circArc.
+  bool fitArc(const QvGePoint3d& p1, const QvGePoint3d& p2, const QvGePoint3d& p3, FitFailure failure);
   // Sends m_circArc as an elliptical arc transformed by the matrix.
   void sendArcAsEllipse(const QvGePoint3d* endPoints, std::int32_t arcKind, const QvGeVector3d* extrusion);
   // The shell's face list with every loop's winding reversed, edge attributes to match.

@@ -37,8 +37,12 @@ protected:
 std::vector<std::size_t> chainLengths(const QvDbDimAssoc* assoc)
 {
   std::vector<std::size_t> lengths;
-  for (int i = 0; i < 4; ++i)
-    lengths.push_back(assoc->pointRef(i).size());
+  for (int i = 0; i < 4; ++i) {
+    std::size_t length = 0;
+    for (const QvDbOsnapPointRef* ref = assoc->pointRef(i); ref; ref = ref->lastPointRef.get())
+      ++length;
+    lengths.push_back(length);
+  }
   return lengths;
 }
 
@@ -54,16 +58,27 @@ TEST_F(DimAssocTest, FlagsPlaceTheChainsAndTheFormsKeepThem)
   EXPECT_EQ(assoc->associationFlags(), 5u);
   EXPECT_TRUE(assoc->transSpaceFlag());
   EXPECT_EQ(assoc->rotatedDimType(), 2);
-  EXPECT_EQ(assoc->pointRef(2)[0].osnapType, 13);
+  EXPECT_EQ(assoc->pointRef(2)->osnapType, 13);
   for (const int version : {kDwgR2000, kDwgR2007}) {
     SCOPED_TRACE(version);
     const QvSmartPtr<QvDbDimAssoc> back = throughDwg(assoc.get(), version);
     EXPECT_EQ(chainLengths(back.get()), chainLengths(assoc.get()));
-    EXPECT_EQ(back->pointRef(0)[1].osnapType, 1);
-    EXPECT_DOUBLE_EQ(back->pointRef(2)[0].nearParam, 0.5);
+    EXPECT_EQ(back->pointRef(0)->osnapType, 6);
+    EXPECT_EQ(back->pointRef(0)->lastPointRef->osnapType, 1);
+    EXPECT_DOUBLE_EQ(back->pointRef(2)->nearParam, 0.5);
   }
   const QvSmartPtr<QvDbDimAssoc> back = throughDxf(assoc.get(), DxfForm::text);
   EXPECT_EQ(chainLengths(back.get()), chainLengths(assoc.get()));
+}
+
+TEST_F(DimAssocTest, APointReferenceMadeThroughItsClassHasTheDefaults)
+{
+  const QvSmartPtr<QvDbOsnapPointRef> ref = QvDbOsnapPointRef::makeThroughClass();
+  ASSERT_TRUE(ref);
+  EXPECT_EQ(ref->osnapType, 1);
+  EXPECT_TRUE(ref->mainObject.objectIds.isEmpty());
+  EXPECT_EQ(ref->nearParam, 0.0);
+  EXPECT_FALSE(ref->lastPointRef);
 }
 
 TEST_F(DimAssocTest, ReferencesOutOfOrderKeepWhatWasReadBeforeThem)
@@ -89,16 +104,16 @@ TEST_F(DimAssocTest, ReferencesOutOfOrderKeepWhatWasReadBeforeThem)
   }
 }
 
-TEST_F(DimAssocTest, AChainFromAFileIsCappedAndNeverRecursed)
+TEST_F(DimAssocTest, AChainFromAFileIsCapped)
 {
   std::string groups = "90\n1\n";
   for (std::size_t i = 0; i < kMaxOsnapChainLength + 10; ++i)
     groups += reference(1, true);
   const QvSmartPtr<QvDbDimAssoc> assoc = read(groups);
   EXPECT_EQ(m_lastResult, eOk);
-  EXPECT_EQ(assoc->pointRef(0).size(), kMaxOsnapChainLength);
+  EXPECT_EQ(chainLengths(assoc.get())[0], kMaxOsnapChainLength);
   // The longest chain goes through DWG and back.
-  EXPECT_EQ(throughDwg(assoc.get(), kDwgR2007)->pointRef(0).size(), kMaxOsnapChainLength);
+  EXPECT_EQ(chainLengths(throughDwg(assoc.get(), kDwgR2007).get())[0], kMaxOsnapChainLength);
 }
 
 TEST_F(DimAssocTest, TheAuditErasesAnAssociationWithoutItsDimension)

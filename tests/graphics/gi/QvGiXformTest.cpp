@@ -138,6 +138,28 @@ TEST(QvGiXformTest, ConformalMatricesKeepCirclesAndArcs)
   expectVector(end, QvGeVector3d(0, 1, 0));
 }
 
+TEST(QvGiXformTest, ArcsThatFailTheFitWithoutBeingCollinearBecomeTheirPolyline)
+{
+  XformChain chain;
+  chain.stage.setTransform(scaling(2, 1, 1));
+  // Bent by more than the collinearity test allows, too little for the bisectors to meet.
+  const QvGePoint3d p1(0, 0, 0), p2(1000, 0, 0), p3(2000, 1e-9, 0);
+  chain.in().emitCircle3Points(p1, p2, p3, nullptr);
+  chain.in().emitArc3Points(p1, p2, p3, kGiArcSimple, nullptr);
+  chain.in().emitArc3Points(p1, p2, p3, kGiArcChord, nullptr);
+  ASSERT_EQ(chain.sink.kinds(), "polyline,polyline,polyline");
+  // A circle keeps only its first point; an arc its three, closed when it is not simple.
+  const std::size_t sizes[] = {1, 3, 4};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(chain.sink[i].points.size(), sizes[i]);
+    expectPoint(chain.sink[i].points[0], QvGePoint3d(0, 0, 0));
+    EXPECT_EQ(chain.sink[i].normal, std::nullopt);
+  }
+  expectPoint(chain.sink[1].points[2], QvGePoint3d(4000, 1e-9, 0));
+  expectPoint(chain.sink[2].points[3], QvGePoint3d(0, 0, 0));
+}
+
 TEST(QvGiXformTest, GeneralMatricesTurnCirclesAndArcsIntoEllipsesOrPoints)
 {
   XformChain chain;
