@@ -55,6 +55,7 @@ constexpr int kFlagsCode = 70;
 constexpr int kRowCountCode = 71;
 constexpr int kMaxNesting = 16;
 constexpr int kPaperSpaceCode = 67;
+constexpr int kBlockNameAgainCode = 3;
 constexpr int kApplicationCode = 102;
 constexpr int kExtensionDictionaryCode = 360;
 // The name a nameless block is given: an anonymous one, which the table numbers.
@@ -949,9 +950,13 @@ void QvDbDxfLoader::readBlocksSection()
         makeLostBlockRecord();
     }
     else {
-      // An R12 BLOCK makes its record: one without a name makes a nameless record, which
-      // takes an anonymous name as those of the later releases do.
-      const QvString name = peekName();
+      // An R12 BLOCK makes its record: one without a name takes the name it gives again
+      // (group 3), so that a space's entities stay in the space, the BLOCK's read
+      // reporting its empty name; one without either makes a nameless record, which takes
+      // an anonymous name as those of the later releases do.
+      QvString name = peekName();
+      if (name.isEmpty())
+        name = peekName(kBlockNameAgainCode);
       if (name.isEmpty())
         unnamed = addNamelessBlock();
       recordId = unnamed ? unnamed->objectImpl()->objectId()
@@ -1325,11 +1330,11 @@ QvDbObjectId QvDbDxfLoader::claimId(const QvDbHandleValue& handle, const QvStrin
   return drawing->idFromHandle(drawing->handseed(), true);
 }
 
-QvString QvDbDxfLoader::peekName()
+QvString QvDbDxfLoader::peekName(int nameCode)
 {
   QvString name;
   peekGroups(false, [&](int code) {
-    if (code == kNameCode)
+    if (code == nameCode)
       name = m_filer->readString();
     return !name.isEmpty();
   });

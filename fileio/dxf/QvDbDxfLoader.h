@@ -225,7 +225,7 @@ private:
   void readSectionObjects(const QvString& section,
                           const std::function<void(const QvSmartPtr<QvDbObject>&, std::int32_t start)>& visit);
   QvDbHandleValue readRecordHandle();
-  QvString peekName();
+  QvString peekName(int nameCode = 2);
   // Reads ahead through the groups of the record being read, handing each code to take
   // until it answers true: up to the record's end, or with wholeRecord false up to its
   // first subclass marker or extended data. The filer's position is kept.

@@ -475,6 +475,9 @@ TEST_F(DxfRecoveryTest, HostileFixturesOpenOrSayWhere)
        "Bad Dxf sequence (offset 14006: record \"SECTION\" where ENDSEC was expected)",
        "ENTITIES: offset 17008 record \"ENDBLK\" in place of SECTION Recovered", "example_2018.dxfb",
        firstEndblkSwappedWithEntitiesSection},
+      {"the name of an R12 paper-space BLOCK removed", "",
+       "AcDbBlockBegin(D95): Record name is empty Invalid $PAPER_SPACE", "r12/Leader.dxf",
+       [&](const std::string& bytes) { return replaced(bytes, "  8\n0\n  2\n$PAPER_SPACE\n", "  8\n0\n"); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
