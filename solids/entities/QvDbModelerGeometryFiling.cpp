@@ -6,6 +6,7 @@
 #include "database/core/QvDbAuditMessages.h"
 #include "database/core/QvDbFilerController.h"
 #include "fileio/dwg/QvDwgFileStream.h"
+#include "runtime/QvDbSystemServices.h"
 #include "runtime/QvMemoryStream.h"
 #include "solids/entities/QvModelerDataFiling.h"
 #include "solids/modeler/QvModelerGeometryCreatorImpl.h"

@@ -8,6 +8,7 @@
 #include "viewer/QtStrings.h"
 
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>

@@ -1,4 +1,5 @@
 #include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/tables/QvDbDimStyleTableRecord.h"
 #include "entities/EntityTestSupport.h"
 #include "entities/dimension/ReportingAudit.h"
 #include "entities/QvDbLine.h"

@@ -1,6 +1,7 @@
 #include "database/core/QvDbEntity.h"
 #include "database/core/QvStubBTree.h"
 #include "database/drawing/QvDbDatabaseImpl.h"
+#include "database/tables/QvDbBlockTableRecord.h"
 #include "database/dictionaries/QvDbDictionaryWithDefault.h"
 #include "database/tables/QvDbLayerTableRecord.h"
 #include "database/tables/QvDbLinetypeTable.h"
