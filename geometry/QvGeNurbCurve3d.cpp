@@ -284,6 +284,11 @@ QvGeNurbCurve3d& QvGeNurbCurve3d::replaceKnot(std::int32_t index, double value)
   return *this;
 }
 
+void QvGeNurbCurve3d::purgeAuxiliaryPoints()
+{
+  m_impl->emptySpanCache();
+}
+
 QvGePoint3d QvGeNurbCurve3d::controlPoint(std::int32_t index) const
 {
   m_impl->ensureControlData();

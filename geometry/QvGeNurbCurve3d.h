@@ -92,6 +92,8 @@ public:
                                    bool periodic = false);
   double startParameter() const;
   double endParameter() const;
+  // Drops what queries cached (the expanded span), to be worked out again on need.
+  void purgeAuxiliaryPoints();
   // QvError_InvalidIndex beyond the weights, so always for a non-rational curve.
   double weightValue(std::int32_t index) const;
   // The point at u inside a known span, without span search or clamping.

@@ -59,6 +59,7 @@
 #include "fonts/QvFontTable.h"
 #include "fonts/QvShxBigFont.h"
 #include "fonts/QvTrueTypeFont.h"
+#include "graphics/gi/QvGiModule.h"
 #include "graphics/gi/QvGiSelfGdiDrawable.h"
 #include "graphics/gi/QvRxRasterServices.h"
 #include "graphics/gs/QvGsDevice.h"
@@ -450,21 +451,29 @@ QvAcadModule::~QvAcadModule()
 void QvAcadModule::startModule()
 {
   g_currentDatabaseModule = this;
-  StartingModuleScope starting(this);
-  initFontTable();
-  startSteps(kEventClasses);
-  publishRxEventSource();
-  registryRoot()->setItem(QvString(kRegisteredCommandsKey), QvEdCommandStack::makeThroughClass().get());
-  registryRoot()->setItem(QvDbDatabaseCollection::classDescriptor()->className(),
-                          QvDbDatabaseCollection::makeThroughClass().get());
-  startSteps(kTableParents);
-  registerClassTable();
-  startSteps(kClasses);
-  startAreaClasses();
-  startSteps(kExtensionClasses);
-  attachViewProtocols();
-  attachLeaderWatcher();
-  registerDimSysVars();
+  // Drawing needs the conveyor's stage classes: the graphics interface module runs as
+  // long as this one does, and a start that fails lets it go again.
+  giModuleInstance();
+  try {
+    StartingModuleScope starting(this);
+    initFontTable();
+    startSteps(kEventClasses);
+    publishRxEventSource();
+    registryRoot()->setItem(QvString(kRegisteredCommandsKey), QvEdCommandStack::makeThroughClass().get());
+    registryRoot()->setItem(QvDbDatabaseCollection::classDescriptor()->className(),
+                            QvDbDatabaseCollection::makeThroughClass().get());
+    startSteps(kTableParents);
+    registerClassTable();
+    startSteps(kClasses);
+    startAreaClasses();
+    startSteps(kExtensionClasses);
+    attachViewProtocols();
+    attachLeaderWatcher();
+    registerDimSysVars();
+  } catch (...) {
+    releaseGiModule();
+    throw;
+  }
 }
 
 void QvAcadModule::stopModule()
@@ -481,6 +490,7 @@ void QvAcadModule::stopModule()
   withdrawRxEventSource();
   stopSteps(kEventClassesToStop);
   uninitFontTable();
+  releaseGiModule();
   g_currentDatabaseModule = nullptr;
 }
 

@@ -667,7 +667,4 @@ void QvDbDxfLoader::applyPendingHeaderValues()
   for (const IdSetter& linetype : linetypes)
     if (const QvDbObjectId id = recordNamed(data->linetypeTableId, pendingName(p, linetype.name)); !id.isNullId())
       (drawing->*linetype.update)(id);
-
-  // The header's view values make the active viewport of a drawing that has none.
-  addActiveViewportFromHeader(drawing, p.view);
 }

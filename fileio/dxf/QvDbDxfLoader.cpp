@@ -1,5 +1,7 @@
 #include "fileio/dxf/QvDbDxfLoader.h"
 
+#include "database/drawing/QvDbR12Completion.h"
+
 #include "database/classes/QvProxyClass.h"
 #include "database/core/QvDbAuditInfo.h"
 #include "database/core/QvDbAuditMessages.h"
@@ -547,6 +549,9 @@ void QvDbDxfLoader::loadDrawing()
   }
   if (empty) {
     makeMissingTables();
+    // The header's view values make the active viewport of a drawing that has none,
+    // before the defaults would make a plain one.
+    addActiveViewportFromHeader(drawing, m_pending.view);
     data->ensureDefaultRecords(auditInfo(), true);
     // Files of R2000 and later keep their layouts in the layout dictionary.
     if (version >= kDwgVersionAC1015)

@@ -152,18 +152,20 @@ QvGiBaseVectorizer::QvGiBaseVectorizer()
     , m_geometryPort(std::make_unique<GeometryPort>(*this))
     , m_viewportGeometryPort(std::make_unique<ViewportGeometryPort>(*this))
     , m_viewportDrawPort(std::make_unique<ViewportDrawPort>(*this))
-    , m_processor(QvRxObjectImpl<QvGiModelToViewProc>::createObject())
+    , m_eyeTransform(QvGiXform::makeThroughClass())
+    , m_deviceTransform(QvGiXform::makeThroughClass())
+    , m_processor(QvGiModelToViewProc::makeThroughClass())
 {
   // Model primitives → model connector → processor's model input; eye primitives → their
   // input transform → processor's second input, which takes output coordinates (the
   // processor's own eye frame stays the identity); processor → output connector. Device
   // primitives → their input transform → output connector, past the processor's clipping.
   m_processor->modelInputSide().attachSource(m_modelConnector);
-  m_eyeTransform.inputSide().attachSource(m_eyeEntry);
-  m_deviceTransform.inputSide().attachSource(m_deviceEntry);
-  m_processor->eyeInputSide().attachSource(m_eyeTransform.outputSide());
+  m_eyeTransform->inputSide().attachSource(m_eyeEntry);
+  m_deviceTransform->inputSide().attachSource(m_deviceEntry);
+  m_processor->eyeInputSide().attachSource(m_eyeTransform->outputSide());
   m_outputConnector.attachSource(m_processor->outputSide());
-  m_outputConnector.attachSource(m_deviceTransform.outputSide());
+  m_outputConnector.attachSource(m_deviceTransform->outputSide());
 }
 
 QvGiBaseVectorizer::~QvGiBaseVectorizer() = default;

@@ -91,6 +91,8 @@ enum QvGiAttributeBits : std::uint32_t
 class QvGiBaseVectorizer : public QvGiWorldDraw, public QvGiConveyorContext
 {
 public:
+  // Makes its processor and input transforms through their registered classes:
+  // eNotInitializedYet while the graphics interface module is not running.
   QvGiBaseVectorizer();
   ~QvGiBaseVectorizer() override;
   QvGiBaseVectorizer(const QvGiBaseVectorizer&) = delete;
@@ -128,8 +130,8 @@ public:
   void setModeFlags(std::uint32_t mode) { m_mode = mode; }
   // The matrices that take eye-coordinate and device-coordinate primitives into the
   // output space (identity at first).
-  void setEyeInputTransform(const QvGeMatrix4x4& eyeToOutput) { m_eyeTransform.setTransform(eyeToOutput); }
-  void setDeviceInputTransform(const QvGeMatrix4x4& deviceToOutput) { m_deviceTransform.setTransform(deviceToOutput); }
+  void setEyeInputTransform(const QvGeMatrix4x4& eyeToOutput) { m_eyeTransform->setTransform(eyeToOutput); }
+  void setDeviceInputTransform(const QvGeMatrix4x4& deviceToOutput) { m_deviceTransform->setTransform(deviceToOutput); }
   // The processor's deviation source, for the curves its clip boundaries cut; in output
   // units at output points.
   void setClipDeviation(const QvGiDeviation* deviation);
@@ -326,9 +328,9 @@ private:
   QvGiTextStyle m_textStyle;
   QvGeVector3d m_extrusion;
   QvGiConveyorEntryPoint m_eyeEntry;
-  QvStaticRxObject<QvGiXform> m_eyeTransform;
+  QvSmartPtr<QvGiXform> m_eyeTransform;
   QvGiConveyorEntryPoint m_deviceEntry;
-  QvStaticRxObject<QvGiXform> m_deviceTransform;
+  QvSmartPtr<QvGiXform> m_deviceTransform;
   QvGiConveyorConnector m_modelConnector;
   QvSmartPtr<QvGiModelToViewProc> m_processor;
   QvGiConveyorConnector m_outputConnector;

@@ -397,6 +397,7 @@ void QvGiXform::emitEllipticArc(const QvGeEllipArc3d& arc, const QvGePoint3d* en
 void QvGiXform::emitNurbs(const QvGeNurbCurve3d& curve)
 {
   m_nurbs = curve;
+  m_nurbs.purgeAuxiliaryPoints();
   m_nurbs.applyMatrix(m_matrix);
   destination().emitNurbs(m_nurbs);
 }

@@ -305,12 +305,12 @@ std::set<std::string> classNames()
   return names;
 }
 
-class DatabaseModuleTest : public RuntimeTest
+class DatabaseModuleTest : public BareRuntimeTest
 {
 protected:
   void SetUp() override
   {
-    RuntimeTest::SetUp();
+    BareRuntimeTest::SetUp();
     before = classNames();
     recorder = QvRxObjectImpl<RecordingClassDictionary>::createObject(classDictionary().get());
     setClassDictionaryPointer(recorder.get());
@@ -322,7 +322,7 @@ protected:
       dropModule();
     setClassDictionaryPointer(classDictionary().get());
     recorder = nullptr;
-    RuntimeTest::TearDown();
+    BareRuntimeTest::TearDown();
   }
 
   void dropModule()
@@ -365,6 +365,18 @@ TEST_F(DatabaseModuleTest, RegistersAndRemovesTheClassesPhaseByPhaseParentsFirst
                                                    std::vector<std::string>(tableStart, tableEnd),
                                                    std::vector<std::string>(tableEnd, names.end())};
   };
+  // The graphics interface module starts first, with its stage classes, and stops last.
+  const auto isGiClass = [&](const std::string& name) {
+    const QvSmartPtr<QvRxClass> descriptor = descriptorNamed(name.c_str());
+    return descriptor && descriptor->owningModule() &&
+           descriptor->owningModule()->loadName() == QvString(u"StaticModules/QV_Gi");
+  };
+  const auto giEnd = std::find_if_not(recorder->entered.begin(), recorder->entered.end(), isGiClass);
+  const std::vector<std::string> giClasses(recorder->entered.begin(), giEnd);
+  EXPECT_EQ(std::count(giClasses.begin(), giClasses.end(), "QvGiModelToViewProc"), 1);
+  EXPECT_EQ(std::count(giClasses.begin(), giClasses.end(), "QvGiXform"), 1);
+  EXPECT_EQ(std::count_if(giEnd, recorder->entered.end(), isGiClass), 0);
+  recorder->entered.erase(recorder->entered.begin(), giEnd);
   ASSERT_GE(recorder->entered.size(), std::size(kStartBeforeTable) + table.size());
   const auto started = phases(recorder->entered, std::size(kStartBeforeTable));
   EXPECT_EQ(started[0], listed(kStartBeforeTable));
@@ -384,6 +396,11 @@ TEST_F(DatabaseModuleTest, RegistersAndRemovesTheClassesPhaseByPhaseParentsFirst
   EXPECT_TRUE(recorder->removed.empty());
 
   dropModule();
+  ASSERT_GE(recorder->removed.size(), giClasses.size());
+  const auto giStopped = recorder->removed.end() - static_cast<std::ptrdiff_t>(giClasses.size());
+  EXPECT_EQ(std::vector<std::string>(giStopped, recorder->removed.end()),
+            std::vector<std::string>(giClasses.rbegin(), giClasses.rend()));
+  recorder->removed.erase(giStopped, recorder->removed.end());
   ASSERT_GE(recorder->removed.size(), std::size(kStopBeforeTable) + table.size());
   const auto stopped = phases(recorder->removed, std::size(kStopBeforeTable));
   EXPECT_EQ(sorted(stopped[0]), sorted(listed(kStopBeforeTable)));

@@ -33,12 +33,12 @@ std::string classDictionaryListing()
 }
 
 // The runtime with the database module started, as the program starts its toolkit.
-class ClassDictionaryTest : public RuntimeTest
+class ClassDictionaryTest : public BareRuntimeTest
 {
 protected:
   void SetUp() override
   {
-    RuntimeTest::SetUp();
+    BareRuntimeTest::SetUp();
     ASSERT_NE(obtainStaticModule(QvString(u"QV_Db"), &createDatabaseModule), nullptr);
   }
 };

@@ -3,6 +3,7 @@
 #include "graphics/gi/QvGiBaseVectorizer.h"
 #include "graphics/gi/RecordingGeometry.h"
 #include "fonts/ShapingReference.h"
+#include "runtime/QvRuntimeFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -432,7 +433,10 @@ TEST(QvTrueTypeFont, ACharactersBoxAndAdvanceAreThoseOfWhatItDraws)
   }
 }
 
-TEST(QvTrueTypeFont, ForExtentsAGlyphGivesItsBoxAndHowFarALineAboveOrBelowReaches)
+// The vectorizer makes its stages through the graphics interface module.
+using TrueTypeExtentsTest = RuntimeTest;
+
+TEST_F(TrueTypeExtentsTest, ForExtentsAGlyphGivesItsBoxAndHowFarALineAboveOrBelowReaches)
 {
   const QvSmartPtr<QvTrueTypeFont> font = faceFont(u"Arial");
   ASSERT_TRUE(font);

@@ -58,12 +58,12 @@ private:
 
 using Heard = std::vector<std::string>;
 
-class CommandStackTest : public RuntimeTest
+class CommandStackTest : public BareRuntimeTest
 {
 protected:
   void SetUp() override
   {
-    RuntimeTest::SetUp();
+    BareRuntimeTest::SetUp();
     g_heard.clear();
     g_runs = 0;
     m_stack = QvEdCommandStack::makeThroughClass();

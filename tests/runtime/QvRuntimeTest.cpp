@@ -10,12 +10,14 @@
 
 namespace {
 
+using RuntimeStartTest = BareRuntimeTest;
+
 QvRxClass* registeredClass(const char16_t* name)
 {
   return QvSmartPtr<QvRxClass>(kQvNoCheck, classDictionary()->itemByName(QvString(name)).get()).get();
 }
 
-TEST_F(RuntimeTest, RegistryHoldsTheInterfaceClassesButNotTheCoreOnes)
+TEST_F(RuntimeStartTest, RegistryHoldsTheInterfaceClassesButNotTheCoreOnes)
 {
   const struct
   {
@@ -56,7 +58,7 @@ TEST_F(RuntimeTest, RegistryHoldsTheInterfaceClassesButNotTheCoreOnes)
   EXPECT_EQ(databaseSystemServices(), m_services.get());
 }
 
-TEST_F(RuntimeTest, NestedStartUpsNeedAsManyShutDowns)
+TEST_F(RuntimeStartTest, NestedStartUpsNeedAsManyShutDowns)
 {
   EXPECT_FALSE(runtimeInit(m_services.get(), graphicsInterfaceClasses()));
   EXPECT_EQ(classDictionary()->count(), 53u);
@@ -72,7 +74,7 @@ TEST_F(RuntimeTest, NestedStartUpsNeedAsManyShutDowns)
   EXPECT_EQ(errorCodeOf([] { runtimeShutdown(); }), eNotInitializedYet);
 }
 
-TEST_F(RuntimeTest, ShutDownIsRefusedWhileAModuleIsHeld)
+TEST_F(RuntimeStartTest, ShutDownIsRefusedWhileAModuleIsHeld)
 {
   QvSmartPtr<QvRxModule> held = moduleRegistry()->obtainModule(QvString(u"WinGDI"), true);
   ASSERT_FALSE(held.isNull());
@@ -84,7 +86,7 @@ TEST_F(RuntimeTest, ShutDownIsRefusedWhileAModuleIsHeld)
   EXPECT_FALSE(runtimeIsRunning());
 }
 
-TEST_F(RuntimeTest, FailedStartUpUndoesWhatItDid)
+TEST_F(RuntimeStartTest, FailedStartUpUndoesWhatItDid)
 {
   runtimeShutdown();
   QvGsView::registerClass();

@@ -2,6 +2,7 @@
 
 #include "graphics/gi/QvGiConveyorEmbranchment.h"
 #include "graphics/gi/QvGiExtCalc.h"
+#include "graphics/gi/QvGiFastExtCalc.h"
 #include "graphics/gi/QvGiGeometryMetafile.h"
 #include "graphics/gi/QvGiLinetypeApplier.h"
 #include "graphics/gi/QvGiLinetyper.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-using QvGiModuleTest = RuntimeTest;
+using QvGiModuleTest = BareRuntimeTest;
 
 // The classes the running module lets callers create by name.
 struct CreatableClass
@@ -115,6 +116,17 @@ TEST_F(QvGiModuleTest, StartingRegistersTheConveyorClassesAndTheLastReleaseUnreg
   giModuleInstance();
   EXPECT_NE(QvGiSelector::classDescriptor(), nullptr);
   releaseGiModule();
+}
+
+// A vectorizer makes its processor and input transforms through the module's classes.
+TEST_F(QvGiModuleTest, AVectorizerIsMadeOnlyWhileTheModuleRuns)
+{
+  const auto makeVectorizer = [] { QvStaticRxObject<QvGiFastExtCalc> extents; };
+  EXPECT_EQ(errorCodeOf(makeVectorizer), eNotInitializedYet);
+  giModuleInstance();
+  EXPECT_EQ(errorCodeOf(makeVectorizer), eOk);
+  releaseGiModule();
+  EXPECT_EQ(errorCodeOf(makeVectorizer), eNotInitializedYet);
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 
 namespace {
 
-using QvGsModuleObjectTest = RuntimeTest;
+using QvGsModuleObjectTest = BareRuntimeTest;
 
 struct ModuleClass
 {

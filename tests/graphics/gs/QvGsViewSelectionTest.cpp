@@ -276,6 +276,8 @@ private:
   std::vector<std::unique_ptr<QvIdStub>> m_stubs;
 };
 
+using ViewLinetypeTest = RuntimeTest;
+
 // Ten pixels to the unit about (5, 0): a pattern three units long is well visible.
 void showTenPixelsToTheUnit(QvGsBaseVectorizeView& view, QvGiContext& context)
 {
@@ -284,7 +286,7 @@ void showTenPixelsToTheUnit(QvGsBaseVectorizeView& view, QvGiContext& context)
   view.setDrawingContext(&context);
 }
 
-TEST(ViewLinetypeTest, ADashedLinetypeReachesTheOutputThroughTheView)
+TEST_F(ViewLinetypeTest, ADashedLinetypeReachesTheOutputThroughTheView)
 {
   HandIds newId;
   QvStaticRxObject<HandLinetype> dashed;
@@ -395,7 +397,7 @@ TEST(ViewLinetypeTest, ADashedLinetypeReachesTheOutputThroughTheView)
 // Within one frame a drawable of a model drawn in render mode 1 and then one drawn in
 // the view's render mode 0 ask the same of the linetype stage, by layer on a dashed
 // layer: the first is drawn solid, the second dashed.
-TEST(ViewLinetypeTest, AModelsRenderModeLeavesTheNextDrawableItsDashes)
+TEST_F(ViewLinetypeTest, AModelsRenderModeLeavesTheNextDrawableItsDashes)
 {
   HandIds newId;
   DashingContext context;
@@ -445,7 +447,7 @@ TEST(ViewLinetypeTest, AModelsRenderModeLeavesTheNextDrawableItsDashes)
   EXPECT_EQ(dashes.size(), 4u);
 }
 
-TEST(ViewLinetypeTest, LeavingRenderModeZeroTurnsTheLinetypeStageOffOnce)
+TEST_F(ViewLinetypeTest, LeavingRenderModeZeroTurnsTheLinetypeStageOffOnce)
 {
   QvStaticRxObject<QvGsBaseVectorizeView> view;
   EXPECT_TRUE(view.linetyper().isEnabled());
