@@ -79,11 +79,12 @@ struct QvGiGeometryMetafile::Kept
 // Where a call is encoded: its bytes into a scratch buffer, grown once and reused, that
 // the metafile appends whole; its references into the metafile's table, with owned copies
 // of the text style, image or metafile the call refers to.
-class QvGiGeometryMetafile::CallSink : public QvGiByteSink
+class QvGiGeometryMetafile::CallSink final : public QvGiByteSink
 {
 public:
   CallSink(QvGiGeometryMetafile& metafile, std::vector<std::uint8_t>& bytes)
-      : m_metafile(metafile)
+      : QvGiByteSink(QvGiCallLayout::Compact)
+      , m_metafile(metafile)
       , m_bytes(bytes)
   {
     m_bytes.clear();
@@ -93,9 +94,10 @@ public:
     const auto* in = static_cast<const std::uint8_t*>(bytes);
     m_bytes.insert(m_bytes.end(), in, in + count);
   }
-  std::int32_t reference(QvGiReferenceKind kind, const void* object) override
+  void putReference(QvGiReferenceKind kind, const void* object) override
   {
-    return m_metafile.kept().references.add(kind, object);
+    const std::int32_t index = object ? m_metafile.kept().references.add(kind, object) : -1;
+    put(&index, sizeof index);
   }
   const QvGiTextStyle& keep(const QvGiTextStyle& style) { return m_metafile.kept().styles.emplace_front(style); }
   // A clone of the object that answers to T, kept with the metafile.
@@ -115,18 +117,23 @@ private:
 };
 
 // The bytes of one call entry, with the metafile's references.
-class QvGiGeometryMetafile::CallSource : public QvGiByteSource
+class QvGiGeometryMetafile::CallSource final : public QvGiByteSource
 {
 public:
   CallSource(const QvGiGeometryMetafile& metafile, const std::uint8_t* bytes, std::uint32_t size)
-      : m_metafile(metafile)
+      : QvGiByteSource(QvGiCallLayout::Compact)
+      , m_metafile(metafile)
   {
     m_window = bytes;
     m_windowEnd = bytes + size;
   }
   std::uint32_t remaining() const override { return std::uint32_t(m_windowEnd - m_window); }
-  const void* reference(QvGiReferenceKind kind, std::int32_t index) const override
+  const void* takeReference(QvGiReferenceKind kind) override
   {
+    std::int32_t index;
+    take(&index, sizeof index);
+    if (index == -1)
+      return nullptr;
     if (!m_metafile.m_kept)
       raiseError(eInvalidInput);
     return m_metafile.m_kept->references.at(kind, index);

@@ -4,13 +4,13 @@
 #include "geometry/QvGeKnotSequence.h"
 #include "geometry/QvGeNurbCurve3d.h"
 #include "geometry/QvGeTolerance.h"
-#include "graphics/gi/QvGiPolyline.h"
 #include "graphics/gi/QvGiRasterImage.h"
 #include "graphics/gi/QvGiTextStyle.h"
 #include "runtime/QvError.h"
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -36,15 +36,15 @@ enum Opcode : std::int32_t
   kOpMetafile = 16,
   kOpXline = 17,
   kOpRay = 18,
-  kOpLwPolyline = 19,
 };
 
 const QvGeVector3d kZeroVector(0.0, 0.0, 0.0);
 const QvGeVector3d kUpVector(0.0, 0.0, 1.0);
 
-// The flags of polyline, polygon and arc records: what follows and how. Most geometry of a
-// drawing lies in one plane with +Z its normal, and its points keep that plane's z once,
-// or not at all when it is +0.0; every value comes back as it went in, bit for bit.
+// The flags of polyline, polygon and arc records: what follows and, in the compact layout,
+// how. Most geometry of a drawing lies in one plane with +Z its normal, and its points
+// keep that plane's z once, or not at all when it is +0.0; every value comes back as it
+// went in, bit for bit. The stream layout's polylines carry the first three only.
 enum RecordFlags : std::int32_t
 {
   kHasNormal = 1,
@@ -113,25 +113,33 @@ class Writer
 public:
   explicit Writer(QvGiByteSink& sink)
       : m_sink(sink)
+      , m_compact(sink.layout() == QvGiCallLayout::Compact)
   {
   }
+  bool compact() const { return m_compact; }
   template <class T> void value(T v) { m_sink.put(&v, sizeof v); }
   void point(const QvGePoint3d& p) { values(&p.x, 3); }
+  void points(const QvGePoint3d* p, std::uint64_t count)
+  {
+    static_assert(sizeof(QvGePoint3d) == 3 * sizeof(double));
+    values(p ? &p->x : nullptr, 3 * count);
+  }
   void vector(const QvGeVector3d& v) { values(&v.x, 3); }
   void optionalVector(const QvGeVector3d* v) { vector(v ? *v : kZeroVector); }
-  // A normal that kNormalUp does not stand for.
+  // A normal, which takes no bytes in the compact layout when kNormalUp stands for it.
   void normal(const QvGeVector3d& v)
   {
-    if (!isUp(v))
+    if (!m_compact || !isUp(v))
       vector(v);
   }
   // Without its z when flags has kZeroZ.
   void planarPoint(const QvGePoint3d& p, std::int32_t flags) { values(&p.x, flags & kZeroZ ? 2 : 3); }
   void planarVector(const QvGeVector3d& v, std::int32_t flags) { values(&v.x, flags & kZeroZ ? 2 : 3); }
-  // The count, the flags with those of the run, the shared z and the points.
-  void pointRun(const QvGePoint3d* points, std::int32_t n, std::int32_t flags)
+  // The compact layout's point run: the count, the flags with those of the run and of the
+  // normal, the shared z and the points.
+  void pointRun(const QvGePoint3d* points, std::int32_t n, std::int32_t flags, const QvGeVector3d* normal)
   {
-    flags |= runFlags(points, n);
+    flags |= runFlags(points, n) | (normal ? kHasNormal | (isUp(*normal) ? kNormalUp : 0) : 0);
     value(n);
     value(flags);
     if ((flags & (kSharedZ | kZeroZ)) == kSharedZ)
@@ -147,11 +155,11 @@ public:
     if (count > 0)
       m_sink.put(bytes, std::uint32_t(count));
   }
-  void reference(QvGiReferenceKind kind, const void* object) { value(m_sink.reference(kind, object)); }
+  void reference(QvGiReferenceKind kind, const void* object) { m_sink.putReference(kind, object); }
   void ids(const QvDbObjectId* ids, std::uint64_t count)
   {
     for (std::uint64_t i = 0; i < count; ++i)
-      value(ids[i].isNullId() ? std::int32_t(-1) : m_sink.reference(QvGiReferenceKind::ObjectId, ids[i].stub()));
+      m_sink.putReference(QvGiReferenceKind::ObjectId, ids[i].stub());
   }
   // A presence byte, then the elements when present and counted.
   template <class T> void array(const T* elements, std::uint64_t count)
@@ -205,10 +213,11 @@ public:
 
 private:
   QvGiByteSink& m_sink;
+  const bool m_compact;
 };
 
 // Reads the values of one record; every array is checked against the bytes that
-// remain before it is allocated.
+// remain before it is allocated. Values whose reading differs by layout take it as L.
 class Reader
 {
 public:
@@ -236,8 +245,14 @@ public:
     m_source.take(&v.x, 3 * sizeof(double));
     return v;
   }
-  // +Z when flags has kNormalUp.
-  QvGeVector3d normal(std::int32_t flags) { return flags & kNormalUp ? kUpVector : vector(); }
+  // +Z when the compact layout's flags have kNormalUp.
+  template <QvGiCallLayout L> QvGeVector3d normal(std::int32_t flags)
+  {
+    if constexpr (L == QvGiCallLayout::Compact)
+      if (flags & kNormalUp)
+        return kUpVector;
+    return vector();
+  }
   // With a z of +0.0 when flags has kZeroZ.
   QvGePoint3d planarPoint(std::int32_t flags)
   {
@@ -251,11 +266,21 @@ public:
     m_source.take(&v.x, (flags & kZeroZ ? 2 : 3) * sizeof(double));
     return v;
   }
-  // A zero vector (within the global tolerance) comes back absent.
-  const QvGeVector3d* optionalVector(QvGeVector3d& storage)
+  // Whether a vector read stands for an absent one: of zero length within the global
+  // tolerance in the compact layout, with each component that close to 0 in the stream's.
+  template <QvGiCallLayout L> static bool absent(const QvGeVector3d& v)
+  {
+    if constexpr (L == QvGiCallLayout::Compact) {
+      return v.isZeroLength(geGlobalTolerance);
+    } else {
+      const double tolerance = geGlobalTolerance.equalVector;
+      return std::abs(v.x) <= tolerance && std::abs(v.y) <= tolerance && std::abs(v.z) <= tolerance;
+    }
+  }
+  template <QvGiCallLayout L> const QvGeVector3d* optionalVector(QvGeVector3d& storage)
   {
     storage = vector();
-    return storage.isZeroLength(geGlobalTolerance) ? nullptr : &storage;
+    return absent<L>(storage) ? nullptr : &storage;
   }
   // A non-negative int32 count.
   [[gnu::always_inline]] std::uint32_t count()
@@ -315,21 +340,22 @@ public:
     }
     return into;
   }
-  template <class T> const T* reference(QvGiReferenceKind kind)
+  // The object a text, shape, image or metafile call refers to; none is eInvalidInput.
+  template <class T> const T& reference(QvGiReferenceKind kind)
   {
-    return static_cast<const T*>(m_source.reference(kind, value<std::int32_t>()));
+    const void* object = m_source.takeReference(kind);
+    if (!object)
+      raiseError(eInvalidInput);
+    return *static_cast<const T*>(object);
   }
   void ids(std::vector<QvDbObjectId>& into, std::uint64_t n)
   {
+    // A reference takes four bytes at least.
     if (n > m_source.remaining() / sizeof(std::int32_t))
       raiseError(eEndOfFile);
     into.resize(std::size_t(n));
-    for (QvDbObjectId& id : into) {
-      const std::int32_t index = value<std::int32_t>();
-      id = index == -1 ? QvDbObjectId()
-                       : QvDbObjectId(static_cast<QvIdStub*>(
-                             const_cast<void*>(m_source.reference(QvGiReferenceKind::ObjectId, index))));
-    }
+    for (QvDbObjectId& id : into)
+      id = QvDbObjectId(static_cast<QvIdStub*>(const_cast<void*>(m_source.takeReference(QvGiReferenceKind::ObjectId))));
   }
   // An array behind its presence byte; null when absent or empty.
   template <class T> const T* array(std::vector<T>& into, std::uint64_t n)
@@ -360,13 +386,16 @@ private:
   QvGiByteSource& m_source;
 };
 
-// The points of one polyline or polygon record as it replays, with the record's flags.
+// The points of one polyline or polygon record as it replays, with the compact record's
+// flags; in the stream layout the count and the points alone.
 struct PointRun
 {
   // Inlined always: lines and polylines make most records.
-  [[gnu::always_inline]] const QvGePoint3d* read(Reader& in)
+  template <QvGiCallLayout L> [[gnu::always_inline]] const QvGePoint3d* read(Reader& in)
   {
     count = in.count();
+    if constexpr (L == QvGiCallLayout::Stream)
+      return in.points(small, std::size(small), large, count, nullptr);
     flags = in.value<std::int32_t>();
     double z = 0.0;
     if ((flags & (kSharedZ | kZeroZ)) == kSharedZ)
@@ -436,48 +465,59 @@ const QvGePoint3d* pointsOrNull(const std::vector<QvGePoint3d>& points)
 }
 
 // Inlined always into the replay's loop, its one caller.
+template <QvGiCallLayout L>
 [[gnu::always_inline]] inline void replayOne(Reader& in, std::int32_t opcode, QvGiConveyorGeometry& out)
 {
+  constexpr bool compact = L == QvGiCallLayout::Compact;
   QvGeVector3d extrusion;
   switch (opcode) {
   case kOpCircle: {
     const QvGePoint3d centre = in.point();
     const double radius = in.value<double>();
     const QvGeVector3d normal = in.vector();
-    out.emitCircle(centre, radius, normal, in.optionalVector(extrusion));
+    out.emitCircle(centre, radius, normal, in.optionalVector<L>(extrusion));
     return;
   }
   case kOpCircle3Points: {
     const QvGePoint3d a = in.point(), b = in.point(), c = in.point();
-    out.emitCircle3Points(a, b, c, in.optionalVector(extrusion));
+    out.emitCircle3Points(a, b, c, in.optionalVector<L>(extrusion));
     return;
   }
   case kOpArc: {
-    const std::int32_t kind = in.value<std::int16_t>();
-    const std::int32_t flags = in.value<std::int16_t>();
-    const QvGePoint3d centre = in.planarPoint(flags);
-    const double radius = in.value<double>();
-    const QvGeVector3d normal = in.normal(flags);
-    const QvGeVector3d start = in.planarVector(flags);
-    const double sweep = in.value<double>();
-    if (flags & kHasExtrusion)
-      extrusion = in.vector();
-    out.emitArc(centre, radius, normal, start, sweep, kind, flags & kHasExtrusion ? &extrusion : nullptr);
+    if constexpr (!compact) {
+      const QvGePoint3d centre = in.point();
+      const double radius = in.value<double>();
+      const QvGeVector3d normal = in.vector(), start = in.vector();
+      const double sweep = in.value<double>();
+      const std::int32_t kind = in.value<std::int16_t>();
+      out.emitArc(centre, radius, normal, start, sweep, kind, in.optionalVector<L>(extrusion));
+    } else {
+      const std::int32_t kind = in.value<std::int16_t>();
+      const std::int32_t flags = in.value<std::int16_t>();
+      const QvGePoint3d centre = in.planarPoint(flags);
+      const double radius = in.value<double>();
+      const QvGeVector3d normal = in.normal<L>(flags);
+      const QvGeVector3d start = in.planarVector(flags);
+      const double sweep = in.value<double>();
+      if (flags & kHasExtrusion)
+        extrusion = in.vector();
+      out.emitArc(centre, radius, normal, start, sweep, kind, flags & kHasExtrusion ? &extrusion : nullptr);
+    }
     return;
   }
   case kOpArc3Points: {
     const QvGePoint3d a = in.point(), b = in.point(), c = in.point();
     const std::int32_t kind = in.value<std::int16_t>();
-    out.emitArc3Points(a, b, c, kind, in.optionalVector(extrusion));
+    out.emitArc3Points(a, b, c, kind, in.optionalVector<L>(extrusion));
     return;
   }
   case kOpPolyline: {
     PointRun run;
-    const QvGePoint3d* points = run.read(in);
-    const std::int32_t flags = run.flags;
+    const QvGePoint3d* points = run.read<L>(in);
+    const std::int32_t flags = compact ? run.flags : in.value<std::int32_t>();
     QvGeVector3d normal;
     if (flags & kHasNormal)
-      normal = in.normal(flags);
+      normal = in.normal<L>(flags);
     if (flags & kHasExtrusion)
       extrusion = in.vector();
     const std::int32_t marker = (flags & kHasMarker) ? in.value<std::int32_t>() : -1;
@@ -487,13 +527,21 @@ const QvGePoint3d* pointsOrNull(const std::vector<QvGePoint3d>& points)
   }
   case kOpPolygon: {
     PointRun run;
-    const QvGePoint3d* points = run.read(in);
-    QvGeVector3d normal = run.flags & kHasNormal ? in.normal(run.flags) : kZeroVector;
-    if (run.flags & kHasExtrusion)
-      extrusion = in.vector();
-    const QvGeVector3d* extrusionPointer = run.flags & kHasExtrusion ? &extrusion : nullptr;
+    const QvGePoint3d* points = run.read<L>(in);
+    QvGeVector3d normal = kZeroVector;
+    const QvGeVector3d* extrusionPointer = nullptr;
+    if constexpr (compact) {
+      if (run.flags & kHasNormal)
+        normal = in.normal<L>(run.flags);
+      if (run.flags & kHasExtrusion)
+        extrusion = in.vector();
+      extrusionPointer = run.flags & kHasExtrusion ? &extrusion : nullptr;
+    } else {
+      normal = in.vector();
+      extrusionPointer = in.optionalVector<L>(extrusion);
+    }
     // With an extrusion the normal passes as read; without, a zero normal is absent.
-    const QvGeVector3d* normalPointer = extrusionPointer || !normal.isZeroLength(geGlobalTolerance) ? &normal : nullptr;
+    const QvGeVector3d* normalPointer = extrusionPointer || !in.absent<L>(normal) ? &normal : nullptr;
     out.emitPolygon(std::int32_t(run.count), points, normalPointer, extrusionPointer);
     return;
   }
@@ -525,17 +573,17 @@ const QvGePoint3d* pointsOrNull(const std::vector<QvGePoint3d>& points)
     std::vector<char16_t> characters;
     in.elements(characters, in.count());
     const bool raw = in.flag();
-    const auto* style = in.reference<QvGiTextStyle>(QvGiReferenceKind::TextStyle);
+    const auto& style = in.reference<QvGiTextStyle>(QvGiReferenceKind::TextStyle);
     const std::u16string text(characters.begin(), characters.end());
-    out.emitText(position, u, v, text.c_str(), std::int32_t(text.size()), raw, *style, in.optionalVector(extrusion));
+    out.emitText(position, u, v, text.c_str(), std::int32_t(text.size()), raw, style, in.optionalVector<L>(extrusion));
     return;
   }
   case kOpShape: {
     const QvGePoint3d position = in.point();
     const QvGeVector3d u = in.vector(), v = in.vector();
     const std::int32_t number = in.value<std::int32_t>();
-    const auto* style = in.reference<QvGiTextStyle>(QvGiReferenceKind::TextStyle);
-    out.emitShape(position, u, v, number, *style, in.optionalVector(extrusion));
+    const auto& style = in.reference<QvGiTextStyle>(QvGiReferenceKind::TextStyle);
+    out.emitShape(position, u, v, number, style, in.optionalVector<L>(extrusion));
     return;
   }
   case kOpNurbs: {
@@ -545,7 +593,7 @@ const QvGePoint3d* pointsOrNull(const std::vector<QvGePoint3d>& points)
     in.elements(knots, in.count());
     in.points(controlPoints, in.count());
     in.elements(weights, in.count());
-    const bool periodic = in.flag();
+    const bool periodic = compact && in.flag();
     QvGeDoubleArray knotValues, weightValues;
     QvGePoint3dArray controlValues;
     for (double k : knots)
@@ -578,7 +626,7 @@ const QvGePoint3d* pointsOrNull(const std::vector<QvGePoint3d>& points)
   case kOpRasterImage: {
     const QvGePoint3d origin = in.point();
     const QvGeVector3d u = in.vector(), v = in.vector();
-    const auto* image = in.reference<QvGiRasterImage>(QvGiReferenceKind::RasterImage);
+    const auto& image = in.reference<QvGiRasterImage>(QvGiReferenceKind::RasterImage);
     std::vector<QvGePoint2d> boundary;
     const std::uint32_t count = in.count();
     std::vector<double> coordinates;
@@ -587,17 +635,17 @@ const QvGePoint3d* pointsOrNull(const std::vector<QvGePoint3d>& points)
       boundary.emplace_back(coordinates[2 * i], coordinates[2 * i + 1]);
     const std::uint32_t transparency = in.flag() ? 1 : 0;
     const double brightness = in.value<double>(), contrast = in.value<double>(), fade = in.value<double>();
-    out.emitRasterImage(origin, u, v, *image, boundary.empty() ? nullptr : boundary.data(),
+    out.emitRasterImage(origin, u, v, image, boundary.empty() ? nullptr : boundary.data(),
                         std::int32_t(boundary.size()), transparency, brightness, contrast, fade);
     return;
   }
   case kOpMetafile: {
     const QvGePoint3d origin = in.point();
     const QvGeVector3d u = in.vector(), v = in.vector();
-    const auto* metafile = in.reference<QvGiMetafile>(QvGiReferenceKind::Metafile);
+    const auto& metafile = in.reference<QvGiMetafile>(QvGiReferenceKind::Metafile);
     const bool first = in.flag();
     const bool second = in.flag();
-    out.emitMetafile(origin, u, v, *metafile, first, second);
+    out.emitMetafile(origin, u, v, metafile, first, second);
     return;
   }
   case kOpXline:
@@ -607,20 +655,6 @@ const QvGePoint3d* pointsOrNull(const std::vector<QvGePoint3d>& points)
       out.emitXline(a, b);
     else
       out.emitRay(a, b);
-    return;
-  }
-  case kOpLwPolyline: {
-    const auto* polyline = in.reference<QvGiPolyline>(QvGiReferenceKind::Polyline);
-    QvGeMatrix4x4 transform;
-    const bool hasTransform = in.flag();
-    if (hasTransform) {
-      std::vector<double> entries;
-      in.elements(entries, 16);
-      for (int i = 0; i < 16; ++i)
-        transform(i / 4, i % 4) = entries[std::size_t(i)];
-    }
-    const std::uint32_t first = in.value<std::uint32_t>(), end = in.value<std::uint32_t>();
-    out.emitLwPolyline(*polyline, hasTransform ? &transform : nullptr, first, end);
     return;
   }
   default:
@@ -643,30 +677,22 @@ const void* QvGiReferenceTable::at(QvGiReferenceKind kind, std::int32_t index) c
   return m_entries[std::size_t(index)].object;
 }
 
-void QvGiCallEncoder::emitLwPolyline(const QvGiPolyline& polyline, const QvGeMatrix4x4* transform,
-                                     std::uint32_t firstSegment, std::uint32_t endSegment)
-{
-  Writer out(m_sink);
-  out.value(kOpLwPolyline);
-  out.reference(QvGiReferenceKind::Polyline, &polyline);
-  out.value(std::uint8_t(transform != nullptr));
-  if (transform) {
-    for (int i = 0; i < 16; ++i)
-      out.value((*transform)(i / 4, i % 4));
-  }
-  out.value(firstSegment);
-  out.value(endSegment);
-}
+void QvGiCallEncoder::emitLwPolyline(const QvGiPolyline&, const QvGeMatrix4x4*, std::uint32_t, std::uint32_t) {}
 
 void QvGiCallEncoder::emitPolyline(std::int32_t count, const QvGePoint3d* points, const QvGeVector3d* normal,
                                    const QvGeVector3d* extrusion, std::int32_t baseMarker)
 {
   Writer out(m_sink);
   const std::int32_t n = points ? std::max(count, 0) : 0;
+  const std::int32_t flags = (extrusion ? kHasExtrusion : 0) | (baseMarker != -1 ? kHasMarker : 0);
   out.value(kOpPolyline);
-  out.pointRun(points, n,
-               (normal ? kHasNormal | (isUp(*normal) ? kNormalUp : 0) : 0) | (extrusion ? kHasExtrusion : 0) |
-                   (baseMarker != -1 ? kHasMarker : 0));
+  if (out.compact()) {
+    out.pointRun(points, n, flags, normal);
+  } else {
+    out.value(n);
+    out.points(points, std::uint64_t(n));
+    out.value(flags | (normal ? kHasNormal : 0));
+  }
   if (normal)
     out.normal(*normal);
   if (extrusion)
@@ -680,11 +706,17 @@ void QvGiCallEncoder::emitPolygon(std::int32_t count, const QvGePoint3d* points,
 {
   Writer out(m_sink);
   const std::int32_t n = points ? std::max(count, 0) : 0;
+  out.value(kOpPolygon);
+  if (!out.compact()) {
+    out.value(n);
+    out.points(points, std::uint64_t(n));
+    out.optionalVector(normal);
+    out.optionalVector(extrusion);
+    return;
+  }
   // An extrusion of zero length replays absent, as none.
   const bool hasExtrusion = extrusion && !extrusion->isZeroLength(geGlobalTolerance);
-  out.value(kOpPolygon);
-  out.pointRun(points, n,
-               (normal ? kHasNormal | (isUp(*normal) ? kNormalUp : 0) : 0) | (hasExtrusion ? kHasExtrusion : 0));
+  out.pointRun(points, n, hasExtrusion ? kHasExtrusion : 0, normal);
   if (normal)
     out.normal(*normal);
   if (hasExtrusion)
@@ -718,8 +750,7 @@ void QvGiCallEncoder::emitMesh(std::uint32_t rows, std::uint32_t columns, const 
   out.value(kOpMesh);
   out.value(rows);
   out.value(columns);
-  for (std::uint64_t i = 0; i < counts.vertices; ++i)
-    out.point(vertices[i]);
+  out.points(vertices, counts.vertices);
   out.edgeBlock(edges, counts.edges);
   out.faceBlock(faces, counts.faces);
   out.vertexBlock(vertexData, counts.vertices);
@@ -735,8 +766,7 @@ void QvGiCallEncoder::emitShell(std::int32_t vertexCount, const QvGePoint3d* ver
   const QvGiAttributeCounts counts = shellAttributeCounts(v, l, faceList);
   out.value(kOpShell);
   out.value(v);
-  for (std::int32_t i = 0; i < v; ++i)
-    out.point(vertices[i]);
+  out.points(vertices, std::uint64_t(v));
   out.value(l);
   out.block(faceList, std::uint64_t(l) * sizeof(std::int32_t));
   out.edgeBlock(edges, counts.edges);
@@ -783,11 +813,21 @@ void QvGiCallEncoder::emitArc(const QvGePoint3d& centre, double radius, const Qv
                               const QvGeVector3d* extrusion)
 {
   Writer out(m_sink);
+  out.value(kOpArc);
+  if (!out.compact()) {
+    out.point(centre);
+    out.value(radius);
+    out.vector(normal);
+    out.vector(startVector);
+    out.value(sweepAngle);
+    out.value(std::int16_t(arcKind));
+    out.optionalVector(extrusion);
+    return;
+  }
   // An extrusion of zero length replays absent, as none.
   const bool hasExtrusion = extrusion && !extrusion->isZeroLength(geGlobalTolerance);
   const bool planar = sameBits(centre.z, 0.0) && sameBits(startVector.z, 0.0);
   const std::int32_t flags = (isUp(normal) ? kNormalUp : 0) | (hasExtrusion ? kHasExtrusion : 0) | (planar ? kZeroZ : 0);
-  out.value(kOpArc);
   out.value(std::int16_t(arcKind));
   out.value(std::int16_t(flags));
   out.planarPoint(centre, flags);
@@ -834,12 +874,12 @@ void QvGiCallEncoder::emitNurbs(const QvGeNurbCurve3d& curve)
   for (std::uint32_t i = 0; i < knots.length(); ++i)
     out.value(knots[i]);
   out.value(std::int32_t(controlPoints.length()));
-  for (std::uint32_t i = 0; i < controlPoints.length(); ++i)
-    out.point(controlPoints[i]);
+  out.points(controlPoints.dataOrNull(), controlPoints.length());
   out.value(std::int32_t(weights.length()));
   for (std::uint32_t i = 0; i < weights.length(); ++i)
     out.value(weights[i]);
-  out.value(std::uint8_t(periodic));
+  if (out.compact())
+    out.value(std::uint8_t(periodic));
 }
 
 void QvGiCallEncoder::emitText(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v,
@@ -911,15 +951,29 @@ void QvGiCallEncoder::emitMetafile(const QvGePoint3d& origin, const QvGeVector3d
   out.value(std::uint8_t(secondFlag));
 }
 
-void replayEncodedCalls(QvGiByteSource& source, QvGiConveyorGeometry& destination)
+namespace {
+
+template <QvGiCallLayout L> void replayAll(QvGiByteSource& source, QvGiConveyorGeometry& destination)
 {
   Reader in(source);
   while (source.hasMore())
-    replayOne(in, in.value<std::int32_t>(), destination);
+    replayOne<L>(in, in.value<std::int32_t>(), destination);
+}
+
+} // namespace
+
+void replayEncodedCalls(QvGiByteSource& source, QvGiConveyorGeometry& destination)
+{
+  if (source.layout() == QvGiCallLayout::Compact)
+    replayAll<QvGiCallLayout::Compact>(source, destination);
+  else
+    replayAll<QvGiCallLayout::Stream>(source, destination);
 }
 
 QvGiGeometryRecorder::QvGiGeometryRecorder()
     : QvGiCallEncoder(static_cast<QvGiByteSink&>(*this))
+    , QvGiByteSink(QvGiCallLayout::Stream)
+    , QvGiByteSource(QvGiCallLayout::Stream)
 {
   m_stream.assignPageSize(4096);
 }
@@ -954,9 +1008,9 @@ void QvGiGeometryRecorder::put(const void* bytes, std::uint32_t count)
   m_stream.writeBlock(bytes, count);
 }
 
-std::int32_t QvGiGeometryRecorder::reference(QvGiReferenceKind kind, const void* object)
+void QvGiGeometryRecorder::putReference(QvGiReferenceKind, const void* object)
 {
-  return m_references.add(kind, object);
+  m_stream.writeBlock(&object, sizeof object);
 }
 
 void QvGiGeometryRecorder::takeBeyondWindow(void* bytes, std::uint32_t count)
@@ -969,7 +1023,9 @@ std::uint32_t QvGiGeometryRecorder::remaining() const
   return m_stream.size() - m_stream.position();
 }
 
-const void* QvGiGeometryRecorder::reference(QvGiReferenceKind kind, std::int32_t index) const
+const void* QvGiGeometryRecorder::takeReference(QvGiReferenceKind)
 {
-  return m_references.at(kind, index);
+  const void* object = nullptr;
+  take(&object, sizeof object);
+  return object;
 }

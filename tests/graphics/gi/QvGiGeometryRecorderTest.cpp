@@ -15,8 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -77,6 +80,19 @@ struct AllCalls
 
   void emit(QvGiConveyorGeometry& g, std::int32_t polylinePoints = 3, bool withReferences = true)
   {
+    emitGeometry(g, polylinePoints);
+    g.emitText({1, 1, 0}, {1, 0, 0}, {0, 1, 0}, u"Quovel %%d", 10, true, style, &extrusion);
+    g.emitShape({2, 2, 0}, {1, 0, 0}, {0, 1, 0}, 135, style, nullptr);
+    if (!withReferences)
+      return;
+    const QvGePoint2d boundary[3] = {{0, 0}, {4, 0}, {2, 2}};
+    g.emitRasterImage({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, *imageRef, boundary, 3, 1, 50, 60, 10);
+    g.emitMetafile({5, 5, 0}, {1, 0, 0}, {0, 1, 0}, *metafileRef, true, false);
+  }
+
+  // The calls that refer to no object.
+  void emitGeometry(QvGiConveyorGeometry& g, std::int32_t polylinePoints = 3)
+  {
     std::vector<QvGePoint3d> line;
     for (std::int32_t i = 0; i < polylinePoints; ++i)
       line.emplace_back(i, -i, 0);
@@ -102,15 +118,18 @@ struct AllCalls
     for (double w : {1.0, 0.5, 2.0, 1.0})
       weights.append(w);
     g.emitNurbs(QvGeNurbCurve3d(2, QvGeKnotSequence(knots), controls, weights));
-    g.emitText({1, 1, 0}, {1, 0, 0}, {0, 1, 0}, u"Quovel %%d", 10, true, style, &extrusion);
-    g.emitShape({2, 2, 0}, {1, 0, 0}, {0, 1, 0}, 135, style, nullptr);
-    if (!withReferences)
-      return;
-    const QvGePoint2d boundary[3] = {{0, 0}, {4, 0}, {2, 2}};
-    g.emitRasterImage({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, *imageRef, boundary, 3, 1, 50, 60, 10);
-    g.emitMetafile({5, 5, 0}, {1, 0, 0}, {0, 1, 0}, *metafileRef, true, false);
   }
 };
+
+// Where the bytes hold the object's address.
+std::vector<std::size_t> offsetsOfAddress(const std::vector<std::uint8_t>& bytes, const void* object)
+{
+  std::vector<std::size_t> offsets;
+  for (std::size_t at = 0; at + sizeof object <= bytes.size(); ++at)
+    if (std::memcmp(bytes.data() + at, &object, sizeof object) == 0)
+      offsets.push_back(at);
+  return offsets;
+}
 
 int resultOf(QvGiGeometryRecorder& recorder, QvGiConveyorGeometry& destination)
 {
@@ -127,7 +146,7 @@ TEST(QvGiGeometryRecorderTest, EveryCallReplaysWithItsArgumentsAcrossPages)
 {
   AllCalls calls;
   QvGiGeometryRecorder recorder;
-  // 600 points in a plane, 16 bytes each, make the polyline span the 4096-byte pages.
+  // 600 points, 24 bytes each, make the polyline span the 4096-byte pages.
   calls.emit(recorder, 600);
   EXPECT_GT(recorder.byteSize(), 2u * 4096u);
   RecordingGeometry sink;
@@ -170,15 +189,24 @@ TEST(QvGiGeometryRecorderTest, AbsentOptionalArgumentsComeBackAbsent)
 {
   const QvGeVector3d normal(0, 0, 1), tiny(0, 0, 1e-11), extrusion(0, 0, 3);
   const QvGePoint3d points[2] = {{0, 0, 0}, {1, 0, 0}};
+  // Each component within the tolerance, though the vector is longer than that.
+  const QvGeVector3d nearZero(0.9e-10, -0.9e-10, 0.9e-10);
+  QvGiTextStyle style;
   QvGiGeometryRecorder recorder;
   recorder.emitCircle({0, 0, 0}, 1, normal, &tiny);
   recorder.emitPolygon(2, points, nullptr, &extrusion);
   recorder.emitPolygon(2, points, nullptr, nullptr);
   recorder.emitPolyline(2, points, nullptr, nullptr, -1);
   recorder.emitPolyline(0, nullptr, nullptr, nullptr, -1);
+  recorder.emitPolyline(2, points, &normal, &extrusion, 42);
+  recorder.emitPolygon(2, points, &nearZero, nullptr);
+  recorder.emitPolygon(2, points, &nearZero, &nearZero);
+  recorder.emitCircle({0, 0, 0}, 1, normal, &nearZero);
+  recorder.emitArc({0, 0, 0}, 1, normal, {1, 0, 0}, 1.5, 0, &nearZero);
+  recorder.emitText({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, u"a", 1, false, style, &nearZero);
   RecordingGeometry sink;
   ASSERT_EQ(resultOf(recorder, sink), 0);
-  ASSERT_EQ(sink.size(), 5u);
+  ASSERT_EQ(sink.size(), 11u);
   EXPECT_EQ(sink[0].extrusion, std::nullopt);
   // With an extrusion the zero normal of a polygon passes as read.
   EXPECT_EQ(sink[1].normal, QvGeVector3d(0, 0, 0));
@@ -187,7 +215,113 @@ TEST(QvGiGeometryRecorderTest, AbsentOptionalArgumentsComeBackAbsent)
   EXPECT_EQ(sink[2].extrusion, std::nullopt);
   EXPECT_EQ(sink[3].marker, -1);
   EXPECT_EQ(sink[3].normal, std::nullopt);
+  EXPECT_EQ(sink[3].extrusion, std::nullopt);
   EXPECT_TRUE(sink[4].points.empty());
+  EXPECT_EQ(sink[5].normal, normal);
+  EXPECT_EQ(sink[5].extrusion, extrusion);
+  EXPECT_EQ(sink[5].marker, 42);
+  for (std::size_t i = 6; i < 11; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(sink[i].extrusion, std::nullopt);
+    if (sink[i].kind == RecordedPrimitive::Polygon) {
+      EXPECT_EQ(sink[i].normal, std::nullopt);
+    }
+  }
+}
+
+// The bytes a record should hold, built field by field from its layout.
+class Fields
+{
+public:
+  template <class T> Fields& operator<<(const T& value)
+  {
+    static_assert(std::is_trivially_copyable_v<T>);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
+    m_bytes.insert(m_bytes.end(), bytes, bytes + sizeof value);
+    return *this;
+  }
+  Fields& operator<<(const void* address) { return *this << std::uintptr_t(address); }
+  operator std::vector<std::uint8_t>() const { return m_bytes; }
+
+private:
+  std::vector<std::uint8_t> m_bytes;
+};
+
+TEST(QvGiGeometryRecorderTest, RecordsHoldEveryFieldInTheirOrder)
+{
+  AllCalls calls;
+  const QvGePoint3d centre(1, 2, 3), points[2] = {{1, 2, 0}, {4, 5, 6}};
+  const QvGeVector3d zero(0, 0, 0), up(0, 0, 1), tilted(0, 0.6, 0.8), start(1, 0, 0), extrusion(0, 0, 2);
+  const QvGePoint2d corner(0.5, 0.25);
+  QvIdStub layer(nullptr, 0x1F);
+  const QvDbObjectId edgeLayers[1] = {QvDbObjectId(&layer)}, edgeLinetypes[1] = {QvDbObjectId()};
+  EdgeAttributes edges;
+  edges.layerIds = edgeLayers;
+  edges.linetypeIds = edgeLinetypes;
+  QvGeDoubleArray knots;
+  for (double k : {0.0, 0.0, 1.0, 1.0})
+    knots.append(k);
+  QvGePoint3dArray controls;
+  for (const QvGePoint3d& p : points)
+    controls.append(p);
+  const QvGeNurbCurve3d periodicLine(1, QvGeKnotSequence(knots), controls, QvGeDoubleArray(), true);
+  // Never read: a lightweight polyline is not recorded.
+  const QvGiPolyline& polyline = *reinterpret_cast<const QvGiPolyline*>(&calls.normal);
+  using Call = std::function<void(QvGiConveyorGeometry&)>;
+  struct Case
+  {
+    const char* name;
+    Call call;
+    std::vector<std::uint8_t> bytes;
+  };
+  const std::int32_t all = 1 | 2 | 4;
+  const Case cases[] = {
+      {"arc", [&](auto& g) { g.emitArc(centre, 4.5, tilted, start, 1.25, 2, &extrusion); },
+       Fields() << 3 << centre << 4.5 << tilted << start << 1.25 << std::int16_t(2) << extrusion},
+      {"arc without extrusion", [&](auto& g) { g.emitArc(centre, 4.5, up, start, 1.25, -1, nullptr); },
+       Fields() << 3 << centre << 4.5 << up << start << 1.25 << std::int16_t(-1) << zero},
+      {"polyline, flags 7", [&](auto& g) { g.emitPolyline(2, points, &up, &extrusion, 42); },
+       Fields() << 5 << 2 << points[0] << points[1] << all << up << extrusion << 42},
+      {"polyline, flags 0", [&](auto& g) { g.emitPolyline(2, points, nullptr, nullptr, -1); },
+       Fields() << 5 << 2 << points[0] << points[1] << 0},
+      {"polyline, extrusion only", [&](auto& g) { g.emitPolyline(1, points, nullptr, &extrusion, -1); },
+       Fields() << 5 << 1 << points[0] << 2 << extrusion},
+      {"polygon with normal and extrusion", [&](auto& g) { g.emitPolygon(2, points, &tilted, &extrusion); },
+       Fields() << 7 << 2 << points[0] << points[1] << tilted << extrusion},
+      {"polygon without either", [&](auto& g) { g.emitPolygon(2, points, nullptr, nullptr); },
+       Fields() << 7 << 2 << points[0] << points[1] << zero << zero},
+      {"text", [&](auto& g) { g.emitText(centre, start, up, u"ab", 2, false, calls.style, nullptr); },
+       Fields() << 11 << centre << start << up << 2 << u'a' << u'b' << std::uint8_t(0)
+                << static_cast<const void*>(&calls.style) << zero},
+      {"shape", [&](auto& g) { g.emitShape(centre, start, up, 135, calls.style, &extrusion); },
+       Fields() << 12 << centre << start << up << 135 << static_cast<const void*>(&calls.style) << extrusion},
+      {"raster image", [&](auto& g) { g.emitRasterImage(centre, start, up, calls.image, &corner, 1, 1, 50, 60, 10); },
+       Fields() << 15 << centre << start << up << static_cast<const void*>(calls.imageRef) << 1 << corner
+                << std::uint8_t(1) << 50.0 << 60.0 << 10.0},
+      {"metafile", [&](auto& g) { g.emitMetafile(centre, start, up, calls.metafile, false, true); },
+       Fields() << 16 << centre << start << up << static_cast<const void*>(calls.metafileRef) << std::uint8_t(0)
+                << std::uint8_t(1)},
+      // One edge, whose layer id is its stub's address and whose null linetype id is null.
+      {"mesh with edge ids", [&](auto& g) { g.emitMesh(1, 2, points, &edges, nullptr, nullptr); },
+       Fields() << 8 << 1u << 2u << points[0] << points[1] << std::uint8_t(1) << std::uint8_t(0) << std::uint8_t(0)
+                << std::uint8_t(1) << static_cast<const void*>(&layer) << std::uint8_t(1)
+                << static_cast<const void*>(nullptr) << std::uint8_t(0) << std::uint8_t(0) << std::uint8_t(0)
+                << std::uint8_t(0)},
+      {"periodic NURBS", [&](auto& g) { g.emitNurbs(periodicLine); },
+       Fields() << 13 << 1 << 4 << 0.0 << 0.0 << 1.0 << 1.0 << 2 << points[0] << points[1] << 0},
+      {"lightweight polyline", [&](auto& g) { g.emitLwPolyline(polyline, nullptr, 0, 1); }, Fields()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QvGiGeometryRecorder recorder;
+    c.call(recorder);
+    EXPECT_EQ(recorder.bytes(), c.bytes);
+    // Replayed, the record makes the same call (the same addresses, a NURBS curve
+    // non-periodic), which records the same bytes again.
+    QvGiGeometryRecorder again;
+    ASSERT_EQ(resultOf(recorder, again), 0);
+    EXPECT_EQ(again.bytes(), c.bytes);
+  }
 }
 
 TEST(QvGiGeometryRecorderTest, RecordBytesAreStable)
@@ -215,6 +349,21 @@ bool sameBits(const double* a, const double* b, std::size_t count)
   return std::memcmp(a, b, count * sizeof(double)) == 0;
 }
 
+// Calls encoded in the compact layout, for their size.
+class CompactSink : public QvGiByteSink
+{
+public:
+  CompactSink()
+      : QvGiByteSink(QvGiCallLayout::Compact)
+  {
+  }
+  void put(const void* bytes, std::uint32_t count) override { size += count; }
+  void putReference(QvGiReferenceKind, const void*) override { ADD_FAILURE() << "a reference where none was passed"; }
+  std::uint32_t size = 0;
+};
+
+// The compact layout spares bytes for planar geometry; both layouts replay every value
+// bit for bit.
 TEST(QvGiGeometryRecorderTest, PlanarGeometryTakesFewerBytesAndReplaysBitForBit)
 {
   const double negativeZero = -0.0;
@@ -234,22 +383,33 @@ TEST(QvGiGeometryRecorderTest, PlanarGeometryTakesFewerBytesAndReplaysBitForBit)
       {"+0.0 and -0.0", {{1.5, 2, 0}, {3, 4.25, negativeZero}}, up, 12 + 2 * 24},
       {"all -0.0, a normal of -0.0", {{1.5, 2, negativeZero}, {3, 4, negativeZero}}, leaning, 12 + 8 + 2 * 16 + 24},
   };
+  QvSmartPtr<QvGiMetafiler> metafiler = QvGiMetafiler::createObject();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto n = std::int32_t(c.points.size());
-    QvGiGeometryRecorder polyline, polygon;
-    polyline.emitPolyline(n, c.points.data(), &c.normal, nullptr, -1);
-    polygon.emitPolygon(n, c.points.data(), &c.normal, nullptr);
-    EXPECT_EQ(polyline.byteSize(), c.bytes);
-    EXPECT_EQ(polygon.byteSize(), c.bytes);
-    for (QvGiGeometryRecorder* recorder : {&polyline, &polygon}) {
-      RecordingGeometry sink;
-      ASSERT_EQ(resultOf(*recorder, sink), 0);
-      ASSERT_EQ(sink.size(), 1u);
-      ASSERT_EQ(sink[0].points.size(), c.points.size());
-      EXPECT_TRUE(sameBits(&sink[0].points[0].x, &c.points[0].x, 3 * c.points.size()));
-      ASSERT_TRUE(sink[0].normal.has_value());
-      EXPECT_TRUE(sameBits(&sink[0].normal->x, &c.normal.x, 3));
+    CompactSink polyline, polygon;
+    QvGiCallEncoder(polyline).emitPolyline(n, c.points.data(), &c.normal, nullptr, -1);
+    QvGiCallEncoder(polygon).emitPolygon(n, c.points.data(), &c.normal, nullptr);
+    EXPECT_EQ(polyline.size, c.bytes);
+    EXPECT_EQ(polygon.size, c.bytes);
+    QvSmartPtr<QvGiGeometryMetafile> metafile = QvGiGeometryMetafile::createObject();
+    metafiler->setMetafile(metafile.get());
+    QvGiGeometryRecorder recorder;
+    RecordingGeometry played, replayed;
+    for (QvGiConveyorGeometry* g : std::initializer_list<QvGiConveyorGeometry*>{metafiler.get(), &recorder}) {
+      g->emitPolyline(n, c.points.data(), &c.normal, nullptr, -1);
+      g->emitPolygon(n, c.points.data(), &c.normal, nullptr);
+    }
+    metafile->play(played, nullptr);
+    ASSERT_EQ(resultOf(recorder, replayed), 0);
+    for (const RecordingGeometry* sink : {&played, &replayed}) {
+      ASSERT_EQ(sink->kinds(), "polyline,polygon");
+      for (const RecordedPrimitive& primitive : sink->primitives()) {
+        ASSERT_EQ(primitive.points.size(), c.points.size());
+        EXPECT_TRUE(sameBits(&primitive.points[0].x, &c.points[0].x, 3 * c.points.size()));
+        ASSERT_TRUE(primitive.normal.has_value());
+        EXPECT_TRUE(sameBits(&primitive.normal->x, &c.normal.x, 3));
+      }
     }
   }
 
@@ -271,19 +431,28 @@ TEST(QvGiGeometryRecorderTest, PlanarGeometryTakesFewerBytesAndReplaysBitForBit)
       {{1, 2, negativeZero}, up, {1, 0, 0}, nullptr, 8 + 24 + 8 + 24 + 8},
   };
   for (const ArcCase& arc : arcs) {
+    CompactSink compact;
+    QvGiCallEncoder(compact).emitArc(arc.centre, 4.75, arc.normal, arc.start, 1.25, 2, arc.extrusion);
+    EXPECT_EQ(compact.size, arc.bytes);
+    QvSmartPtr<QvGiGeometryMetafile> metafile = QvGiGeometryMetafile::createObject();
+    metafiler->setMetafile(metafile.get());
     QvGiGeometryRecorder recorder;
-    recorder.emitArc(arc.centre, 4.75, arc.normal, arc.start, 1.25, 2, arc.extrusion);
-    EXPECT_EQ(recorder.byteSize(), arc.bytes);
-    RecordingGeometry sink;
-    ASSERT_EQ(resultOf(recorder, sink), 0);
-    ASSERT_EQ(sink.kinds(), "arc");
-    EXPECT_TRUE(sameBits(&sink[0].points[0].x, &arc.centre.x, 3));
-    EXPECT_TRUE(sameBits(&sink[0].normal->x, &arc.normal.x, 3));
-    EXPECT_TRUE(sameBits(&sink[0].startVector.x, &arc.start.x, 3));
-    EXPECT_EQ(sink[0].radius, 4.75);
-    EXPECT_EQ(sink[0].sweep, 1.25);
-    EXPECT_EQ(sink[0].arcKind, 2);
-    EXPECT_EQ(sink[0].extrusion.has_value(), arc.extrusion != nullptr);
+    for (QvGiConveyorGeometry* g : std::initializer_list<QvGiConveyorGeometry*>{metafiler.get(), &recorder})
+      g->emitArc(arc.centre, 4.75, arc.normal, arc.start, 1.25, 2, arc.extrusion);
+    RecordingGeometry played, replayed;
+    metafile->play(played, nullptr);
+    ASSERT_EQ(resultOf(recorder, replayed), 0);
+    for (const RecordingGeometry* sink : {&played, &replayed}) {
+      ASSERT_EQ(sink->kinds(), "arc");
+      const RecordedPrimitive& replayedArc = (*sink)[0];
+      EXPECT_TRUE(sameBits(&replayedArc.points[0].x, &arc.centre.x, 3));
+      EXPECT_TRUE(sameBits(&replayedArc.normal->x, &arc.normal.x, 3));
+      EXPECT_TRUE(sameBits(&replayedArc.startVector.x, &arc.start.x, 3));
+      EXPECT_EQ(replayedArc.radius, 4.75);
+      EXPECT_EQ(replayedArc.sweep, 1.25);
+      EXPECT_EQ(replayedArc.arcKind, 2);
+      EXPECT_EQ(replayedArc.extrusion.has_value(), arc.extrusion != nullptr);
+    }
   }
 }
 
@@ -298,7 +467,6 @@ TEST(QvGiGeometryRecorderTest, DamagedBytesFailWithTheirCodeAfterTheWholeRecords
   std::size_t wholeRecords = 0, boundaries = 0;
   for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
     QvGiGeometryRecorder damaged;
-    calls.emit(damaged);
     damaged.assignBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut)));
     RecordingGeometry sink;
     const int result = resultOf(damaged, sink);
@@ -310,12 +478,11 @@ TEST(QvGiGeometryRecorderTest, DamagedBytesFailWithTheirCodeAfterTheWholeRecords
   EXPECT_EQ(boundaries, 15u);
   EXPECT_EQ(wholeRecords, 15u);
 
-  // A bad opcode, a huge count and a reference that is not there.
+  // A bad opcode, a huge count and a null reference.
   const auto replayWith = [&](std::size_t at, std::vector<std::uint8_t> patch) {
     std::vector<std::uint8_t> changed = bytes;
     std::copy(patch.begin(), patch.end(), changed.begin() + std::ptrdiff_t(at));
     QvGiGeometryRecorder damaged;
-    calls.emit(damaged);
     damaged.assignBytes(changed);
     RecordingGeometry sink;
     return resultOf(damaged, sink);
@@ -326,7 +493,7 @@ TEST(QvGiGeometryRecorderTest, DamagedBytesFailWithTheirCodeAfterTheWholeRecords
   QvGiGeometryRecorder text;
   text.emitShape({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 1, calls.style, nullptr);
   std::vector<std::uint8_t> shape = text.bytes();
-  shape[4 + 72 + 4] = 9;
+  std::fill_n(shape.begin() + 4 + 72 + 4, sizeof(void*), 0);
   text.assignBytes(shape);
   RecordingGeometry sink;
   EXPECT_EQ(resultOf(text, sink), eInvalidInput);
@@ -353,7 +520,9 @@ TEST(QvGiGeometryRecorderTest, ReplayRunsFromThePositionToTheEnd)
   EXPECT_EQ(sink.kinds(), "xline,ray");
 }
 
-TEST(QvGiGeometryRecorderTest, NurbsReplaysWithItsPeriodicFlag)
+// The recorder keeps a curve's definition alone, so that a periodic curve replays as
+// non-periodic; the metafile keeps the flag. Either draws the same closed curve.
+TEST(QvGiGeometryRecorderTest, NurbsReplaysFromItsDefinition)
 {
   // A closed uniform cubic: six points with the first three repeated at the end.
   QvGeDoubleArray knots;
@@ -364,35 +533,48 @@ TEST(QvGiGeometryRecorderTest, NurbsReplaysWithItsPeriodicFlag)
     const double angle = kGeTwoPi * (i % 6) / 6;
     controls.append(QvGePoint3d(std::cos(angle), std::sin(angle), 0));
   }
+  QvSmartPtr<QvGiMetafiler> metafiler = QvGiMetafiler::createObject();
   for (const bool periodic : {true, false}) {
     SCOPED_TRACE(periodic);
+    const QvGeNurbCurve3d curve(3, QvGeKnotSequence(knots), controls, QvGeDoubleArray(), periodic);
     QvGiGeometryRecorder recorder;
-    recorder.emitNurbs(QvGeNurbCurve3d(3, QvGeKnotSequence(knots), controls, QvGeDoubleArray(), periodic));
-    RecordingGeometry sink;
-    ASSERT_EQ(resultOf(recorder, sink), 0);
-    ASSERT_EQ(sink.kinds(), "nurbs");
-    std::int32_t degree = 0;
-    bool rational = true, replayedPeriodic = !periodic;
-    QvGeKnotSequence replayedKnots;
-    QvGePoint3dArray replayedControls;
-    QvGeDoubleArray weights;
-    sink[0].nurbs->getNurbsData(degree, rational, replayedPeriodic, replayedKnots, replayedControls, weights);
-    EXPECT_EQ(replayedPeriodic, periodic);
-    EXPECT_EQ(replayedControls.length(), 9u);
-    // Drawn, the curve closes on itself.
-    QvGePoint3dArray samples;
-    sink[0].nurbs->samplePointsBetween(sink[0].nurbs->startParameter(), sink[0].nurbs->endParameter(), 1e-3, samples,
-                                       nullptr);
-    ASSERT_GT(samples.length(), 8u);
-    EXPECT_LT(samples.first().distance(samples.last()), 1e-9);
+    recorder.emitNurbs(curve);
+    QvSmartPtr<QvGiGeometryMetafile> metafile = QvGiGeometryMetafile::createObject();
+    metafiler->setMetafile(metafile.get());
+    metafiler->emitNurbs(curve);
+    RecordingGeometry replayed, played;
+    ASSERT_EQ(resultOf(recorder, replayed), 0);
+    metafile->play(played, nullptr);
+    for (const RecordingGeometry* sink : {&replayed, &played}) {
+      ASSERT_EQ(sink->kinds(), "nurbs");
+      const QvGeNurbCurve3d& copy = *(*sink)[0].nurbs;
+      std::int32_t degree = 0;
+      bool rational = true, replayedPeriodic = !periodic;
+      QvGeKnotSequence replayedKnots;
+      QvGePoint3dArray replayedControls;
+      QvGeDoubleArray weights;
+      copy.getNurbsData(degree, rational, replayedPeriodic, replayedKnots, replayedControls, weights);
+      EXPECT_EQ(degree, 3);
+      EXPECT_EQ(replayedPeriodic, sink == &played && periodic);
+      EXPECT_EQ(replayedKnots.length(), 13u);
+      EXPECT_EQ(replayedControls.length(), 9u);
+      EXPECT_EQ(replayedControls[4], controls[4]);
+      // Drawn, the curve closes on itself.
+      QvGePoint3dArray samples;
+      copy.samplePointsBetween(copy.startParameter(), copy.endParameter(), 1e-3, samples, nullptr);
+      ASSERT_GT(samples.length(), 8u);
+      EXPECT_LT(samples.first().distance(samples.last()), 1e-9);
+    }
   }
 }
 
 TEST(QvGiGeometryRecorderTest, EveryDamagedByteEndsInARecordOrAResultCode)
 {
+  // References are addresses that only the recorder's own bytes may hold: damage is
+  // tried on the calls that refer to nothing.
   AllCalls calls;
   QvGiGeometryRecorder recorder;
-  calls.emit(recorder);
+  calls.emitGeometry(recorder);
   const std::vector<std::uint8_t> bytes = recorder.bytes();
   // Each byte flipped in turn, under the sanitizers: no crash, only results.
   for (std::uint8_t damage : {std::uint8_t(0xFF), std::uint8_t(0x80)}) {
@@ -400,7 +582,6 @@ TEST(QvGiGeometryRecorderTest, EveryDamagedByteEndsInARecordOrAResultCode)
       std::vector<std::uint8_t> changed = bytes;
       changed[at] ^= damage;
       QvGiGeometryRecorder damaged;
-      calls.emit(damaged);
       damaged.assignBytes(changed);
       RecordingGeometry sink;
       const int result = resultOf(damaged, sink);
@@ -434,7 +615,16 @@ TEST(QvGiMetafileTest, RecordedCallsPlayBackIdenticallyAndRepeatably)
   QvGiGeometryRecorder direct, played;
   calls.emit(direct, 3, false);
   metafile->play(played, nullptr);
-  EXPECT_EQ(played.bytes(), direct.bytes());
+  // The bytes match but for the text's and the shape's style, which is the metafile's copy.
+  std::vector<std::uint8_t> expected = direct.bytes();
+  const std::vector<std::uint8_t> actual = played.bytes();
+  ASSERT_EQ(actual.size(), expected.size());
+  const std::vector<std::size_t> styles = offsetsOfAddress(expected, &calls.style);
+  EXPECT_EQ(styles.size(), 2u);
+  EXPECT_TRUE(offsetsOfAddress(actual, &calls.style).empty());
+  for (std::size_t at : styles)
+    std::copy_n(actual.begin() + std::ptrdiff_t(at), sizeof(void*), expected.begin() + std::ptrdiff_t(at));
+  EXPECT_EQ(actual, expected);
   // Runs longer than a replay keeps at hand, and points of differing z, play back alike.
   std::vector<QvGePoint3d> climb;
   for (int i = 0; i < 12; ++i)
