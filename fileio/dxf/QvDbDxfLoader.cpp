@@ -549,9 +549,10 @@ void QvDbDxfLoader::loadDrawing()
   }
   if (empty) {
     makeMissingTables();
-    // The header's view values make the active viewport of a drawing that has none,
-    // before the defaults would make a plain one.
-    addActiveViewportFromHeader(drawing, m_pending.view);
+    // A view the header saved makes the active viewport of a drawing that has none,
+    // before the defaults would make a plain one; without it the defaults stand.
+    if (m_pending.view.viewHeight > 0.0)
+      addActiveViewportFromHeader(drawing, m_pending.view);
     data->ensureDefaultRecords(auditInfo(), true);
     // Files of R2000 and later keep their layouts in the layout dictionary.
     if (version >= kDwgVersionAC1015)

@@ -166,9 +166,33 @@ QvGiBaseVectorizer::QvGiBaseVectorizer()
   m_processor->eyeInputSide().attachSource(m_eyeTransform->outputSide());
   m_outputConnector.attachSource(m_processor->outputSide());
   m_outputConnector.attachSource(m_deviceTransform->outputSide());
+  // The clippers of the boundaries it is given read the traits (a mesh's fill) and the
+  // abort state through this vectorizer, which the processor never outlives.
+  m_processor->setStageContext(this);
 }
 
 QvGiBaseVectorizer::~QvGiBaseVectorizer() = default;
+
+QvRxObject* QvGiBaseVectorizer::queryProtocol(const QvRxClass* protocol) const
+{
+  const struct
+  {
+    const QvRxClass* descriptor;
+    QvRxObject* part;
+  } parts[] = {
+      {QvGiWorldDraw::classDescriptor(), const_cast<QvGiBaseVectorizer*>(this)},
+      {QvGiViewportDraw::classDescriptor(), m_viewportDrawPort.get()},
+      {QvGiWorldGeometry::classDescriptor(), m_geometryPort.get()},
+      {QvGiViewportGeometry::classDescriptor(), m_viewportGeometryPort.get()},
+      {QvGiSubEntityTraits::classDescriptor(), m_traitsPort.get()},
+  };
+  for (const auto& [descriptor, part] : parts)
+    if (protocol && descriptor && descriptor->inheritsFrom(protocol)) {
+      part->retain();
+      return part;
+    }
+  return QvGiWorldDraw::queryProtocol(protocol);
+}
 
 QvGiSubEntityTraits& QvGiBaseVectorizer::traitsInterface() const
 {
@@ -573,6 +597,8 @@ void QvGiBaseVectorizer::drawCircle3Points(const QvGePoint3d& first, const QvGeP
 {
   if (!passesGate())
     return;
+  // The cross product of the unit chords is shorter than a unit by the sine of their
+  // angle: the extrusion takes its direction only, so it is as long as the thickness.
   const QvGeVector3d normal = (second - first).unitCopy().cross((third - first).unitCopy());
   worldEntry().emitCircle3Points(first, second, third, extrusionFor(normal));
 }
@@ -589,6 +615,7 @@ void QvGiBaseVectorizer::drawArc3Points(const QvGePoint3d& start, const QvGePoin
 {
   if (!passesGate())
     return;
+  // As for a circle through three points: the thickness along the chords' normal.
   const QvGeVector3d normal = (middle - start).unitCopy().cross((end - start).unitCopy());
   worldEntry().emitArc3Points(start, middle, end, arcType, extrusionFor(normal));
 }

@@ -113,6 +113,9 @@ public:
   double deviationAt(std::int32_t, const QvGePoint3d&) const override { return 0.0; }
   // The drawing context's isoline count.
   std::int32_t contextSetting() const override;
+  // The part asked for, tried in the order world draw, viewport draw, world geometry,
+  // viewport geometry, sub-entity traits; each answers for its bases as well.
+  QvRxObject* queryProtocol(const QvRxClass* protocol) const override;
   // The viewport draw handed to a drawable's per-viewport drawing.
   QvGiViewportDraw& viewportDraw() const;
   QvGiViewportGeometry& viewportGeometry() const;

@@ -437,29 +437,40 @@ TEST_F(QvDbDxfDamageTest, EntitiesAloneReadAsR12WithTheStandardRecords)
 }
 
 // A file without an active viewport of its own takes the view its header saved, in
-// the place of the default one, whether or not it is recovered.
+// the place of the default one, whether or not it is recovered; one whose header saved
+// no view gets the default one.
 TEST_F(QvDbDxfDamageTest, TheHeadersViewMakesTheActiveViewportOfAFileWithoutOne)
 {
-  const std::string headerAndEntities =
-      "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n9\n$VIEWCTR\n10\n5.0\n20\n7.0\n"
-      "9\n$VIEWSIZE\n40\n12.5\n9\n$GRIDMODE\n70\n1\n9\n$GRIDUNIT\n10\n2.0\n20\n3.0\n"
-      "9\n$SNAPMODE\n70\n1\n9\n$SNAPUNIT\n10\n0.5\n20\n0.25\n0\nENDSEC\n"
-      "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n10\n21\n10\n31\n0\n"
-      "0\nENDSEC\n0\nEOF\n";
-  for (const bool recovering : {false, true}) {
-    SCOPED_TRACE(recovering ? "recovering" : "plain read");
-    CountingAudit audit;
-    QvSmartPtr<QvDbDatabase> drawing;
-    ASSERT_EQ(errorCodeOf([&] { drawing = read(headerAndEntities, recovering ? &audit : nullptr); }), eOk);
+  const auto file = [](const char* version, const char* view) {
+    return std::string("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\n") + version + "\n" + view +
+           "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n10\n21\n10\n31\n0\n"
+           "0\nENDSEC\n0\nEOF\n";
+  };
+  const char* const kSavedView =
+      "9\n$VIEWCTR\n10\n5.0\n20\n7.0\n9\n$VIEWSIZE\n40\n12.5\n9\n$GRIDMODE\n70\n1\n"
+      "9\n$GRIDUNIT\n10\n2.0\n20\n3.0\n9\n$SNAPMODE\n70\n1\n9\n$SNAPUNIT\n10\n0.5\n20\n0.25\n";
+  const auto activeOf = [](QvDbDatabase* drawing) {
     const QvSmartPtr<QvDbViewportTable> viewports(
         drawing->databaseImpl()->viewportTableId.openObjectOrThrow(kForRead));
-    const QvSmartPtr<QvDbViewportTableRecord> active(viewports->findActiveRecordId().openObjectOrThrow(kForRead));
-    EXPECT_TRUE(active->viewCenter().coincides(QvGePoint2d(5.0, 7.0)));
-    EXPECT_DOUBLE_EQ(active->viewHeight(), 12.5);
-    EXPECT_TRUE(active->gridShown());
-    EXPECT_TRUE(active->gridSpacing().isEqualWithin(QvGeVector2d(2.0, 3.0)));
-    EXPECT_TRUE(active->snapActive());
-    EXPECT_TRUE(active->snapSpacing().isEqualWithin(QvGeVector2d(0.5, 0.25)));
+    return QvSmartPtr<QvDbViewportTableRecord>(viewports->findActiveRecordId().openObjectOrThrow(kForRead));
+  };
+  for (const char* version : {"AC1009", "AC1015"}) {
+    for (const bool recovering : {false, true}) {
+      SCOPED_TRACE(std::string(version) + (recovering ? " recovering" : " plain read"));
+      CountingAudit audit;
+      QvSmartPtr<QvDbDatabase> drawing;
+      ASSERT_EQ(errorCodeOf([&] { drawing = read(file(version, kSavedView), recovering ? &audit : nullptr); }), eOk);
+      const QvSmartPtr<QvDbViewportTableRecord> active = activeOf(drawing.get());
+      EXPECT_TRUE(active->viewCenter().coincides(QvGePoint2d(5.0, 7.0)));
+      EXPECT_DOUBLE_EQ(active->viewHeight(), 12.5);
+      EXPECT_TRUE(active->gridShown());
+      EXPECT_TRUE(active->gridSpacing().isEqualWithin(QvGeVector2d(2.0, 3.0)));
+      EXPECT_TRUE(active->snapActive());
+      EXPECT_TRUE(active->snapSpacing().isEqualWithin(QvGeVector2d(0.5, 0.25)));
+
+      ASSERT_EQ(errorCodeOf([&] { drawing = read(file(version, ""), recovering ? &audit : nullptr); }), eOk);
+      EXPECT_DOUBLE_EQ(activeOf(drawing.get())->viewHeight(), 9.0);
+    }
   }
 }
 

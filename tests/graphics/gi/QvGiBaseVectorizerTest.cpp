@@ -641,6 +641,46 @@ TEST_F(VectorizerTest, ViewportDrawingSendsEyeAndDevicePointsThroughTheirInputTr
   EXPECT_TRUE(f.sink[3].points[0].coincides(QvGePoint3d(1, 50, 0)));
 }
 
+// Asked for one of its parts, or a base of one, the vectorizer answers with the first
+// part that has it.
+TEST_F(VectorizerTest, AnswersForEachOfItsPartsAndTheirBases)
+{
+  QvStaticRxObject<QvGiBaseVectorizer> v;
+  EXPECT_EQ(QvSmartPtr<QvGiWorldDraw>(kQvNoCheck, &v).get(), static_cast<QvGiWorldDraw*>(&v));
+  EXPECT_EQ(QvSmartPtr<QvGiViewportDraw>(kQvNoCheck, &v).get(), &v.viewportDraw());
+  EXPECT_EQ(QvSmartPtr<QvGiWorldGeometry>(kQvNoCheck, &v).get(), &v.worldGeometry());
+  EXPECT_EQ(QvSmartPtr<QvGiViewportGeometry>(kQvNoCheck, &v).get(), &v.viewportGeometry());
+  EXPECT_EQ(QvSmartPtr<QvGiSubEntityTraits>(kQvNoCheck, &v).get(), &v.traitsInterface());
+  EXPECT_EQ(QvSmartPtr<QvGiCommonDraw>(kQvNoCheck, &v).get(), static_cast<QvGiCommonDraw*>(&v));
+  EXPECT_EQ(QvSmartPtr<QvGiGeometry>(kQvNoCheck, &v).get(), static_cast<QvGiGeometry*>(&v.worldGeometry()));
+  EXPECT_EQ(QvSmartPtr<QvGiDrawableTraits>(kQvNoCheck, &v).get(),
+            static_cast<QvGiDrawableTraits*>(&v.traitsInterface()));
+  EXPECT_FALSE(QvSmartPtr<QvGiContext>(kQvNoCheck, &v));
+}
+
+// The clipper of a boundary reads the traits through the vectorizer: a filled mesh cut
+// by it stays filled.
+TEST_F(VectorizerTest, AFilledMeshCutByAClipBoundaryStaysFilled)
+{
+  ConveyorFixture f;
+  QvGiClipBoundary box;
+  box.points = QvGePoint2dArray{QvGePoint2d(-10, -10), QvGePoint2d(1, 10)};
+  const QvGePoint3d grid[] = {{0, 0, 0}, {2, 0, 0}, {4, 0, 0}, {0, 2, 0}, {2, 2, 0}, {4, 2, 0}};
+  Probe probe;
+  probe.attributes = [](QvGiSubEntityTraits& traits) { traits.setFillKind(kFillAlways); };
+  probe.draw = [&](QvGiWorldDraw& draw) {
+    draw.worldGeometry().beginClipBoundary(box);
+    draw.worldGeometry().drawMesh(2, 3, grid, nullptr, nullptr, nullptr);
+    draw.worldGeometry().endClipBoundary();
+  };
+  f.vectorizer.drawNested(&probe);
+  ASSERT_FALSE(f.sink.kinds().empty());
+  EXPECT_EQ(f.sink.kinds().find("polyline"), std::string::npos) << f.sink.kinds();
+  for (std::size_t i = 0; i < f.sink.size(); ++i)
+    for (const QvGePoint3d& p : f.sink[i].points)
+      EXPECT_LE(p.x, 1.0 + 1e-9);
+}
+
 TEST_F(VectorizerTest, DevicePointsGoStraightToTheOutputPastTheClipBoundary)
 {
   ConveyorFixture f;
