@@ -337,6 +337,17 @@ QvGeEllipArc3d& QvGeEllipArc3d::assignAxes(const QvGePoint3d& centre, const QvGe
   return assignAngles(startAngle, endAngle);
 }
 
+QvGeEllipArc3d& QvGeEllipArc3d::assignAxisVectors(const QvGePoint3d& centre, const QvGeVector3d& majorAxis,
+                                                  const QvGeVector3d& minorAxis, double startAngle, double endAngle)
+{
+  m_center = centre;
+  m_majorAxis = majorAxis;
+  m_minorAxis = minorAxis;
+  m_startAngle = startAngle;
+  m_sweep = endAngle - startAngle;
+  return *this;
+}
+
 QvGeEllipArc3d& QvGeEllipArc3d::assignAngles(double startAngle, double endAngle)
 {
   m_startAngle = startAngle;

@@ -59,6 +59,11 @@ public:
   QvGeEllipArc3d& assignAxes(const QvGePoint3d& centre, const QvGeVector3d& majorDirection,
                              const QvGeVector3d& minorDirection, double majorRadius, double minorRadius,
                              double startAngle, double endAngle);
+  // Takes the axes as they are, their lengths the radii, even a zero or parallel one (as a
+  // transformation that squashes the plane leaves them), and the sweep as end − start
+  // unreduced: an arc made again from its own fields is the same arc. Reports nothing.
+  QvGeEllipArc3d& assignAxisVectors(const QvGePoint3d& centre, const QvGeVector3d& majorAxis,
+                                    const QvGeVector3d& minorAxis, double startAngle, double endAngle);
   // An end below the start is raised by whole turns until it is not.
   QvGeEllipArc3d& assignAngles(double startAngle, double endAngle);
   // Replaces conjugate axes by the principal axes of the same ellipse, keeping its

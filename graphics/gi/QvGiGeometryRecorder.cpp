@@ -161,19 +161,18 @@ public:
     for (std::uint64_t i = 0; i < count; ++i)
       m_sink.putReference(QvGiReferenceKind::ObjectId, ids[i].stub());
   }
-  // A presence byte, then the elements when present and counted.
+  // A presence byte, 1 when the call gave the array, then its elements (none for a count
+  // of 0, such as the edges of a single vertex).
   template <class T> void array(const T* elements, std::uint64_t count)
   {
-    const bool present = elements && count > 0;
-    value(std::uint8_t(present));
-    if (present)
+    value(std::uint8_t(elements != nullptr));
+    if (elements)
       block(elements, count * sizeof(T));
   }
   void idArray(const QvDbObjectId* elements, std::uint64_t count)
   {
-    const bool present = elements && count > 0;
-    value(std::uint8_t(present));
-    if (present)
+    value(std::uint8_t(elements != nullptr));
+    if (elements)
       ids(elements, count);
   }
 
@@ -540,8 +539,10 @@ template <QvGiCallLayout L>
       normal = in.vector();
       extrusionPointer = in.optionalVector<L>(extrusion);
     }
-    // With an extrusion the normal passes as read; without, a zero normal is absent.
-    const QvGeVector3d* normalPointer = extrusionPointer || !in.absent<L>(normal) ? &normal : nullptr;
+    // The compact flags say whether a normal was given; the stream layout writes an absent
+    // one as zero, which with an extrusion passes as read and without one replays absent.
+    const bool hasNormal = compact ? (run.flags & kHasNormal) != 0 : extrusionPointer || !in.absent<L>(normal);
+    const QvGeVector3d* normalPointer = hasNormal ? &normal : nullptr;
     out.emitPolygon(std::int32_t(run.count), points, normalPointer, extrusionPointer);
     return;
   }
@@ -619,7 +620,10 @@ template <QvGiCallLayout L>
       endPoints[0] = in.point();
       endPoints[1] = in.point();
     }
-    const QvGeEllipArc3d arc(centre, major, minor, major.norm(), minor.norm(), start, end);
+    // The axes as recorded: a transformation that squashes the arc's plane leaves one of
+    // zero length, which the arc's constructors refuse through the error hook.
+    QvGeEllipArc3d arc;
+    arc.assignAxisVectors(centre, major, minor, start, end);
     out.emitEllipticArc(arc, (flags & 2) ? endPoints : nullptr, kind, (flags & 1) ? &extrusion : nullptr);
     return;
   }

@@ -70,6 +70,17 @@ TEST(QvGeEllipArc3dTest, ConstructionAndAngles)
             }),
             eInvalidInput);
   EXPECT_NE(std::unique_ptr<QvGeEntity3d>(arc.duplicate()), nullptr);
+
+  // Axes taken as given, a zero one too, with the sweep unreduced and unrounded.
+  QvGeEllipArc3d flat;
+  flat.assignAxisVectors(QvGePoint3d(1.0, 2.0, 3.0), QvGeVector3d(2.0, 0.0, 0.0), QvGeVector3d::zeroVector, 1.0,
+                         1.0 - 1e-7);
+  expectNear(flat.centerPoint(), QvGePoint3d(1.0, 2.0, 3.0), 0.0);
+  expectNear(flat.majorAxis(), QvGeVector3d(2.0, 0.0, 0.0), 0.0);
+  expectNear(flat.minorAxis(), QvGeVector3d::zeroVector, 0.0);
+  EXPECT_EQ(flat.startAngle(), 1.0);
+  EXPECT_EQ(flat.sweep(), (1.0 - 1e-7) - 1.0);
+  expectNear(flat.evaluate(kGeHalfPi), QvGePoint3d(1.0, 2.0, 3.0), 1e-15);
 }
 
 TEST(QvGeEllipArc3dTest, EvaluateParamAtPointAndDerivatives)

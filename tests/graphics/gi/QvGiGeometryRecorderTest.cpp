@@ -592,6 +592,50 @@ TEST(QvGiGeometryRecorderTest, EveryDamagedByteEndsInARecordOrAResultCode)
   }
 }
 
+// An attribute array the call gave is present even without elements, as the edges of a
+// single vertex, and replays null since it has none.
+TEST(QvGiGeometryRecorderTest, GivenArraysWithoutElementsArePresent)
+{
+  struct MeshArrays : RecordingGeometry
+  {
+    void emitMesh(std::uint32_t rows, std::uint32_t columns, const QvGePoint3d* vertices, const EdgeAttributes* e,
+                  const FaceAttributes* f, const VertexAttributes* v) override
+    {
+      RecordingGeometry::emitMesh(rows, columns, vertices, e, f, v);
+      edges = e ? *e : EdgeAttributes();
+      faces = f ? *f : FaceAttributes();
+    }
+    EdgeAttributes edges;
+    FaceAttributes faces;
+  };
+  const QvGePoint3d vertex(1, 2, 3);
+  const std::uint16_t colors[1] = {5};
+  const QvDbObjectId layers[1];
+  const QvGeVector3d normals[1] = {{0, 0, 1}};
+  EdgeAttributes edges;
+  edges.colorIndices = colors;
+  edges.layerIds = layers;
+  FaceAttributes faces;
+  faces.normals = normals;
+  QvGiGeometryRecorder recorder;
+  recorder.emitMesh(1, 1, &vertex, &edges, &faces, nullptr);
+  const std::uint8_t no = 0, yes = 1;
+  // Edges: colours, true colours, layers, linetypes, markers, visibilities; faces: colours,
+  // true colours, layers, markers, normals, visibilities; no vertex block.
+  const std::vector<std::uint8_t> expected = Fields() << 8 << 1u << 1u << vertex << yes << yes << no << yes << no
+                                                      << no << no << yes << no << no << no << no << yes << no << no;
+  EXPECT_EQ(recorder.bytes(), expected);
+  MeshArrays sink;
+  ASSERT_EQ(resultOf(recorder, sink), 0);
+  ASSERT_EQ(sink.kinds(), "mesh");
+  EXPECT_TRUE(sink[0].hasEdges);
+  EXPECT_TRUE(sink[0].hasFaces);
+  EXPECT_FALSE(sink[0].hasVertexData);
+  EXPECT_EQ(sink.edges.colorIndices, nullptr);
+  EXPECT_EQ(sink.edges.layerIds, nullptr);
+  EXPECT_EQ(sink.faces.normals, nullptr);
+}
+
 TEST(QvGiGeometryRecorderTest, EmptyRecorderReplaysNothing)
 {
   QvGiGeometryRecorder recorder;
@@ -691,7 +735,78 @@ TEST(QvGiMetafileTest, AttributesWithoutElementsPlayBackNullAndXlinesStay)
   }
 }
 
+// The metafile's flags say whether a polygon had a normal: it plays back null when the call
+// gave none, whether or not an extrusion came with it.
+TEST(QvGiMetafileTest, PolygonNormalPlaysBackAsGiven)
+{
+  const QvGePoint3d points[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  const QvGeVector3d tilted(0, 0.6, 0.8), extrusion(0, 0, 2);
+  const std::pair<const QvGeVector3d*, const QvGeVector3d*> cases[] = {
+      {nullptr, &extrusion}, {&tilted, &extrusion}, {&tilted, nullptr}, {nullptr, nullptr}};
+  QvSmartPtr<QvGiGeometryMetafile> metafile = QvGiGeometryMetafile::createObject();
+  QvSmartPtr<QvGiMetafiler> metafiler = QvGiMetafiler::createObject();
+  metafiler->setMetafile(metafile.get());
+  for (const auto& [normal, extruded] : cases)
+    metafiler->emitPolygon(3, points, normal, extruded);
+  RecordingGeometry sink;
+  metafile->play(sink, nullptr);
+  ASSERT_EQ(sink.kinds(), "polygon,polygon,polygon,polygon");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(sink[i].normal.has_value(), cases[i].first != nullptr);
+    if (cases[i].first && sink[i].normal) {
+      EXPECT_TRUE(sameBits(&sink[i].normal->x, &tilted.x, 3));
+    }
+    EXPECT_EQ(sink[i].extrusion.has_value(), cases[i].second != nullptr);
+  }
+}
+
 using QvGiMetafileWithModuleTest = RuntimeTest;
+
+// A circle through a transformation that squashes its plane keeps a zero or a parallel
+// axis; recorded, played and cloned it must come back as it went in, axes and all.
+TEST_F(QvGiMetafileWithModuleTest, FlattenedEllipticArcsReplayAsRecorded)
+{
+  giModuleInstance();
+  // In a function of its own, so that a failed assertion still releases the module.
+  [] {
+    const QvGeEllipArc3d circle({1, 2, 3}, {1, 0, 0}, {0, 1, 0}, 2, 2, 0.25, 2.0);
+    // Seen edge on, the minor axis is (0, 0, 0); mapped onto a line, the axes are parallel.
+    QvGeMatrix4x4 ontoLine;
+    ontoLine.assignAxes({0, 0, 0}, {1, 1, 0}, {0.5, 0.5, 0}, {0, 0, 1});
+    const QvGeMatrix4x4 transforms[] = {QvGeMatrix4x4::scalingOf({1, 0, 1}, {0, 0, 0}), ontoLine};
+    const QvGeVector3d minorAxes[] = {{0, 0, 0}, {1, 1, 0}};
+    for (std::size_t i = 0; i < std::size(transforms); ++i) {
+      SCOPED_TRACE(i);
+      QvGeEllipArc3d flattened(circle);
+      flattened.applyMatrix(transforms[i]);
+      ASSERT_TRUE(sameBits(&flattened.minorAxis().x, &minorAxes[i].x, 3));
+      QvGiGeometryRecorder recorder;
+      QvSmartPtr<QvGiGeometryMetafile> metafile = QvGiGeometryMetafile::createObject();
+      QvSmartPtr<QvGiMetafiler> metafiler = QvGiMetafiler::createObject();
+      metafiler->setMetafile(metafile.get());
+      for (QvGiConveyorGeometry* g : std::initializer_list<QvGiConveyorGeometry*>{metafiler.get(), &recorder})
+        g->emitEllipticArc(flattened, nullptr, 1, nullptr);
+      metafiler->setMetafile(nullptr);
+      QvSmartPtr<QvGiGeometryMetafile> copy = QvGiGeometryMetafile::createObject();
+      ASSERT_NO_THROW(copy->copyContentsFrom(metafile.get()));
+      RecordingGeometry replayed, played, copied;
+      ASSERT_EQ(resultOf(recorder, replayed), 0);
+      ASSERT_NO_THROW(metafile->play(played, nullptr));
+      ASSERT_NO_THROW(copy->play(copied, nullptr));
+      for (const RecordingGeometry* sink : {&replayed, &played, &copied}) {
+        ASSERT_EQ(sink->kinds(), "ellipticarc");
+        const QvGeEllipArc3d& arc = *(*sink)[0].ellipse;
+        EXPECT_TRUE(sameBits(&arc.centerPoint().x, &flattened.centerPoint().x, 3));
+        EXPECT_TRUE(sameBits(&arc.majorAxis().x, &flattened.majorAxis().x, 3));
+        EXPECT_TRUE(sameBits(&arc.minorAxis().x, &flattened.minorAxis().x, 3));
+        EXPECT_EQ(arc.startAngle(), 0.25);
+        EXPECT_EQ(arc.endAngle(), 2.0);
+      }
+    }
+  }();
+  releaseGiModule();
+}
 
 TEST_F(QvGiMetafileWithModuleTest, AllSeventeenKindsPlayBackWithCopiesOfTheirImagesAndMetafiles)
 {
