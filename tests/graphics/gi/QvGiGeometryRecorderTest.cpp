@@ -761,81 +761,73 @@ TEST(QvGiMetafileTest, PolygonNormalPlaysBackAsGiven)
   }
 }
 
+// Copies of images and metafiles are made through the graphics interface module's classes.
 using QvGiMetafileWithModuleTest = RuntimeTest;
 
 // A circle through a transformation that squashes its plane keeps a zero or a parallel
 // axis; recorded, played and cloned it must come back as it went in, axes and all.
 TEST_F(QvGiMetafileWithModuleTest, FlattenedEllipticArcsReplayAsRecorded)
 {
-  giModuleInstance();
-  // In a function of its own, so that a failed assertion still releases the module.
-  [] {
-    const QvGeEllipArc3d circle({1, 2, 3}, {1, 0, 0}, {0, 1, 0}, 2, 2, 0.25, 2.0);
-    // Seen edge on, the minor axis is (0, 0, 0); mapped onto a line, the axes are parallel.
-    QvGeMatrix4x4 ontoLine;
-    ontoLine.assignAxes({0, 0, 0}, {1, 1, 0}, {0.5, 0.5, 0}, {0, 0, 1});
-    const QvGeMatrix4x4 transforms[] = {QvGeMatrix4x4::scalingOf({1, 0, 1}, {0, 0, 0}), ontoLine};
-    const QvGeVector3d minorAxes[] = {{0, 0, 0}, {1, 1, 0}};
-    for (std::size_t i = 0; i < std::size(transforms); ++i) {
-      SCOPED_TRACE(i);
-      QvGeEllipArc3d flattened(circle);
-      flattened.applyMatrix(transforms[i]);
-      ASSERT_TRUE(sameBits(&flattened.minorAxis().x, &minorAxes[i].x, 3));
-      QvGiGeometryRecorder recorder;
-      QvSmartPtr<QvGiGeometryMetafile> metafile = QvGiGeometryMetafile::createObject();
-      QvSmartPtr<QvGiMetafiler> metafiler = QvGiMetafiler::createObject();
-      metafiler->setMetafile(metafile.get());
-      for (QvGiConveyorGeometry* g : std::initializer_list<QvGiConveyorGeometry*>{metafiler.get(), &recorder})
-        g->emitEllipticArc(flattened, nullptr, 1, nullptr);
-      metafiler->setMetafile(nullptr);
-      QvSmartPtr<QvGiGeometryMetafile> copy = QvGiGeometryMetafile::createObject();
-      ASSERT_NO_THROW(copy->copyContentsFrom(metafile.get()));
-      RecordingGeometry replayed, played, copied;
-      ASSERT_EQ(resultOf(recorder, replayed), 0);
-      ASSERT_NO_THROW(metafile->play(played, nullptr));
-      ASSERT_NO_THROW(copy->play(copied, nullptr));
-      for (const RecordingGeometry* sink : {&replayed, &played, &copied}) {
-        ASSERT_EQ(sink->kinds(), "ellipticarc");
-        const QvGeEllipArc3d& arc = *(*sink)[0].ellipse;
-        EXPECT_TRUE(sameBits(&arc.centerPoint().x, &flattened.centerPoint().x, 3));
-        EXPECT_TRUE(sameBits(&arc.majorAxis().x, &flattened.majorAxis().x, 3));
-        EXPECT_TRUE(sameBits(&arc.minorAxis().x, &flattened.minorAxis().x, 3));
-        EXPECT_EQ(arc.startAngle(), 0.25);
-        EXPECT_EQ(arc.endAngle(), 2.0);
-      }
+  const QvGeEllipArc3d circle({1, 2, 3}, {1, 0, 0}, {0, 1, 0}, 2, 2, 0.25, 2.0);
+  // Seen edge on, the minor axis is (0, 0, 0); mapped onto a line, the axes are parallel.
+  QvGeMatrix4x4 ontoLine;
+  ontoLine.assignAxes({0, 0, 0}, {1, 1, 0}, {0.5, 0.5, 0}, {0, 0, 1});
+  const QvGeMatrix4x4 transforms[] = {QvGeMatrix4x4::scalingOf({1, 0, 1}, {0, 0, 0}), ontoLine};
+  const QvGeVector3d minorAxes[] = {{0, 0, 0}, {1, 1, 0}};
+  for (std::size_t i = 0; i < std::size(transforms); ++i) {
+    SCOPED_TRACE(i);
+    QvGeEllipArc3d flattened(circle);
+    flattened.applyMatrix(transforms[i]);
+    ASSERT_TRUE(sameBits(&flattened.minorAxis().x, &minorAxes[i].x, 3));
+    QvGiGeometryRecorder recorder;
+    QvSmartPtr<QvGiGeometryMetafile> metafile = QvGiGeometryMetafile::createObject();
+    QvSmartPtr<QvGiMetafiler> metafiler = QvGiMetafiler::createObject();
+    metafiler->setMetafile(metafile.get());
+    for (QvGiConveyorGeometry* g : std::initializer_list<QvGiConveyorGeometry*>{metafiler.get(), &recorder})
+      g->emitEllipticArc(flattened, nullptr, 1, nullptr);
+    metafiler->setMetafile(nullptr);
+    QvSmartPtr<QvGiGeometryMetafile> copy = QvGiGeometryMetafile::createObject();
+    ASSERT_NO_THROW(copy->copyContentsFrom(metafile.get()));
+    RecordingGeometry replayed, played, copied;
+    ASSERT_EQ(resultOf(recorder, replayed), 0);
+    ASSERT_NO_THROW(metafile->play(played, nullptr));
+    ASSERT_NO_THROW(copy->play(copied, nullptr));
+    for (const RecordingGeometry* sink : {&replayed, &played, &copied}) {
+      ASSERT_EQ(sink->kinds(), "ellipticarc");
+      const QvGeEllipArc3d& arc = *(*sink)[0].ellipse;
+      EXPECT_TRUE(sameBits(&arc.centerPoint().x, &flattened.centerPoint().x, 3));
+      EXPECT_TRUE(sameBits(&arc.majorAxis().x, &flattened.majorAxis().x, 3));
+      EXPECT_TRUE(sameBits(&arc.minorAxis().x, &flattened.minorAxis().x, 3));
+      EXPECT_EQ(arc.startAngle(), 0.25);
+      EXPECT_EQ(arc.endAngle(), 2.0);
     }
-  }();
-  releaseGiModule();
+  }
 }
 
 TEST_F(QvGiMetafileWithModuleTest, AllSeventeenKindsPlayBackWithCopiesOfTheirImagesAndMetafiles)
 {
-  giModuleInstance();
-  {
-    AllCalls calls;
-    QvSmartPtr<QvGiRasterImage> image = QvGiRasterImageDesc::createObject(64, 32, 0, 1.0, 1.0);
-    QvSmartPtr<QvGiGeometryMetafile> nested = QvGiGeometryMetafile::createObject();
-    calls.imageRef = image.get();
-    calls.metafileRef = nested.get();
-    QvSmartPtr<QvGiGeometryMetafile> metafile = QvGiGeometryMetafile::createObject();
-    QvSmartPtr<QvGiMetafiler> metafiler = QvGiMetafiler::createObject();
-    metafiler->setMetafile(metafile.get());
-    calls.emit(*metafiler);
-    // A lightweight polyline arrives as the pieces it is broken into.
-    EXPECT_EQ(metafile->recordCount(), 16u);
-    RecordingGeometry sink;
-    metafile->play(sink, nullptr);
-    EXPECT_EQ(sink.kinds(), "polyline,polygon,xline,ray,mesh,shell,circle3,circle,arc3,arc,ellipticarc,nurbs,text,"
-                            "shape,raster,metafile");
-    // The image and the metafile played are the record's own copies.
-    ASSERT_NE(sink[14].image, nullptr);
-    EXPECT_NE(sink[14].image, image.get());
-    EXPECT_EQ(sink[14].image->pixelWidth(), 64u);
-    EXPECT_EQ(sink[14].boundary.size(), 3u);
-    EXPECT_NE(sink[15].metafile, nested.get());
-    EXPECT_EQ(sink[15].metafile->classOf(), QvGiGeometryMetafile::classDescriptor());
-  }
-  releaseGiModule();
+  AllCalls calls;
+  QvSmartPtr<QvGiRasterImage> image = QvGiRasterImageDesc::createObject(64, 32, 0, 1.0, 1.0);
+  QvSmartPtr<QvGiGeometryMetafile> nested = QvGiGeometryMetafile::createObject();
+  calls.imageRef = image.get();
+  calls.metafileRef = nested.get();
+  QvSmartPtr<QvGiGeometryMetafile> metafile = QvGiGeometryMetafile::createObject();
+  QvSmartPtr<QvGiMetafiler> metafiler = QvGiMetafiler::createObject();
+  metafiler->setMetafile(metafile.get());
+  calls.emit(*metafiler);
+  // A lightweight polyline arrives as the pieces it is broken into.
+  EXPECT_EQ(metafile->recordCount(), 16u);
+  RecordingGeometry sink;
+  metafile->play(sink, nullptr);
+  EXPECT_EQ(sink.kinds(), "polyline,polygon,xline,ray,mesh,shell,circle3,circle,arc3,arc,ellipticarc,nurbs,text,"
+                          "shape,raster,metafile");
+  // The image and the metafile played are the record's own copies.
+  ASSERT_NE(sink[14].image, nullptr);
+  EXPECT_NE(sink[14].image, image.get());
+  EXPECT_EQ(sink[14].image->pixelWidth(), 64u);
+  EXPECT_EQ(sink[14].boundary.size(), 3u);
+  EXPECT_NE(sink[15].metafile, nested.get());
+  EXPECT_EQ(sink[15].metafile->classOf(), QvGiGeometryMetafile::classDescriptor());
 }
 
 TEST(QvGiMetafileTest, TraitsRecordsSetTheTraitsInOrderAndApplyThemOnce)
@@ -896,40 +888,36 @@ TEST(QvGiMetafileTest, TraitsRecordsSetTheTraitsInOrderAndApplyThemOnce)
 // same sequence from copies of its own.
 TEST_F(QvGiMetafileWithModuleTest, ACopyPlaysTraitsAndCallsInTheirOrder)
 {
-  giModuleInstance();
-  {
-    AllCalls calls;
-    QvSmartPtr<QvGiGeometryMetafile> metafile = QvGiGeometryMetafile::createObject();
-    QvSmartPtr<QvGiMetafiler> metafiler = QvGiMetafiler::createObject();
-    metafiler->setMetafile(metafile.get());
-    SubEntityTraitsRecord red, blue;
-    red.color = 0xC2000001u;
-    blue.color = 0xC2000005u;
-    metafile->addTraits(red);
-    metafiler->emitCircle({0, 0, 0}, 1, {0, 0, 1}, nullptr);
-    metafile->addTraits(blue);
-    calls.emit(*metafiler, 3, false);
-    metafiler->setMetafile(nullptr);
+  AllCalls calls;
+  QvSmartPtr<QvGiGeometryMetafile> metafile = QvGiGeometryMetafile::createObject();
+  QvSmartPtr<QvGiMetafiler> metafiler = QvGiMetafiler::createObject();
+  metafiler->setMetafile(metafile.get());
+  SubEntityTraitsRecord red, blue;
+  red.color = 0xC2000001u;
+  blue.color = 0xC2000005u;
+  metafile->addTraits(red);
+  metafiler->emitCircle({0, 0, 0}, 1, {0, 0, 1}, nullptr);
+  metafile->addTraits(blue);
+  calls.emit(*metafiler, 3, false);
+  metafiler->setMetafile(nullptr);
 
-    QvSmartPtr<QvGiGeometryMetafile> copy = QvGiGeometryMetafile::createObject();
-    copy->copyContentsFrom(metafile.get());
-    EXPECT_EQ(copy->recordCount(), metafile->recordCount());
-    ProbeContext context;
-    RecordingGeometry original, copied;
-    original.setContext(&context);
-    copied.setContext(&context);
-    metafile->play(original, &context);
-    metafile = nullptr;
-    copy->play(copied, &context);
-    ASSERT_EQ(copied.size(), 15u);
-    EXPECT_EQ(copied.kinds(), original.kinds());
-    EXPECT_EQ(copied[0].traits->color, red.color);
-    for (std::size_t i = 1; i < copied.size(); ++i)
-      EXPECT_EQ(copied[i].traits->color, blue.color) << i;
-    EXPECT_EQ(copied[13].text, u"Quovel %%d");
-    EXPECT_NE(copied[13].style->textSize, 0.0);
-  }
-  releaseGiModule();
+  QvSmartPtr<QvGiGeometryMetafile> copy = QvGiGeometryMetafile::createObject();
+  copy->copyContentsFrom(metafile.get());
+  EXPECT_EQ(copy->recordCount(), metafile->recordCount());
+  ProbeContext context;
+  RecordingGeometry original, copied;
+  original.setContext(&context);
+  copied.setContext(&context);
+  metafile->play(original, &context);
+  metafile = nullptr;
+  copy->play(copied, &context);
+  ASSERT_EQ(copied.size(), 15u);
+  EXPECT_EQ(copied.kinds(), original.kinds());
+  EXPECT_EQ(copied[0].traits->color, red.color);
+  for (std::size_t i = 1; i < copied.size(); ++i)
+    EXPECT_EQ(copied[i].traits->color, blue.color) << i;
+  EXPECT_EQ(copied[13].text, u"Quovel %%d");
+  EXPECT_NE(copied[13].style->textSize, 0.0);
 }
 
 // Traits set through the metafiler are held once by every metafile that sets the same
