@@ -102,9 +102,12 @@ bool QvDbModelerGeometryImpl::drawInWorld(QvGiWorldDraw* worldDraw)
 
 void QvDbModelerGeometryImpl::reportUndrawableOnceRead()
 {
-  // The model a plain load kept unread is looked at once the drawing has read it.
+  // The model a plain load kept unread is looked at once the drawing has read it; every
+  // later frame stops at the flag.
+  if (!drawableUnchecked || !geometry)
+    return;
   const auto* onDemand = dynamic_cast<const QvModelerGeometryOnDemand*>(geometry.get());
-  if (!drawableUnchecked || !geometry || (onDemand && onDemand->isStillDummy()))
+  if (onDemand && onDemand->isStillDummy())
     return;
   drawableUnchecked = false;
   reportUndrawable(nullptr, readModelUndrawableReason(geometry.get(), standardSave));
