@@ -19,10 +19,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QTest>
 #include <QTreeWidget>
 #include <QtEndian>
 
@@ -216,6 +220,34 @@ TEST_F(BrowserFolderTest, EveryModeListsTheDrawingsWithTheirSizesAndIcons)
     for (int row = 0; row < m_list.count(); ++row)
       EXPECT_EQ(m_list.iconKind(row), kinds[row]) << entry.mode << " " << row;
   }
+}
+
+// The item chosen in the right-click menu runs its command, the menu and the item still
+// there while it runs.
+TEST_F(BrowserFolderTest, TheRightClickMenusChosenItemRunsWhileItLives)
+{
+  QPointer<QAction> chosen;
+  QList<int> commands;
+  bool chosenAlive = false;
+  m_list.setFrameCommandHandler([&](int command) {
+    commands.push_back(command);
+    chosenAlive = !chosen.isNull();
+  });
+  QTimer::singleShot(0, [&chosen] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    for (QAction* action : menu->actions())
+      if (action->data().toInt() == CFileBrowserList::kFindText)
+        chosen = action;
+    ASSERT_FALSE(chosen.isNull());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+  });
+  QContextMenuEvent click(QContextMenuEvent::Keyboard, QPoint(10, 10), m_list.mapToGlobal(QPoint(10, 10)));
+  QCoreApplication::sendEvent(&m_list, &click);
+  EXPECT_EQ(commands, QList<int>{CFileBrowserList::kFindText});
+  EXPECT_TRUE(chosenAlive);
+  m_list.setFrameCommandHandler({});
 }
 
 TEST_F(BrowserFolderTest, ThumbnailsStretchThePreviewOrShowThePlaceholders)

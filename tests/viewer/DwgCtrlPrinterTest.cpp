@@ -9,12 +9,12 @@
 #include "WidgetTestSupport.h"
 
 #include <QAction>
-#include <QImageReader>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPointer>
@@ -464,8 +464,6 @@ TEST_F(DwgCtrlTest, ThePrintersOrientationComesFromTheSettingsFileAndGoesBackToI
   EXPECT_EQ(writtenPrintPortrait(), 0);
 }
 
-// The image output ends in the output-done dialog, which stays until closed: its bar at
-// 100, View and Mail to on for the file written; View opens the file.
 // A large image: the output-done dialog's bar moves while it is drawn and written, then
 // stands at 100 with View (which opens the file) and Mail to on.
 TEST_F(DwgCtrlTest, ImageOutputEndsInTheOutputDoneDialog)

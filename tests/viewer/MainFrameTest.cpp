@@ -677,9 +677,6 @@ TEST_F(MainFrameTest, TheFirstFrameMovesTheProgressBar)
   EXPECT_TRUE(m_messages.empty());
 }
 
-// While a drawing reads, the window paints what waits to be painted and the progress
-// bar moves; an open asked for meanwhile is refused without a word, and the drawing read
-// is the one shown.
 // A resize that the first frame's progress lets through waits for the frame, and may then
 // rebuild the device with its model: the open ends soundly and the drawing shows.
 TEST_F(MainFrameTest, AResizeWhileTheFirstFrameRecordsIsTakenAfterIt)
@@ -703,6 +700,9 @@ TEST_F(MainFrameTest, AResizeWhileTheFirstFrameRecordsIsTakenAfterIt)
   EXPECT_GT(drawingPixels(), 200);
 }
 
+// While a drawing reads, the window paints what waits to be painted and the progress
+// bar moves; an open asked for meanwhile is refused without a word, and the drawing read
+// is the one shown.
 TEST_F(MainFrameTest, ReadingLetsTheWindowPaintAndRefusesAnotherOpen)
 {
   start(samplePath("example_2000.dwg"));

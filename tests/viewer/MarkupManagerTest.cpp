@@ -14,11 +14,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDockWidget>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 #include <QToolBar>
-
-#include <QLineEdit>
 
 #include <algorithm>
 

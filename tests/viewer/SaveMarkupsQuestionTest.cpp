@@ -15,8 +15,9 @@
 #include <vector>
 
 // The question asked before unsaved markups would be dropped (File > Exit, the window's
-// close box, another drawing) or go out of sight (back to the browser), answered in its real message box: Yes saves, No discards,
-// and Cancel, Esc or the box's close button keep the window, the drawing and its markups.
+// close box, another drawing) or go out of sight (back to the browser), answered in its
+// real message box: Yes saves, No discards, and Cancel, Esc or the box's close button keep
+// the window, the drawing and its markups.
 
 namespace {
 

@@ -500,7 +500,9 @@ std::unique_ptr<QMenu> CFileBrowserList::contextMenu()
 
 void CFileBrowserList::showContextMenu(const QPoint& globalPoint)
 {
-  if (const QAction* chosen = contextMenu()->exec(globalPoint))
+  // The menu is held while the command runs: the item chosen is one of its children.
+  const std::unique_ptr<QMenu> menu = contextMenu();
+  if (const QAction* chosen = menu->exec(globalPoint))
     runCommand(chosen->data().toInt());
 }
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 // A note's text in rows, measured with characters of a fixed fractional width: rows
-// ending at spaces, each row measured as the text it holds, the text wrapped in time linear in its length, the rows
-// kept until the text, the width or the font changes.
+// ending at spaces, each row measured as the text it holds, the text wrapped in time
+// linear in its length, the rows kept until the text, the width or the font changes.
 
 namespace {
 
