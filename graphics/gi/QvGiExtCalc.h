@@ -17,7 +17,6 @@ class QvGiExtAccum : public QvGiConveyorStage
   void addExtents(const QvGeExtents3d& extents);
   // The context whose drawing context measures text; none leaves text out.
   void attachContext(QvGiConveyorContext* context) { m_context = context; }
-  QvGiConveyorContext* context() const { return m_context; }
   // A second box, which replaceExtents leaves alone: while counting is on, what is added
   // goes into it too. A recording measures so what shows of the whole drawing.
   void setCountsShown(bool on) { m_countsShown = on; }
