@@ -15,7 +15,7 @@ class QvGeNurbCurve3dImpl;
 // description drops the other. Queries update caches inside the curve, so one curve
 // is not for two threads at once.
 //
-// Control data must satisfy: knots non-decreasing (code 79 otherwise), degree 1 to
+// Control data must satisfy: knots non-decreasing (code 79 otherwise), degree 0 to
 // kGeNurbMaxDegree, more control points than the degree, knot count = control points
 // + degree + 1 and no weights or one per control point (code 5 otherwise). Should
 // the error hook return, the curve is left without control data.

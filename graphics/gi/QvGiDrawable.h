@@ -7,7 +7,6 @@
 class QvGeExtents3d;
 class QvGsCache;
 class QvGiDrawableTraits;
-class QvGsCache;
 class QvGiViewportDraw;
 class QvGiWorldDraw;
 

@@ -148,8 +148,7 @@ void QvGiExtAccum::emitText(const QvGePoint3d& position, const QvGeVector3d& u, 
   QvGePoint3d high;
   if (!drawContext || !drawContext->textExtents(style, characters, length, raw, low, high) || low.coincides(high))
     return;
-  const std::array<QvGePoint3d, 4> corners = QvGiBaseVectorizer::textBoxCorners(position, u, v, low, high);
-  addPoints(4, corners.data(), extrusion);
+  addFramedBox(position, u, v, low, high, extrusion);
 }
 
 void QvGiExtAccum::emitShape(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v,
@@ -160,8 +159,17 @@ void QvGiExtAccum::emitShape(const QvGePoint3d& position, const QvGeVector3d& u,
   QvGePoint3d high;
   if (!drawContext || !drawContext->shapeExtents(style, shapeNumber, low, high))
     return;
-  const QvGePoint3d corners[] = {position + u * low.x + v * low.y, position + u * high.x + v * high.y};
-  addPoints(2, corners, extrusion);
+  // All four corners, as for text: the two that span the box are not enough once the
+  // frame turns it, and a shape measured too small is lost by the filters that cull by
+  // extents.
+  addFramedBox(position, u, v, low, high, extrusion);
+}
+
+void QvGiExtAccum::addFramedBox(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v,
+                                const QvGePoint3d& low, const QvGePoint3d& high, const QvGeVector3d* extrusion)
+{
+  const std::array<QvGePoint3d, 4> corners = QvGiBaseVectorizer::textBoxCorners(position, u, v, low, high);
+  addPoints(4, corners.data(), extrusion);
 }
 
 void QvGiExtAccum::emitLwPolyline(const QvGiPolyline& polyline, const QvGeMatrix4x4* transform,

@@ -17,7 +17,6 @@ class QvGiExtAccum : public QvGiConveyorStage
   void addExtents(const QvGeExtents3d& extents);
   // The context whose drawing context measures text; none leaves text out.
   void attachContext(QvGiConveyorContext* context) { m_context = context; }
-  QvGiConveyorContext* context() const { return m_context; }
   // A second box, which replaceExtents leaves alone: while counting is on, what is added
   // goes into it too. A recording measures so what shows of the whole drawing.
   void setCountsShown(bool on) { m_countsShown = on; }
@@ -52,7 +51,7 @@ class QvGiExtAccum : public QvGiConveyorStage
   // The measured box in the plane of the text mapped by its frame (position, u, v).
   void emitText(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v, const char16_t* characters,
                 std::int32_t length, bool raw, const QvGiTextStyle& style, const QvGeVector3d* extrusion) override;
-  // The shape's box in its plane, both corners mapped by its frame.
+  // The shape's box in its plane, mapped by its frame as a box.
   void emitShape(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v, std::int32_t shapeNumber,
                  const QvGiTextStyle& style, const QvGeVector3d* extrusion) override;
   // The boundary points, or the image's corner pixels' outer corners without one.
@@ -69,6 +68,10 @@ private:
   void addBox(const QvGeExtents3d& box, const QvGeVector3d* extrusion);
   void addPoints(std::int64_t count, const QvGePoint3d* points, const QvGeVector3d* extrusion);
   void addArc(const QvGeCircArc3d& arc, const QvGeVector3d* extrusion);
+  // The box from low to high in the plane of the frame (position, u, v), its four corners
+  // mapped.
+  void addFramedBox(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v, const QvGePoint3d& low,
+                    const QvGePoint3d& high, const QvGeVector3d* extrusion);
   void addCorners(const QvGePoint3d& low, const QvGePoint3d& high);
 
   QvGeExtents3d m_extents;

@@ -55,14 +55,13 @@ QvGiSpatialFilter::Place QvGiSpatialFilter::classify(const QvGeExtents3d& extent
   return inside ? kInside : (outside ? kOutside : kStraddling);
 }
 
-template <class Call> void QvGiSpatialFilter::route(const Call& call)
+template <class Call> void QvGiSpatialFilter::route(const Call& call, Place unmeasured)
 {
   m_extents.replaceExtents(QvGeExtents3d());
   call(static_cast<QvGiConveyorGeometry&>(m_extents));
-  // A primitive that leaves no extents stays with the invalid box: outside.
   QvGeExtents3d extents;
-  m_extents.extentsOut(extents);
-  QvGiConveyorGeometry* destination = m_outputs[classify(extents)].target();
+  const Place place = m_extents.extentsOut(extents) ? classify(extents) : unmeasured;
+  QvGiConveyorGeometry* destination = m_outputs[place].target();
   if (destination != sharedEmptyGeometry)
     call(*destination);
 }
@@ -72,14 +71,6 @@ template <class Call> void QvGiSpatialFilter::routeUnbounded(const Call& call)
   QvGiConveyorGeometry* destination = m_outputs[kStraddling].target();
   if (destination != sharedEmptyGeometry)
     call(*destination);
-}
-
-template <class Call> void QvGiSpatialFilter::routeByFonts(const Call& call)
-{
-  if (m_extents.context())
-    route(call);
-  else
-    routeUnbounded(call);
 }
 
 void QvGiSpatialFilter::emitLwPolyline(const QvGiPolyline& polyline, const QvGeMatrix4x4* transform,
@@ -167,14 +158,14 @@ void QvGiSpatialFilter::emitText(const QvGePoint3d& position, const QvGeVector3d
                                  const char16_t* characters, std::int32_t length, bool raw, const QvGiTextStyle& style,
                                  const QvGeVector3d* extrusion)
 {
-  routeByFonts(
-      [&](QvGiConveyorGeometry& g) { g.emitText(position, u, v, characters, length, raw, style, extrusion); });
+  route([&](QvGiConveyorGeometry& g) { g.emitText(position, u, v, characters, length, raw, style, extrusion); },
+        kStraddling);
 }
 
 void QvGiSpatialFilter::emitShape(const QvGePoint3d& position, const QvGeVector3d& u, const QvGeVector3d& v,
                                   std::int32_t shapeNumber, const QvGiTextStyle& style, const QvGeVector3d* extrusion)
 {
-  routeByFonts([&](QvGiConveyorGeometry& g) { g.emitShape(position, u, v, shapeNumber, style, extrusion); });
+  route([&](QvGiConveyorGeometry& g) { g.emitShape(position, u, v, shapeNumber, style, extrusion); }, kStraddling);
 }
 
 void QvGiSpatialFilter::emitRasterImage(const QvGePoint3d& origin, const QvGeVector3d& u, const QvGeVector3d& v,

@@ -9,9 +9,10 @@
 // accumulator and hands the whole primitive to its inside, straddling or outside
 // output, by a 2D box in X and Y and optional lower and upper Z limits. Infinite
 // lines and metafiles, which the accumulator does not measure, always straddle, and so do
-// text and shapes until a conveyor context gives the accumulator fonts to measure them
-// with: unmeasured, they would count as outside and be lost. With an empty box and no
-// limit it is inactive: its sources send straight to the outside output's destination.
+// text and shapes that it cannot measure (no conveyor context, or a drawing context
+// without fonts): unmeasured, they would count as outside and be lost. With an empty box
+// and no limit it is inactive: its sources send straight to the outside output's
+// destination.
 class QvGiSpatialFilter : public QvRxObject, public QvGiConveyorGeometry
 {
   QV_DECLARE_MEMBERS(QvGiSpatialFilter);
@@ -71,11 +72,9 @@ private:
 
   QvGiConveyorGeometry& entryGeometry();
   // Measures the primitive by calling it on the accumulator, then sends it to the
-  // output its extents choose.
-  template <class Call> void route(const Call& call);
+  // output its extents choose, or to the unmeasured one when it leaves no extents.
+  template <class Call> void route(const Call& call, Place unmeasured = kOutside);
   template <class Call> void routeUnbounded(const Call& call);
-  // Text and shapes: by their extents when the accumulator can measure them.
-  template <class Call> void routeByFonts(const Call& call);
 
   Input m_input;
   Output m_outputs[3];

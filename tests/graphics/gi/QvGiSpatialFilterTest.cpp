@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -91,33 +92,46 @@ public:
 };
 
 // Text and shapes go by their extents once the filter has a context that measures them;
-// without one they straddle, never lost.
+// without one, or in one without fonts, they straddle, never lost.
 TEST(QvGiSpatialFilterTest, TextAndShapesGoByTheirExtentsInAContext)
 {
+  const double half = std::sqrt(0.5);
+  enum Context
+  {
+    kNone,
+    kWithoutFonts,
+    kMeasuring,
+  };
   const struct
   {
     QvGePoint3d at;
-    bool withContext;
+    Context context;
     const char* expected;
+    QvGeVector3d u{1, 0, 0};
+    QvGeVector3d v{0, 1, 0};
   } cases[] = {
-      {{2, 2, 0}, true, "inside"},
-      {{9.5, 2, 0}, true, "straddling"},
-      {{50, 2, 0}, true, "outside"},
-      {{50, 2, 0}, false, "straddling"},
-      {{2, 2, 0}, false, "straddling"},
+      {{2, 2, 0}, kMeasuring, "inside"},
+      {{9.5, 2, 0}, kMeasuring, "straddling"},
+      {{50, 2, 0}, kMeasuring, "outside"},
+      {{50, 2, 0}, kNone, "straddling"},
+      {{2, 2, 0}, kNone, "straddling"},
+      {{50, 2, 0}, kWithoutFonts, "straddling"},
+      // Turned by 45 degrees from beyond the edge, the box reaches back over it.
+      {{10.3, 2, 0}, kMeasuring, "straddling", {half, half, 0}, {-half, half, 0}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.at.x << " " << c.withContext);
+    SCOPED_TRACE(testing::Message() << c.at.x << " " << c.context);
     FilterFixture f;
     UnitMeasuringContext measuring;
+    QvStaticRxObject<QvGiContext> withoutFonts;
     ProbeContext context;
-    context.draw = &measuring;
+    context.draw = c.context == kMeasuring ? static_cast<QvGiContext*>(&measuring) : &withoutFonts;
     f.filter.set({{0, 0}, {10, 10}}, false, 0.0, false, 0.0);
-    if (c.withContext)
+    if (c.context != kNone)
       f.filter.setConveyorContext(&context);
     const QvGiTextStyle style;
-    f.source.geometry().emitText(c.at, {1, 0, 0}, {0, 1, 0}, u"ab", 2, true, style, nullptr);
-    f.source.geometry().emitShape(c.at, {1, 0, 0}, {0, 1, 0}, 5, style, nullptr);
+    f.source.geometry().emitText(c.at, c.u, c.v, u"ab", 2, true, style, nullptr);
+    f.source.geometry().emitShape(c.at, c.u, c.v, 5, style, nullptr);
     const RecordingGeometry& expected =
         std::string(c.expected) == "inside" ? f.inside : std::string(c.expected) == "outside" ? f.outside : f.straddling;
     EXPECT_EQ(expected.kinds(), "text,shape");
