@@ -144,10 +144,8 @@ int DwfImporter::import()
     return 4;
   // A drawing still partly in its file is read whole, and its loader let go, before the
   // import adds to it.
-  if (const QvSmartPtr<QvDbFilerController> loader = targetDatabase->databaseImpl()->filerController()) {
-    loader->loadObjects();
-    loader->detachDatabase();
-  }
+  if (const QvSmartPtr<QvDbFilerController> loader = targetDatabase->databaseImpl()->filerController())
+    loader->loadRestAndDetach();
   skipSummaryInfo = true;
   const QvString path = dwfProperties->dwfPath;
   if (path.isEmpty())
