@@ -65,6 +65,11 @@ QvString dwgDamageReason(const QvString& reason, std::uint64_t offset)
                                             QvString::fromUtf8(std::to_string(offset)).text());
 }
 
+QvString sectionBeyondEndReason(const char* section, std::uint64_t offset)
+{
+  return dwgDamageReason(errorMessageServices().messageText(kSectionBeyondEndMessage, section), offset);
+}
+
 void throwDwgDamage(int reasonMessage, std::uint64_t offset, int resultCode)
 {
   throwDwgDamage(dwgDamageReason(errorMessageServices().messageText(reasonMessage), offset), resultCode);

@@ -72,6 +72,8 @@ bool isRefusalOfTheFile(const QvError& error);
 [[noreturn]] void throwDwgDamage(const QvString& reason, int resultCode);
 // The reason with the byte offset where the damage lies: "<reason> (at byte <offset>)".
 QvString dwgDamageReason(const QvString& reason, std::uint64_t offset);
+// The reason of a section that the file places, from the offset on, beyond its end.
+QvString sectionBeyondEndReason(const char* section, std::uint64_t offset);
 // Runs the read of one structure of a DWG file: an error it meets that neither refuses the
 // file nor names a damaged part is thrown again, with its result code, with the reason (a
 // message number with its arguments), which says where the damage lies, at the offset

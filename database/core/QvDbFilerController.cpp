@@ -137,6 +137,13 @@ QvDbDatabase* QvDbFilerController::detachDatabase()
   return database;
 }
 
+void QvDbFilerController::loadRestAndDetach()
+{
+  QvSmartPtr<QvDbFilerController> keep(this);
+  loadObjects();
+  detachDatabase();
+}
+
 void QvDbFilerController::finish()
 {
   loadObjects();

@@ -88,6 +88,9 @@ class QvDbFilerController : public QvRxObject
   virtual void attachDatabase(QvDbDatabase* database, QvDbHostAppProgressMeter* meter);
   // The database lets go of the controller; answers it.
   QvDbDatabase* detachDatabase();
+  // Reads every object still in the file, then detaches: a drawing loaded partially is
+  // whole, and nothing is left for a later request to read again.
+  void loadRestAndDetach();
   // What a load does once its objects are there (or, loading partially, can be read
   // when opened); nothing in the base.
   virtual void completeLoad() {}

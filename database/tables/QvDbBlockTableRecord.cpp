@@ -52,14 +52,14 @@ bool classIsOrDerivesFrom(const QvRxClass* entityClass, std::initializer_list<st
 }
 
 // A drawing read from a file of the version or older (of any version by default) and
-// partly still in it is read whole.
+// partly still in it is read whole, once.
 void finishPartialLoad(const QvDbDatabase* database, int newestVersion = std::numeric_limits<int>::max())
 {
   if (!database)
     return;
   QvDbFilerController* controller = database->databaseImpl()->filerController();
   if (controller && controller->isDone() && controller->dwgVersion() <= newestVersion)
-    controller->loadObjects();
+    controller->loadRestAndDetach();
 }
 
 int databaseRelease(const QvDbDatabase* database)

@@ -246,9 +246,7 @@ void QvDwgFileLoader::checkLocators()
     if (required && (where.address == 0 || where.size == 0))
       throwDwgDamage(kFileHeaderDamagedMessage, kLocatorCountAt);
     if (where.address != 0 && std::uint64_t(where.address) + where.size > m_fileSize)
-      throwDwgDamage(dwgDamageReason(errorMessageServices().messageText(kSectionBeyondEndMessage, sectionName(number)),
-                                     where.address),
-                     eDwgNeedsRecovery);
+      throwDwgDamage(sectionBeyondEndReason(sectionName(number), where.address), eDwgNeedsRecovery);
   }
 }
 

@@ -126,9 +126,7 @@ void QvDwgR12FileLoader::checkSectionsInFile()
 
 void QvDwgR12FileLoader::sectionBeyondEnd(const char* section, std::uint32_t offset, bool)
 {
-  throwDwgDamage(
-      dwgDamageReason(errorMessageServices().messageText(kSectionBeyondEndMessage, section), offset),
-      eDwgNeedsRecovery);
+  throwDwgDamage(sectionBeyondEndReason(section, offset), eDwgNeedsRecovery);
 }
 
 void QvDwgR12FileLoader::readHeaderVariables(QvR12DwgFiler& in)

@@ -415,6 +415,5 @@ void QvDwgR12Recover::checkCrc(const char16_t* section)
 
 void QvDwgR12Recover::sectionBeyondEnd(const char* section, std::uint32_t offset, bool whole)
 {
-  reportFinding(dwgDamageReason(errorMessageServices().messageText(kSectionBeyondEndMessage, section), offset),
-                QvString(), message(whole ? kRecoverSkip : kRecoverResize));
+  reportFinding(sectionBeyondEndReason(section, offset), QvString(), message(whole ? kRecoverSkip : kRecoverResize));
 }

@@ -10,8 +10,9 @@
 // leaves its part of the section zero, each reported; every object record is then read
 // under guard. A record whose size runs past the objects' data is read shrunk to what
 // is there ("Resize"); one that cannot be read is reported "invalid data" and "Removed",
-// named by the object made for it, which stays erased under its id, or "Null" when none
-// was made (its check value, handle or class failed), its id then left without object.
+// named by the object made for it, which stays erased under its id, or, when none was
+// made (its check value, handle or class failed), by the class of its type and the handle
+// of its id, which is left without object.
 // A page the container mended (2007) is reported "Mended from parity". A check value of
 // the header, classes or object map that fails is reported and the section read all
 // the same.

@@ -144,10 +144,8 @@ int DwfImporter::import()
     return 4;
   // A drawing still partly in its file is read whole, and its loader let go, before the
   // import adds to it.
-  if (const QvSmartPtr<QvDbFilerController> loader = targetDatabase->databaseImpl()->filerController()) {
-    loader->loadObjects();
-    loader->detachDatabase();
-  }
+  if (const QvSmartPtr<QvDbFilerController> loader = targetDatabase->databaseImpl()->filerController())
+    loader->loadRestAndDetach();
   skipSummaryInfo = true;
   const QvString path = dwfProperties->dwfPath;
   if (path.isEmpty())
@@ -205,16 +203,16 @@ int DwfImporter::importPackage(const QvString& path, const QvString& password)
   return result;
 }
 
-int DwfImporter::importModelSection(DwfPackage& package, const DwfSection& section)
+void DwfImporter::importModelSection(DwfPackage& package, const DwfSection& section)
 {
   const DwfSectionDescriptor descriptor = package.readDescriptor(section);
   const std::vector<DwfResource> streams = package.resourcesOf(section, descriptor, kModelGraphicsRole);
   if (streams.empty())
-    return 0;
+    return;
   const DwfResource& stream = streams.front();
   const std::string text = package.readEntry(stream.href, DwfPackage::kMaxStreamSize);
-  return importW3dStream(std::vector<std::uint8_t>(text.begin(), text.end()),
-                         dwfProperties->dwfPath + u": " + QvString::fromUtf8(stream.href));
+  importW3dStream(std::vector<std::uint8_t>(text.begin(), text.end()),
+                  dwfProperties->dwfPath + u": " + QvString::fromUtf8(stream.href));
 }
 
 QvString DwfImporter::sheetLayoutName(const DwfSection& section, const DwfSectionDescriptor& descriptor) const

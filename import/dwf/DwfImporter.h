@@ -291,10 +291,10 @@ public:
   int importPackage(const QvString& path, const QvString& password);
   int importW2dStream(const std::string& path, double paperWidth, double paperHeight, std::int32_t paperUnits);
   void resetStreamState();
-  // Reads a model section's W3D stream into model space and the include-library blocks;
-  // 0, or the code of the opcode that ended the stream early, which the host is warned
-  // of, naming the source, the reason and the opcode's byte.
-  int importW3dStream(const std::vector<std::uint8_t>& bytes, const QvString& source);
+  // Reads a model section's W3D stream into model space and the include-library blocks.
+  // An opcode that ends the stream early keeps what came before; the host is warned of
+  // it, naming the source, the reason and the opcode's byte.
+  void importW3dStream(const std::vector<std::uint8_t>& bytes, const QvString& source);
   // Appends the entity to the current segment's block, in its colour when the mask has
   // the kind, transformed by its matrix unless it already stands where it belongs.
   void addW3dEntity(QvDbEntity* entity, std::uint32_t kind, bool transform = true);
@@ -317,7 +317,7 @@ public:
 
 private:
   void readW2dStream(const std::vector<std::uint8_t>& bytes);
-  int importModelSection(class DwfPackage& package, const struct DwfSection& section);
+  void importModelSection(class DwfPackage& package, const struct DwfSection& section);
   QvString sheetLayoutName(const struct DwfSection& section, const struct DwfSectionDescriptor& descriptor) const;
   void makeSheetLayout(const QvString& name);
 };

@@ -485,7 +485,7 @@ void DwfImporter::addW3dEntity(QvDbEntity* entity, std::uint32_t kind, bool tran
     entity->transformInPlace(segment.transform);
 }
 
-int DwfImporter::importW3dStream(const std::vector<std::uint8_t>& bytes, const QvString& source)
+void DwfImporter::importW3dStream(const std::vector<std::uint8_t>& bytes, const QvString& source)
 {
   DwfW3dActions actions(*this);
   W3dReader reader(bytes.data(), bytes.size(), actions);
@@ -495,7 +495,5 @@ int DwfImporter::importW3dStream(const std::vector<std::uint8_t>& bytes, const Q
     reader.readAll();
   } catch (const QvError& error) {
     warnHost(targetDatabase.get(), dwgDamageReason(source + u": " + error.messageText(), reader.opcodeOffset()));
-    return error.resultCode();
   }
-  return 0;
 }

@@ -214,7 +214,7 @@ TEST_F(QvDbBlockTableTest, MarkersAreMadeOnCloseAndFilingKeepsTheHeader)
 }
 
 // A load of an old drawing that still has INSERTs to read, each registering itself
-// with its block.
+// with its block; the drawing is read whole once, and the load then lets it go.
 class PendingInserts : public QvDbFilerController
 {
 public:
@@ -246,7 +246,11 @@ TEST_F(QvDbBlockTableTest, AnOldDrawingStillInItsFileIsReadWholeBeforeItsReferen
   for (const int version : {int(kDwgR14), int(kDwgAC1500)}) {
     SCOPED_TRACE(version);
     const QvSmartPtr<PendingInserts> loader = pendingLoad(version, QvString::format(u"Pending%d", version));
-    const bool referenced = open<QvDbBlockTableRecord>(loader->block, kForRead)->hasBlockReferences();
+    const QvSmartPtr<QvDbBlockTableRecord> block = open<QvDbBlockTableRecord>(loader->block, kForRead);
+    const bool referenced = block->hasBlockReferences();
+    // Read whole once, the file has nothing left to read.
+    EXPECT_EQ(block->hasBlockReferences(), referenced);
+    EXPECT_EQ(database->databaseImpl()->filerController() == nullptr, version == kDwgR14);
     loader->detachDatabase();
     EXPECT_EQ(referenced, version == kDwgR14);
     EXPECT_EQ(loader->loads, version == kDwgR14 ? 1 : 0);
